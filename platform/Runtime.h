@@ -1,0 +1,85 @@
+// The game's runtime: the stage, the clock with its timers and frames, tweens, input dispatch,
+// layouts, random sources and the services of the chosen backend. One per program; the backend
+// feeds it time and input.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "DisplayObject.h"
+#include "DrawList.h"
+#include "LayoutError.h"
+#include "Random.h"
+#include "Services.h"
+#include "Timer.h"
+
+namespace vel {
+
+constexpr double kStageWidth = 1708;
+constexpr double kStageHeight = 960;
+constexpr double kFrameRate = 60;
+
+class Runtime {
+public:
+    // assetsDir: where layouts/, images/ and sounds/ are found.
+    Runtime(Services services, std::string assetsDir, uint64_t seed);
+    ~Runtime();
+
+    const Services& services() const { return services_; }
+    DisplayObject& stage() { return *stage_; }
+
+    // --- time ----------------------------------------------------------------------------------
+    double now() const;                 // milliseconds since start
+    DateTime dateTime() const;          // the device's date and time
+    void setDateTime(DateTime t);       // the device clock then runs on with the runtime clock
+    // Advances the clock to now() + ms: timers fire at their due times in order (same time: in
+    // scheduling order), frames run at kFrameRate between them.
+    void advance(double ms);
+    // The web backend: advance to an absolute time and run one frame there.
+    void advanceTo(double ms, bool frame);
+    void runFrame();
+    uint64_t frameCount() const;
+
+    // Per-frame callbacks; the returned id removes one. Guard captured pointers with lifetime().
+    uint64_t addFrameCallback(std::function<void()> fn);
+    void removeFrameCallback(uint64_t id);
+
+    // A one-shot call after ms, tied to an owner element: dropped if the owner is destroyed first.
+    void after(double ms, const DisplayObject& owner, std::function<void()> fn);
+
+    // --- randomness ----------------------------------------------------------------------------
+    QueuedSource& rules();      // every draw that decides an outcome
+    RandomSource& decorative(); // effects only
+
+    // --- layouts -------------------------------------------------------------------------------
+    // Builds the element tree of assets/layouts/<screen>.json; the root is named after the screen.
+    // Throws LayoutError for a missing or malformed layout or element.
+    std::unique_ptr<DisplayObject> loadLayout(const std::string& screen);
+    // Builds into an existing element (a screen class that derives from DisplayObject).
+    void loadLayoutInto(DisplayObject& target, const std::string& screen);
+    const std::string& assetsDir() const { return assetsDir_; }
+
+    // --- input (stage coordinates) -------------------------------------------------------------
+    void pointerDown(double x, double y);
+    void pointerMove(double x, double y);
+    void pointerUp(double x, double y);
+    // The topmost visible element that takes input under a stage point (nullptr if none).
+    DisplayObject* hitTest(double x, double y);
+    void keyDown(const std::string& key);  // forwards to the lifecycle's onKeyDown
+
+    // --- drawing -------------------------------------------------------------------------------
+    const DrawList& drawList();  // the current frame's commands
+
+    // Internal, for DisplayObject and Timer.
+    struct Impl;
+    Impl& impl() { return *impl_; }
+
+private:
+    Services services_;
+    std::string assetsDir_;
+    std::unique_ptr<DisplayObject> stage_;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace vel
