@@ -1,0 +1,144 @@
+// velmora-par's engine: exact figures of a machine by enumerating every draw, and a seeded,
+// thread-count-independent simulation of the same draws. Both run the machine definitions that the
+// game plays (drawReelStop, planNudges, evaluate).
+#pragma once
+
+#include "engine/reels/MachineDefinition.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vel::par {
+
+inline constexpr double kZ90 = 1.6448536269514722;
+inline constexpr double kZ95 = 1.959963984540054;
+inline constexpr double kZ99 = 2.5758293035489004;
+
+// Stop <-> half-step index (stop 2.5 is index 5).
+inline int halfIndex(double stop) { return int(stop * 2.0 + 0.25); }
+
+// Exact chance that a spin random (floor(100 r + 0.5)) takes the value v.
+double spinRandomChance(int v);
+// Exact chance of each free-draw stop of one reel, by half-step index.
+std::vector<double> freeDrawChances(const MachineDefinition& m);
+// Exact chance that a spin is forced.
+double forcedChance(const MachineDefinition& m);
+
+// The exact chance of every landed stop triple (before nudges), indexed [i1][i2][i3] flattened,
+// each index a half step 0 .. 2R.
+struct LandedDistribution {
+    int steps = 0; // 2R + 1
+    std::vector<double> p;
+    size_t index(int i1, int i2, int i3) const { return (size_t(i1) * steps + i2) * steps + i3; }
+};
+LandedDistribution landedDistribution(const MachineDefinition& m);
+
+// What each landed triple leads to, precomputed once from landAndEvaluate.
+struct OutcomeCell {
+    int32_t pay = 0;
+    int16_t line = -1;
+    uint8_t anim = 0, wheel = 0, nudged = 0;
+};
+struct OutcomeTable {
+    int steps = 0;
+    std::vector<OutcomeCell> cells;
+    const OutcomeCell& at(int i1, int i2, int i3) const { return cells[(size_t(i1) * steps + i2) * steps + i3]; }
+};
+OutcomeTable outcomeTable(const MachineDefinition& m);
+
+struct LineFigure {
+    std::string id, label;
+    int pay = 0;
+    bool jackpotAnimation = false;
+    double probability = 0;
+    double hits = 0;        // landed combinations paying this line in one cycle (see Sheet::cycle)
+    double returnShare = 0; // share of the return including the wheel
+};
+
+struct WinBucket {
+    double win = 0;  // multiple of the bet
+    double probability = 0;
+};
+
+struct Interval {
+    double spins = 0;
+    double level = 0;  // 0.90, 0.95, 0.99
+    double low = 0, high = 0;
+};
+
+struct Sheet {
+    std::string machine, screen;
+    int topStop = 0;
+    double forcedRate = 0;
+    double hitFrequency = 0;          // spin pays something (before the wheel)
+    double meanPay = 0;               // spin pay per spin, in bets
+    double wheelRate = 0;
+    double meanWheelPrize = 0;
+    double wheelReturn = 0;           // wheelRate * meanWheelPrize
+    double totalReturn = 0;           // meanPay + wheelReturn
+    double jackpotAnimationRate = 0;
+    double nudgeRate = 0;
+    double sd = 0;                    // of the whole win of a spin (pay + wheel prize)
+    double vi90 = 0, vi95 = 0, vi99 = 0;
+    std::vector<Interval> intervals;  // return after 10^3 .. 10^7 spins at 90/95/99 %
+    double largestPay = 0, largestPayChance = 0;   // largest spin pay
+    double largestWin = 0, largestWinChance = 0;   // largest pay + wheel prize
+    double cycle = 0;                 // equally likely elementary outcomes behind `hits`
+    std::vector<LineFigure> lines;    // every pay line, in rule order
+    std::vector<WinBucket> payDistribution; // spin pay only
+    std::vector<WinBucket> winDistribution; // pay + wheel prize
+};
+Sheet computeSheet(const MachineDefinition& m);
+
+// The stop draw of drawReelStop with the band table walked once per (reel, oddRandom) up front:
+// the same free draw (freeDrawRange, freeDrawStop) and the same rows (forcedRow), without the walk
+// and its branches in the simulation loop. Returns the stop in half steps.
+struct FastDraw {
+    FreeDraw free;
+    int threshold = 15;
+    std::array<std::array<int8_t, 101>, 3> forcedHalf{}; // half steps of the row's stop, -1: keep
+};
+FastDraw fastDraw(const MachineDefinition& m);
+template <class Next>
+inline int fastReelHalfSteps(const FastDraw& f, int reel, const SpinRandoms& sr, Next& next) {
+    int range = f.free.range;
+    if (f.free.twoRanges()) range = freeDrawRange(f.free, next());
+    int k = halfIndex(freeDrawStop(range, next()));
+    int forced = f.forcedHalf[size_t(reel - 1)][size_t(sr.oddRandom)];
+    return (sr.oddWinRandom < f.threshold && forced >= 0) ? forced : k;
+}
+
+struct SimOptions {
+    uint64_t spins = 0;
+    int threads = 1;
+    uint64_t seed = 1;
+};
+struct SimResult {
+    uint64_t spins = 0, hits = 0, wheels = 0, anims = 0, nudged = 0;
+    uint64_t paySum = 0, prizeSum = 0;
+    unsigned __int128 paySq = 0, prizeSq = 0, winSq = 0;
+    double seconds = 0;
+    int threads = 1;
+};
+inline constexpr uint64_t kSimChunk = 1u << 20; // spins per chunk; chunk c jumps ahead c * 16 * kSimChunk values
+SimResult simulate(const MachineDefinition& m, const SimOptions& opt);
+
+// A figure of the simulation with its 99 % interval, against the exact value.
+struct SimFigure {
+    std::string name;
+    double exact = 0, estimate = 0, low = 0, high = 0;
+    bool inside() const { return exact >= low && exact <= high; }
+};
+std::vector<SimFigure> simFigures(const Sheet& exact, const SimResult& r);
+
+// Output.
+std::string sheetText(const Sheet& s);
+std::string sheetJson(const std::vector<Sheet>& sheets, bool single);
+std::string sheetSvg(const std::vector<Sheet>& sheets);
+std::string simulationText(const MachineDefinition& m, const SimOptions& opt, const std::vector<SimFigure>& f,
+                           const SimResult& r);
+// One line per landed triple: s1 s2 s3 n1 n2 n3 pay anim wheel h1 h2 h3.
+std::string vectorsText(const MachineDefinition& m);
+
+} // namespace vel::par
