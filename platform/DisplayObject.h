@@ -165,9 +165,18 @@ public:
         };
     }
 
+    // Called once when this element first lands under the stage (directly or with an ancestor):
+    // parents before their children. Screens wire themselves up here.
+    virtual void onAddedToStage() {}
+    // Whether the element is under the stage now.
+    bool onStage() const;
+    // The screen (layout name) this element was loaded from, for error messages; "" for others.
+    const std::string& screenName() const { return screen_; }
+
     // Called once per frame while playing states (internal) — public for the runtime.
     void stepStates();
     const std::vector<std::unique_ptr<DisplayObject>>* stateChildren() const;
+    const std::string& stateLabel(int state) const;  // "" for none or out of range
 
 private:
     Runtime* rt_;
@@ -186,7 +195,13 @@ private:
     bool clipCached_ = false;
     uint64_t repaints_ = 0;
     std::shared_ptr<char> alive_ = std::make_shared<char>(0);
+    std::string screen_;                 // set by the layout loader on a screen's root
+    std::vector<uint32_t> tweenSlots_;   // the runtime's tween slots animating this element
+    bool addedToStage_ = false;
+    bool inPlayingList_ = false;
+    void notifyAddedToStage();
     friend class Runtime;
+    friend struct RuntimeAccess;
 };
 
 } // namespace vel

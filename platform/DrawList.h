@@ -12,7 +12,21 @@ namespace vel {
 // 2D affine transform: stage = (a*x + c*y + tx, b*x + d*y + ty).
 struct Matrix {
     double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+    void apply(double x, double y, double& ox, double& oy) const {
+        ox = a * x + c * y + tx;
+        oy = b * x + d * y + ty;
+    }
 };
+// outer * inner: first inner, then outer.
+Matrix operator*(const Matrix& outer, const Matrix& inner);
+Matrix invert(const Matrix& m);  // the identity for a singular matrix
+// The element's own transform (translate, rotate, scale about its pivot): local to parent.
+Matrix localMatrix(const DisplayObject& d);
+// Composes colour transforms: inner applied first, then outer.
+ColorTransform compose(const ColorTransform& outer, const ColorTransform& inner);
+// The rectangle an element's own content occupies in local units (picture, shape, text box; a text
+// without a box is measured with a fixed per-character estimate); nothing for a plain group.
+std::optional<Rect> contentRect(const DisplayObject& d);
 
 struct DrawCommand {
     enum Kind : uint8_t { Picture, Shape, Text, PushClip, PopClip } kind = Picture;
@@ -26,6 +40,10 @@ struct DrawCommand {
     std::string ref;
     const ShapeContent* shapeContent = nullptr;
     const TextContent* textContent = nullptr;
+    // PushClip of a cached clipping window: the backend may keep the subtree's drawing as a picture
+    // until version (the element's repaint count) changes.
+    bool cached = false;
+    uint64_t version = 0;
 };
 
 struct DrawList {
@@ -33,7 +51,8 @@ struct DrawList {
     void clear() { commands.clear(); }
 };
 
-// Walks the tree under root (skipping invisible and fully transparent subtrees) into list.
+// Walks the tree under root (skipping invisible and fully transparent subtrees) into list. The list's
+// commands are overwritten in place, so a steady frame allocates nothing.
 void buildDrawList(const DisplayObject& root, DrawList& list);
 
 } // namespace vel

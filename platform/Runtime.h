@@ -47,6 +47,18 @@ public:
 
     // A one-shot call after ms, tied to an owner element: dropped if the owner is destroyed first.
     void after(double ms, const DisplayObject& owner, std::function<void()> fn);
+    // A one-shot call after ms with no owner (backends: sound completion, HTTP answers). Returns an
+    // id for cancel(); 0 is never returned.
+    uint64_t schedule(double ms, std::function<void()> fn);
+    void cancel(uint64_t id);
+    // Runs fn as one event of the program: elements removed during it are destroyed at its end.
+    // Backends deliver service callbacks (dialog answers, ad events) through it.
+    void runEvent(const std::function<void()>& fn);
+
+    // --- tweens by handle ----------------------------------------------------------------------
+    bool tweenRunning(TweenHandle h) const;
+    void killTween(TweenHandle h);  // without its callback
+    size_t tweenCount() const;      // running tweens and throws, all elements
 
     // --- randomness ----------------------------------------------------------------------------
     QueuedSource& rules();      // every draw that decides an outcome

@@ -38,7 +38,10 @@ private:
     int count_ = 0;
     bool running_ = false;
     double startedAt_ = 0;
+    int firedSinceStart_ = 0;
     uint64_t scheduleId_ = 0;
+    void scheduleNext();
+    static void fireNow(Timer& t);
 };
 
 } // namespace vel

@@ -25,8 +25,8 @@ inline Target by(double delta) { return Target(delta, true); }
 using Rgb = uint32_t;
 
 struct TweenProps {
-    std::optional<Target> x, y, scaleX, scaleY, rotation, alpha, width, height;
-    std::optional<Rgb> tint;  // full tint to this colour
+    std::optional<Target> x{}, y{}, scaleX{}, scaleY{}, rotation{}, alpha{}, width{}, height{};
+    std::optional<Rgb> tint{};  // full tint to this colour
     bool removeTint = false;  // back to the identity colour transform
 };
 

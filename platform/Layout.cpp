@@ -1,0 +1,383 @@
+// Loads screen layouts (assets/layouts/<screen>.json) into element trees; see docs/layouts.md.
+#include <fstream>
+#include <sstream>
+
+#include "platform/RuntimeImpl.h"
+
+namespace vel {
+
+namespace {
+
+using json = nlohmann::json;
+
+// Names of screens and pictures are relative paths below the assets folder: no "..", no absolute path.
+bool safeRelativePath(const std::string& p) {
+    if (p.empty() || p[0] == '/' || p.find('\\') != std::string::npos || p.find('\0') != std::string::npos)
+        return false;
+    std::stringstream ss(p);
+    std::string part;
+    while (std::getline(ss, part, '/'))
+        if (part.empty() || part == "." || part == "..") return false;
+    return true;
+}
+
+std::optional<uint32_t> parseColor(const std::string& s) {
+    if (s.size() != 7 && s.size() != 9) return std::nullopt;
+    if (s[0] != '#') return std::nullopt;
+    uint32_t v = 0;
+    for (size_t i = 1; i < s.size(); ++i) {
+        char c = s[i];
+        uint32_t d;
+        if (c >= '0' && c <= '9') d = uint32_t(c - '0');
+        else if (c >= 'a' && c <= 'f') d = uint32_t(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F') d = uint32_t(c - 'A' + 10);
+        else return std::nullopt;
+        v = v * 16 + d;
+    }
+    if (s.size() == 7) v |= 0xFF000000u;
+    return v;
+}
+
+// The number at the start of an SVG length ("970", "970px", "12.5"); nothing for percentages.
+std::optional<double> svgLength(const std::string& s) {
+    char* end = nullptr;
+    double v = std::strtod(s.c_str(), &end);
+    if (end == s.c_str() || !(v > 0)) return std::nullopt;
+    std::string unit(end);
+    if (!unit.empty() && unit != "px") return std::nullopt;
+    return v;
+}
+
+std::optional<std::string> svgAttribute(const std::string& tag, const std::string& name) {
+    size_t pos = 0;
+    while ((pos = tag.find(name, pos)) != std::string::npos) {
+        bool startOk = pos > 0 && (tag[pos - 1] == ' ' || tag[pos - 1] == '\n' || tag[pos - 1] == '\t' || tag[pos - 1] == '\r');
+        size_t p = pos + name.size();
+        while (p < tag.size() && tag[p] == ' ') ++p;
+        if (startOk && p < tag.size() && tag[p] == '=') {
+            ++p;
+            while (p < tag.size() && tag[p] == ' ') ++p;
+            if (p < tag.size() && (tag[p] == '"' || tag[p] == '\'')) {
+                char q = tag[p];
+                size_t e = tag.find(q, p + 1);
+                if (e != std::string::npos) return tag.substr(p + 1, e - p - 1);
+            }
+        }
+        pos += name.size();
+    }
+    return std::nullopt;
+}
+
+struct Loader {
+    Runtime& rt;
+    Runtime::Impl& impl;
+
+    [[noreturn]] void fail(const std::string& screen, const std::string& element, const std::string& what) {
+        throw LayoutError(screen, element, what);
+    }
+
+    const json& document(const std::string& screen) {
+        auto it = impl.layoutCache.find(screen);
+        if (it != impl.layoutCache.end()) return it->second;
+        if (!safeRelativePath(screen)) fail(screen, "", "not a valid screen name");
+        std::string file = rt.assetsDir() + "/layouts/" + screen + ".json";
+        std::ifstream in(file, std::ios::binary);
+        if (!in) fail(screen, "", "layout file " + file + " not found");
+        std::stringstream buf;
+        buf << in.rdbuf();
+        json j;
+        try {
+            j = json::parse(buf.str(), nullptr, true, /*ignore_comments=*/true);
+        } catch (const json::parse_error& e) {
+            fail(screen, "", std::string("malformed JSON: ") + e.what());
+        }
+        if (!j.is_object()) fail(screen, "", "the layout must be a JSON object");
+        return impl.layoutCache.emplace(screen, std::move(j)).first->second;
+    }
+
+    std::pair<double, double> pictureSize(const std::string& screen, const std::string& element, const std::string& image) {
+        auto it = impl.pictureSizes.find(image);
+        if (it != impl.pictureSizes.end()) return it->second;
+        std::string file = rt.assetsDir() + "/images/" + image;
+        std::ifstream in(file, std::ios::binary);
+        if (!in) fail(screen, element, "picture file images/" + image + " not found");
+        std::stringstream buf;
+        buf << in.rdbuf();
+        std::string text = buf.str();
+        size_t open = text.find("<svg");
+        size_t close = open == std::string::npos ? std::string::npos : text.find('>', open);
+        std::pair<double, double> size{0, 0};
+        if (close != std::string::npos) {
+            std::string tag = " " + text.substr(open + 4, close - open - 4);
+            auto w = svgAttribute(tag, "width"), h = svgAttribute(tag, "height");
+            std::optional<double> wv = w ? svgLength(*w) : std::nullopt, hv = h ? svgLength(*h) : std::nullopt;
+            if (wv && hv) {
+                size = {*wv, *hv};
+            } else if (auto vb = svgAttribute(tag, "viewBox")) {
+                std::string s = *vb;
+                for (char& c : s)
+                    if (c == ',') c = ' ';
+                std::stringstream vs(s);
+                double x, y, vw, vh;
+                if (vs >> x >> y >> vw >> vh && vw > 0 && vh > 0) size = {vw, vh};
+            }
+        }
+        if (!(size.first > 0 && size.second > 0))
+            fail(screen, element, "picture images/" + image + " has no width/height or viewBox");
+        impl.pictureSizes.emplace(image, size);
+        return size;
+    }
+
+    double number(const std::string& screen, const std::string& el, const std::string& key, const json& v) {
+        if (!v.is_number()) fail(screen, el, "'" + key + "' must be a number");
+        return v.get<double>();
+    }
+    bool boolean(const std::string& screen, const std::string& el, const std::string& key, const json& v) {
+        if (!v.is_boolean()) fail(screen, el, "'" + key + "' must be true or false");
+        return v.get<bool>();
+    }
+    std::string string(const std::string& screen, const std::string& el, const std::string& key, const json& v) {
+        if (!v.is_string()) fail(screen, el, "'" + key + "' must be a string");
+        return v.get<std::string>();
+    }
+    uint32_t color(const std::string& screen, const std::string& el, const std::string& key, const json& v) {
+        auto c = v.is_string() ? parseColor(v.get<std::string>()) : std::nullopt;
+        if (!c) fail(screen, el, "'" + key + "' must be a colour \"#RRGGBB\" or \"#AARRGGBB\"");
+        return *c;
+    }
+    Rect rect(const std::string& screen, const std::string& el, const std::string& key, const json& v,
+              std::initializer_list<const char*> extra) {
+        if (!v.is_object()) fail(screen, el, "'" + key + "' must be an object with x, y, width, height");
+        Rect r;
+        for (auto& [k, val] : v.items()) {
+            if (k == "x") r.x = number(screen, el, key + ".x", val);
+            else if (k == "y") r.y = number(screen, el, key + ".y", val);
+            else if (k == "width") r.width = number(screen, el, key + ".width", val);
+            else if (k == "height") r.height = number(screen, el, key + ".height", val);
+            else {
+                bool known = false;
+                for (const char* e : extra) known = known || k == e;
+                if (!known && k[0] != '_') fail(screen, el, "unknown key '" + key + "." + k + "'");
+            }
+        }
+        if (!v.contains("width") || !v.contains("height")) fail(screen, el, "'" + key + "' needs a width and a height");
+        return r;
+    }
+
+    static std::string childPath(const std::string& parent, const std::string& name, size_t index) {
+        std::string part = name.empty() ? "[" + std::to_string(index) + "]" : name;
+        return parent.empty() ? part : parent + "." + part;
+    }
+
+    enum class Mode { Element, Root, Set };
+
+    // Applies the keys of an element object (or of a "set" entry, or of a layout's top level).
+    void apply(DisplayObject& d, const json& obj, const std::string& screen, const std::string& el, Mode mode) {
+        bool sizeGiven[2] = {false, false};
+        const json* stateKey = nullptr;
+        for (auto& [key, v] : obj.items()) {
+            if (key.empty() || key[0] == '_') continue;  // "_note": free-form remarks
+            if (key == "name" || key == "type") {
+                if (mode != Mode::Element) fail(screen, el, "'" + key + "' cannot be changed here");
+                continue;  // read by build()
+            }
+            if (key == "extends" || key == "set") {
+                if (mode != Mode::Root) fail(screen, el, "'" + key + "' is only allowed at the top of a layout");
+                continue;
+            }
+            if (key == "x") d.x = number(screen, el, key, v);
+            else if (key == "y") d.y = number(screen, el, key, v);
+            else if (key == "scaleX") d.scaleX = number(screen, el, key, v);
+            else if (key == "scaleY") d.scaleY = number(screen, el, key, v);
+            else if (key == "rotation") d.rotation = number(screen, el, key, v);
+            else if (key == "alpha") d.alpha = number(screen, el, key, v);
+            else if (key == "pivotX") d.pivotX = number(screen, el, key, v);
+            else if (key == "pivotY") d.pivotY = number(screen, el, key, v);
+            else if (key == "visible") d.visible = boolean(screen, el, key, v);
+            else if (key == "input") d.input = boolean(screen, el, key, v);
+            else if (key == "image") {
+                std::string image = string(screen, el, key, v);
+                if (!safeRelativePath(image)) fail(screen, el, "'image' must be a path below images/");
+                if (!d.picture() && (d.shape() || d.textContent())) fail(screen, el, "'image' on an element that is not a picture");
+                PictureContent p = d.picture() ? *d.picture() : PictureContent{};
+                p.image = image;
+                d.setPicture(p);
+            } else if (key == "width" || key == "height") {
+                double n = number(screen, el, key, v);
+                bool w = key == "width";
+                sizeGiven[w ? 0 : 1] = true;
+                if (d.picture()) {
+                    PictureContent p = *d.picture();
+                    (w ? p.width : p.height) = n;
+                    d.setPicture(p);
+                } else if (d.shape()) {
+                    ShapeContent s = *d.shape();
+                    (w ? s.width : s.height) = n;
+                    d.setShape(s);
+                } else if (d.textContent()) {
+                    TextContent t = *d.textContent();
+                    (w ? t.width : t.height) = n;
+                    d.setTextContent(t);
+                } else {
+                    fail(screen, el, "'" + key + "' on a group (it has no size of its own)");
+                }
+            } else if (key == "fill" || key == "stroke" || key == "strokeWidth" || key == "radius") {
+                if (!d.shape()) fail(screen, el, "'" + key + "' on an element that is not a shape");
+                ShapeContent s = *d.shape();
+                if (key == "fill") s.fill = color(screen, el, key, v);
+                else if (key == "stroke") s.stroke = color(screen, el, key, v);
+                else if (key == "strokeWidth") s.strokeWidth = number(screen, el, key, v);
+                else s.radius = number(screen, el, key, v);
+                d.setShape(s);
+            } else if (key == "text" || key == "font" || key == "size" || key == "bold" || key == "color" ||
+                       key == "align") {
+                if (!d.textContent()) fail(screen, el, "'" + key + "' on an element that is not a text");
+                TextContent t = *d.textContent();
+                if (key == "text") t.text = string(screen, el, key, v);
+                else if (key == "font") t.font = string(screen, el, key, v);
+                else if (key == "size") t.size = number(screen, el, key, v);
+                else if (key == "bold") t.bold = boolean(screen, el, key, v);
+                else if (key == "color") t.color = color(screen, el, key, v);
+                else {
+                    std::string a = string(screen, el, key, v);
+                    if (a == "left") t.align = TextAlign::Left;
+                    else if (a == "center") t.align = TextAlign::Center;
+                    else if (a == "right") t.align = TextAlign::Right;
+                    else fail(screen, el, "'align' must be left, center or right");
+                }
+                d.setTextContent(t);
+            } else if (key == "children") {
+                if (!v.is_array()) fail(screen, el, "'children' must be an array");
+                size_t base = d.numChildren();
+                for (size_t i = 0; i < v.size(); ++i)
+                    d.addChild(build(v[i], screen, el, base + i));
+            } else if (key == "states") {
+                if (mode == Mode::Set) fail(screen, el, "'states' cannot be changed by 'set'");
+                if (!v.is_array() || v.empty()) fail(screen, el, "'states' must be a non-empty array");
+                for (size_t i = 0; i < v.size(); ++i) {
+                    const json& s = v[i];
+                    std::string sp = el + "#" + std::to_string(i + 1);
+                    if (!s.is_object()) fail(screen, sp, "a state must be an object");
+                    std::string label;
+                    std::vector<std::unique_ptr<DisplayObject>> kids;
+                    for (auto& [sk, sv] : s.items()) {
+                        if (sk == "label") label = string(screen, sp, "label", sv);
+                        else if (sk == "children") {
+                            if (!sv.is_array()) fail(screen, sp, "'children' must be an array");
+                            for (size_t c = 0; c < sv.size(); ++c) kids.push_back(build(sv[c], screen, el, c));
+                        } else if (sk[0] != '_') fail(screen, sp, "unknown key '" + sk + "' in a state");
+                    }
+                    d.addState(label, std::move(kids));
+                }
+            } else if (key == "state") {
+                stateKey = &v;
+            } else if (key == "wrap") {
+                Rect r = rect(screen, el, key, v, {"period"});
+                double period = v.contains("period") ? number(screen, el, "wrap.period", v["period"]) : 0;
+                d.setWrapWindow(r, period);
+            } else if (key == "clip") {
+                Rect r = rect(screen, el, key, v, {"cached"});
+                bool cached = v.contains("cached") ? boolean(screen, el, "clip.cached", v["cached"]) : false;
+                d.setClipWindow(r, cached);
+            } else {
+                fail(screen, el, "unknown key '" + key + "'");
+            }
+        }
+        if (d.picture() && d.picture()->image.empty()) fail(screen, el, "a picture needs an 'image'");
+        if (d.picture() && (!sizeGiven[0] || !sizeGiven[1]) && (d.picture()->width <= 0 || d.picture()->height <= 0)) {
+            auto [w, h] = pictureSize(screen, el, d.picture()->image);
+            PictureContent p = *d.picture();
+            if (!sizeGiven[0] && p.width <= 0) p.width = w;
+            if (!sizeGiven[1] && p.height <= 0) p.height = h;
+            d.setPicture(p);
+        } else if (d.picture() && mode == Mode::Element) {
+            pictureSize(screen, el, d.picture()->image);  // the file must exist even with a given size
+        }
+        if (stateKey) {
+            if (stateKey->is_number_integer() || stateKey->is_number_unsigned()) {
+                int n = stateKey->get<int>();
+                if (n < 1 || size_t(n) > d.numStates())
+                    fail(screen, el, "'state' " + std::to_string(n) + " is out of range (1.." + std::to_string(d.numStates()) + ")");
+                d.gotoAndStop(n);
+            } else if (stateKey->is_string()) {
+                std::string label = stateKey->get<std::string>();
+                bool found = false;
+                for (size_t i = 1; i <= d.numStates() && !found; ++i)
+                    if (d.stateLabel(int(i)) == label) {
+                        d.gotoAndStop(int(i));
+                        found = true;
+                    }
+                if (!found) fail(screen, el, "no visual state labelled '" + label + "'");
+            } else {
+                fail(screen, el, "'state' must be a number or a label");
+            }
+        }
+    }
+
+    std::unique_ptr<DisplayObject> build(const json& e, const std::string& screen, const std::string& parentPath,
+                                         size_t index) {
+        std::string provisional = childPath(parentPath, "", index);
+        if (!e.is_object()) fail(screen, provisional, "an element must be an object");
+        std::string name;
+        if (e.contains("name")) name = string(screen, provisional, "name", e["name"]);
+        std::string el = childPath(parentPath, name, index);
+        std::string type = "group";
+        if (e.contains("type")) type = string(screen, el, "type", e["type"]);
+        auto d = std::make_unique<DisplayObject>(rt, name);
+        if (type == "picture") {
+            if (!e.contains("image")) fail(screen, el, "a picture needs an 'image'");
+            d->setPicture(PictureContent{});
+        } else if (type == "rect" || type == "roundRect" || type == "ellipse") {
+            ShapeContent s;
+            s.kind = type == "rect" ? ShapeContent::Rect : type == "roundRect" ? ShapeContent::RoundRect : ShapeContent::Ellipse;
+            d->setShape(s);
+        } else if (type == "text") {
+            d->setTextContent(TextContent{});
+        } else if (type != "group") {
+            fail(screen, el, "unknown type '" + type + "'");
+        }
+        apply(*d, e, screen, el, Mode::Element);
+        return d;
+    }
+
+    void loadScreen(DisplayObject& root, const std::string& screen, std::vector<std::string>& chain) {
+        const json& j = document(screen);
+        if (j.contains("extends")) {
+            std::string base = string(screen, "", "extends", j["extends"]);
+            for (auto& s : chain)
+                if (s == base) fail(screen, "", "'extends' cycle through '" + base + "'");
+            chain.push_back(base);
+            loadScreen(root, base, chain);
+            chain.pop_back();
+        }
+        apply(root, j, screen, "", Mode::Root);
+        if (j.contains("set")) {
+            const json& set = j["set"];
+            if (!set.is_object()) fail(screen, "", "'set' must be an object of element paths");
+            for (auto& [path, props] : set.items()) {
+                DisplayObject* target = root.tryFind(path);
+                if (!target) fail(screen, path, "'set' names no element");
+                if (!props.is_object()) fail(screen, path, "a 'set' entry must be an object");
+                apply(*target, props, screen, path, Mode::Set);
+            }
+        }
+    }
+};
+
+} // namespace
+
+std::unique_ptr<DisplayObject> Runtime::loadLayout(const std::string& screen) {
+    auto root = std::make_unique<DisplayObject>(*this, screen);
+    loadLayoutInto(*root, screen);
+    return root;
+}
+
+void Runtime::loadLayoutInto(DisplayObject& target, const std::string& screen) {
+    Loader loader{*this, *impl_};
+    std::vector<std::string> chain{screen};
+    loader.loadScreen(target, screen, chain);
+    if (target.name().empty()) target.setName(screen);
+    RuntimeAccess::screen(target) = screen;
+}
+
+} // namespace vel

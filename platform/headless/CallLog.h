@@ -1,0 +1,32 @@
+// The calls a headless program made to its services, one line per call, by kind (sound, http,
+// browser, notify, ads, dialog, log, app, social, store). Formats: docs/velmora-script.md.
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vel {
+
+class CallLog {
+public:
+    void add(const std::string& kind, std::string line);
+    // The calls of a kind since the last take() of that kind.
+    std::vector<std::string> take(const std::string& kind);
+    // Every call of a kind since the log was made.
+    const std::vector<std::string>& all(const std::string& kind) const;
+    static bool knownKind(const std::string& kind);
+
+private:
+    struct Kind {
+        std::vector<std::string> lines;
+        size_t taken = 0;
+    };
+    std::map<std::string, Kind> kinds_;
+};
+
+// "text" with JSON escapes, for titles and messages in call lines.
+std::string quoted(const std::string& s);
+// A word as it is when it has no spaces or quotes, else quoted.
+std::string word(const std::string& s);
+
+} // namespace vel

@@ -1,0 +1,137 @@
+#include <string>
+
+#include "Fixture.h"
+
+using namespace vel;
+using vel::test::RuntimeTest;
+
+namespace {
+
+struct LayoutTest : RuntimeTest {
+    void SetUp() override {
+        write("images/t/knob.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="120px" height="80">..</svg>)");
+        write("images/t/viewbox.svg", R"(<?xml version="1.0"?><svg viewBox="0 0 64 32" xmlns="http://www.w3.org/2000/svg"/>)");
+        write("images/t/nosize.svg", R"(<svg xmlns="http://www.w3.org/2000/svg"></svg>)");
+    }
+    // The message of the LayoutError a layout gives.
+    std::string error(const std::string& screen, const std::string& text) {
+        write("layouts/" + screen + ".json", text);
+        try {
+            rt.loadLayout(screen);
+        } catch (const LayoutError& e) {
+            return e.what();
+        }
+        return "no error";
+    }
+};
+
+} // namespace
+
+TEST_F(LayoutTest, BuildsTheElementTree) {
+    write("layouts/lobby.json", R"({
+      // comments are allowed
+      "children": [
+        { "name": "bg", "type": "rect", "width": 1708, "height": 960, "fill": "#102030" },
+        { "name": "iconHolder", "x": 10, "children": [
+            { "name": "game1", "type": "picture", "image": "t/knob.svg", "x": 5, "alpha": 0.5 },
+            { "name": "game2", "type": "picture", "image": "t/viewbox.svg", "width": 10, "input": false } ] },
+        { "name": "creditText", "type": "text", "text": "5,000", "size": 34, "bold": true, "align": "right", "color": "#80FF0000" },
+        { "name": "soundOnOff", "state": "off", "states": [ { "label": "on" }, { "label": "off", "children": [ { "name": "x", "type": "ellipse", "width": 4, "height": 4 } ] } ] },
+        { "name": "reel1", "wrap": { "x": 0, "y": 65, "width": 200, "height": 490 } },
+        { "name": "chart", "clip": { "x": 0, "y": 0, "width": 50, "height": 60, "cached": true } }
+      ]
+    })");
+    auto lobby = rt.loadLayout("lobby");
+    EXPECT_EQ(lobby->name(), "lobby");
+    EXPECT_EQ(lobby->numChildren(), 6u);
+    EXPECT_EQ(lobby->find("bg").shape()->fill, 0xFF102030u);
+    auto& g1 = lobby->find("iconHolder.game1");
+    EXPECT_EQ(g1.picture()->width, 120);  // from the SVG
+    EXPECT_EQ(g1.picture()->height, 80);
+    EXPECT_EQ(g1.alpha, 0.5);
+    auto& g2 = lobby->find("iconHolder.game2");
+    EXPECT_EQ(g2.picture()->width, 10);  // given
+    EXPECT_EQ(g2.picture()->height, 32); // from the viewBox
+    EXPECT_FALSE(g2.input);
+    auto& t = lobby->find("creditText");
+    EXPECT_EQ(t.text(), "5,000");
+    EXPECT_EQ(t.textContent()->align, TextAlign::Right);
+    EXPECT_EQ(t.textContent()->color, 0x80FF0000u);
+    auto& s = lobby->find("soundOnOff");
+    EXPECT_EQ(s.currentLabel(), "off");
+    EXPECT_NE(lobby->tryFind("soundOnOff.x"), nullptr);
+    EXPECT_EQ(lobby->find("reel1").wrapWindow()->height, 490);
+    EXPECT_TRUE(lobby->find("chart").clipCached());
+}
+
+TEST_F(LayoutTest, TemplatesAreExtendedAndChangedBySet) {
+    write("layouts/machineScreen.json", R"({ "children": [
+        { "name": "buttonCont", "children": [ { "name": "spinBtn", "type": "rect", "width": 10, "height": 10, "x": 1 } ] },
+        { "name": "winText", "type": "text", "text": "0" } ] })");
+    write("layouts/gameFive.json", R"({ "extends": "machineScreen",
+        "children": [ { "name": "reel1" } ],
+        "set": { "buttonCont.spinBtn": { "x": 1400, "visible": false }, "winText": { "text": "00" } } })");
+    auto screen = rt.loadLayout("gameFive");
+    EXPECT_EQ(screen->name(), "gameFive");
+    EXPECT_EQ(screen->numChildren(), 3u);
+    EXPECT_EQ(screen->childAt(2)->name(), "reel1");  // after the template's children
+    EXPECT_EQ(screen->find("buttonCont.spinBtn").x, 1400);
+    EXPECT_FALSE(screen->find("buttonCont.spinBtn").visible);
+    EXPECT_EQ(screen->find("winText").text(), "00");
+    try {
+        screen->find("buttonCont.betOneBtn");
+        FAIL();
+    } catch (const LayoutError& e) {
+        EXPECT_STREQ(e.what(), "layout 'gameFive', element 'buttonCont.betOneBtn': no such element");
+    }
+}
+
+TEST_F(LayoutTest, ErrorsNameTheScreenTheElementAndTheFault) {
+    struct Case {
+        const char* screen;
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"nofile", nullptr, "layout 'nofile': layout file "},
+        {"broken", "{ \"children\": [ }", "layout 'broken': malformed JSON: "},
+        {"notobject", "[]", "layout 'notobject': the layout must be a JSON object"},
+        {"badtype", R"({"children":[{"name":"a","children":[{"name":"b","type":"sprite"}]}]})", "layout 'badtype', element 'a.b': unknown type 'sprite'"},
+        {"wrongkey", R"({"children":[{"name":"a","x":"10"}]})", "layout 'wrongkey', element 'a': 'x' must be a number"},
+        {"unknownkey", R"({"children":[{"name":"a","visble":false}]})", "layout 'unknownkey', element 'a': unknown key 'visble'"},
+        {"noimage", R"({"children":[{"name":"p","type":"picture"}]})", "layout 'noimage', element 'p': a picture needs an 'image'"},
+        {"nopicture", R"({"children":[{"name":"p","type":"picture","image":"t/missing.svg"}]})", "layout 'nopicture', element 'p': picture file images/t/missing.svg not found"},
+        {"nosize", R"({"children":[{"name":"p","type":"picture","image":"t/nosize.svg"}]})", "layout 'nosize', element 'p': picture images/t/nosize.svg has no width/height or viewBox"},
+        {"escape", R"({"children":[{"name":"p","type":"picture","image":"../../etc/passwd"}]})", "layout 'escape', element 'p': 'image' must be a path below images/"},
+        {"badlabel", R"({"children":[{"name":"s","states":[{"label":"on"}],"state":"off"}]})", "layout 'badlabel', element 's': no visual state labelled 'off'"},
+        {"badstate", R"({"children":[{"name":"s","states":[{"label":"on"}],"state":2}]})", "layout 'badstate', element 's': 'state' 2 is out of range (1..1)"},
+        {"badset", R"({"children":[{"name":"a"}],"set":{"a.b":{"x":1}}})", "layout 'badset', element 'a.b': 'set' names no element"},
+        {"cycleA", R"({"extends":"cycleB"})", "'extends' cycle through 'cycleA'"},
+        {"unnamed", R"({"children":[{"name":"a","children":[{},{"type":"text","size":"big"}]}]})", "layout 'unnamed', element 'a.[1]': 'size' must be a number"},
+        {"colour", R"({"children":[{"name":"r","type":"rect","fill":"red"}]})", "layout 'colour', element 'r': 'fill' must be a colour"},
+    };
+    write("layouts/cycleB.json", R"({"extends":"cycleA"})");
+    for (auto& c : cases) {
+        std::string msg;
+        if (c.text) {
+            msg = error(c.screen, c.text);
+        } else {
+            try {
+                rt.loadLayout(c.screen);
+                msg = "no error";
+            } catch (const LayoutError& e) {
+                msg = e.what();
+            }
+        }
+        EXPECT_NE(msg.find(c.message), std::string::npos) << c.screen << ": " << msg;
+    }
+    EXPECT_THROW(rt.loadLayout("../secret"), LayoutError);
+}
+
+TEST_F(LayoutTest, LoadsIntoAScreenClass) {
+    write("layouts/settings.json", R"({ "children": [ { "name": "soundOnOff", "type": "rect", "width": 5, "height": 5 } ] })");
+    DisplayObject screen(rt);
+    rt.loadLayoutInto(screen, "settings");
+    EXPECT_EQ(screen.name(), "settings");
+    EXPECT_EQ(screen.screenName(), "settings");
+    EXPECT_NE(screen.tryFind("soundOnOff"), nullptr);
+}
