@@ -1,0 +1,196 @@
+// The machine screen every slot machine shares: the spin cycle, the controls and bet ladder, the
+// win presentation and settlement, and the level progression on a machine. A machine is this
+// screen bound to its layout (assets/layouts/<screen>.json, which extends machineScreen.json) and
+// to its pure definition (engine/reels/MachineDefinition.h); the screen never decides a pay itself.
+//
+// Life of a screen: the shell builds it (makeMachineScreen), adds it as its child, and the set-up
+// (meOnStage) runs when it lands on the stage. It talks to the shell only through Main's members
+// listed in shell/Main.h, and the shell talks to it only through countWin and the elements
+// lobbyBtn, soundOnOff, timerDisp and buttonCont.videoBtn.
+#pragma once
+#include <array>
+#include <memory>
+#include <string>
+
+#include "engine/reels/MachineDefinition.h"
+#include "platform/DisplayObject.h"
+#include "platform/Services.h"
+#include "platform/Timer.h"
+
+class Main;  // shell/Main.h
+class levelUpMsg;
+
+class MachineScreen : public vel::DisplayObject {
+public:
+    // Loads the machine's layout (def.screen) into this element and finds every named element;
+    // a missing one throws vel::LayoutError. Nothing is wired until the screen is on the stage.
+    MachineScreen(Main& shell, const vel::MachineDefinition& def);
+    ~MachineScreen() override;
+
+    const vel::MachineDefinition& definition() const { return def_; }
+    Main& shell() const { return *prnt; }
+
+    // --- what the shell and the overlays call ------------------------------------------------------
+    // Counts an amount up in at most ten 50 ms ticks and credits it at the end (countOver).
+    void countWin(double amount);
+    // Result of double or nothing (0 for a lost gamble). Left for the double-or-nothing issue.
+    void closeDonGame(double prize);
+    // Prize pop-up of the bonus wheel for multiple x betMoney. Left for the bonus-wheel issue.
+    void removeSpinWheel(double multiple);
+
+    // Elements the shell reads or changes.
+    vel::DisplayObject* lobbyBtn = nullptr;
+    vel::DisplayObject* soundOnOff = nullptr;
+    vel::DisplayObject* timerDisp = nullptr;          // child doubleTimeLeftText
+    vel::DisplayObject* doubleTimeLeftText = nullptr;
+    struct ButtonCont {
+        vel::DisplayObject* group = nullptr;  // the buttonCont element itself
+        vel::DisplayObject* spinBtn = nullptr;
+        vel::DisplayObject* spinStopBtn = nullptr;
+        vel::DisplayObject* betOneBtn = nullptr;
+        vel::DisplayObject* betOneMinusBtn = nullptr;
+        vel::DisplayObject* betMaxBtn = nullptr;
+        vel::DisplayObject* settingBtn = nullptr;  // opens the pay chart
+        vel::DisplayObject* videoBtn = nullptr;
+        vel::DisplayObject* leaderBoardBtn = nullptr;
+    } buttonCont;
+
+    // --- screen set-up and controls -----------------------------------------------------------------
+    void onAddedToStage() override;  // runs meOnStage once
+    void meOnStage();
+    void moveReel();                              // spin start (spinBtn)
+    void alterBet(const std::string& pressedName); // "betOneBtn" steps up, anything else down
+    void maxAndSpin();
+    void disableButton();
+    void enableButton();
+    bool controlsEnabled() const;                  // whether the play controls take input
+    void disableAutoSpin();
+    void openSettingPage();
+    void openPayChart();   // the machine's pay chart: left for the pay-chart issue
+    void closePayChart();
+    void alterLayout(const std::string& pressedName);
+    void showVideo();
+
+    // --- spin cycle ---------------------------------------------------------------------------------
+    void spinReel(int reel);    // reel 1..3: endless linear scroll until its tweens are killed
+    void finishSpin(int reel);  // stop timer expiry: draw the stop, overshoot and settle, hooks
+    void startFastSpin();
+    void checkPayout(double stop1, double stop2, double stop3);
+
+    // --- win presentation and settlement ------------------------------------------------------------
+    void countOver(double amount);
+    void replayWin();
+    void beepSymbol();
+    void animateFull();
+    void animateJackpot();
+    void stopJackpotAnimation();
+    // The hooks of the later parts, by name. activateSpinWheel starts the bonus wheel (NOTE(catalogue)).
+    void activateSpinWheel();
+    void openDonGame();
+    // NOTE(catalogue): the bonus wheel (engine/wheel/spinWheel.cpp) and the nudge step.
+    void spinOver();                                  // end of the wheel's turn
+    std::shared_ptr<vel::SoundChannel> wheelSpinChannel;  // the held wheelSpinSnd
+    // Runs 200 ms after reel 3 stops: evaluation, or first the nudge step on machines with nudges.
+    virtual void checkNudge() { checkPayout(num1, num2, num3); }
+
+    // --- levels -------------------------------------------------------------------------------------
+    void checkSpinStreak();
+    void updateDiamond();
+    void updateLevel(bool animate);
+    void openLevelUpMsg();
+    void closeLevelUpMsg();              // closes the message in levelUpMsgPage
+    void closeLevelUpMsg(levelUpMsg* page);
+
+    // --- pure helpers (tests and other screens use them) --------------------------------------------
+    static constexpr std::array<double, 10> kBetArray{3, 10, 50, 100, 250, 500, 1000, 10000, 25000, 50000};
+    // "en-US" grouping of a credit amount: 5000 -> "5,000", -1234 -> "-1,234".
+    static std::string formatNumber(double amount);
+    // The bet as shown in betText: a plain number without grouping.
+    static std::string formatBet(double bet);
+    static double diamondsForBet(double bet);
+    static double levelRequirement(double levelNumber);  // min(level x 50, 900)
+    static double lowerBetFor(double balance);           // highest rung not above the balance, 3 below 10
+    static double maxBetBelow(double balance, double current);  // highest rung strictly below, else current
+
+    // --- state (names as the game's design gives them) ----------------------------------------------
+    Main* prnt = nullptr;
+    double aspect = 0;
+    double betMoney = 3;
+    int betId = 0;
+    double winMoney = 0;
+    double winMoneyAnim = 0;
+    double totalSpin = 0;
+    static constexpr double kUnset = -1e9;  // a stop index that equals no stop ("unset")
+    double num1 = kUnset, num2 = kUnset, num3 = kUnset;
+    double oddRandom = 0, oddWinRandom = 0;
+    std::unique_ptr<vel::Timer> reel1SpinTime, reel2SpinTime, reel3SpinTime;
+    double diamondRequired = 0;
+    bool shouldOpenLevelUpPage = false;
+    levelUpMsg* levelUpMsgPage = nullptr;
+    DisplayObject* payChartPage = nullptr;
+    DisplayObject* DONGamePage = nullptr;
+    DisplayObject* spinPopUpPage = nullptr;
+    DisplayObject* miniGamePage = nullptr;
+    DisplayObject* congoPage = nullptr;
+    double winId = 0;
+    std::array<double, 12> spinPosArray{};
+    std::array<double, 12> spinWinArray{};
+    bool singleMultiplier = false;
+    double singleMultiplierVal = 0;
+    std::shared_ptr<vel::SoundChannel> winCountChannel;  // empty: stopping it does nothing
+    std::shared_ptr<vel::SoundChannel> spinChannel;      // the held spin sound (machines that cut it)
+
+    // Other named elements the cycle drives.
+    vel::DisplayObject* reels[3] = {};              // reel1..reel3
+    vel::DisplayObject* jackpotLight[3] = {};       // jackpotLight1..3
+    vel::DisplayObject* animation[3] = {};          // animation1..3 (highlight)
+    vel::DisplayObject* jackpotWinLight[3] = {};    // jackpotWinLight1..3
+    vel::DisplayObject* fastSpinLight = nullptr;
+    vel::DisplayObject* logs = nullptr;
+    vel::DisplayObject* winText = nullptr;
+    vel::DisplayObject* creditText = nullptr;
+    vel::DisplayObject* betText = nullptr;
+    vel::DisplayObject* singleMulVal = nullptr;
+    vel::DisplayObject* winBoxAnim = nullptr;
+    vel::DisplayObject* DONbtn = nullptr;
+    vel::DisplayObject* levelNumberDisplay = nullptr;
+    vel::DisplayObject* levelBar = nullptr;
+    vel::DisplayObject* levelMask = nullptr;
+    vel::DisplayObject* hundredXImg = nullptr;
+    vel::DisplayObject* settingBtn = nullptr;
+    vel::DisplayObject* wheel = nullptr;
+    vel::DisplayObject* wheelLight = nullptr;
+
+    bool fastSpinRunning() const { return fastSpinActive_; }
+    bool reelsTurning() const { return spinning_; }
+    const vel::Evaluation& lastEvaluation() const { return lastEvaluation_; }
+
+private:
+    const vel::MachineDefinition& def_;
+    bool setUp_ = false;
+    bool fastSpinActive_ = false;
+    bool spinning_ = false;  // from the spin start to its evaluation
+    vel::Evaluation lastEvaluation_{};
+    vel::SpinRandoms spinRandoms_{};
+    vel::TweenHandle fastSpinLightTween_;
+    vel::Timer* stopTimer(int reel);
+    double balance() const;
+    void setBalance(double b);
+    void saveRecord();
+    void play(const std::string& sound);
+    void showLanding(int reel, double stop);
+    void setAnimationsEmpty();
+};
+
+// The machine screens of this release; the others follow the same pattern.
+class gameOne : public MachineScreen {
+public:
+    explicit gameOne(Main& shell);
+};
+class gameFive : public MachineScreen {
+public:
+    explicit gameFive(Main& shell);
+};
+
+// The screen of machine 1..10, or nullptr for a machine whose screen is not built yet.
+std::unique_ptr<MachineScreen> makeMachineScreen(Main& shell, int machineNumber);

@@ -1,0 +1,123 @@
+#include "engine/wheel/spinWheel.h"
+
+#include "engine/MachineScreen.h"
+#include "engine/wheel/spinWheelPopUp.h"
+#include "platform/Runtime.h"
+#include "shell/Main.h"
+
+namespace {
+
+std::shared_ptr<vel::SoundChannel> playSound(vel::Runtime& rt, const char* name) {
+    if (auto* a = rt.services().audio) return a->play(name);
+    return nullptr;
+}
+
+void stopSound(std::shared_ptr<vel::SoundChannel>& ch) {
+    if (ch) ch->stop();
+    ch.reset();
+}
+
+} // namespace
+
+// ---- the machine screen's wheel ------------------------------------------------------------------
+
+double spinWheelTarget(const MachineScreen& screen, int segment) {
+    if (segment < 0 || segment > 11) segment = 0;
+    return 360.0 * SpinWheelTiming::kFullTurns + screen.spinPosArray[size_t(segment)];
+}
+
+void spinWheelStart(MachineScreen& s) {
+    vel::Runtime& rt = s.runtime();
+    // 1. Each of the twelve segments with chance 1/12.
+    s.winId = vel::wheelSegment(rt.rules().next());
+    // 2. A wheel always starts from rest at 0 degrees.
+    vel::DisplayObject* w = s.wheel;
+    w->killTweens();
+    w->rotation = 0;
+    // 3. Pulse, then the turn with its sound and the turning light.
+    vel::TweenProps pulse;
+    pulse.scaleX = SpinWheelTiming::kPulseScale;
+    pulse.scaleY = SpinWheelTiming::kPulseScale;
+    MachineScreen* screen = &s;
+    w->tween(SpinWheelTiming::kPulse, pulse,
+             {.ease = vel::Ease::Linear, .repeat = 1, .yoyo = true, .onComplete = s.guard([screen] {
+                  vel::TweenProps turn;
+                  turn.rotation = spinWheelTarget(*screen, int(screen->winId));
+                  screen->wheel->tween(SpinWheelTiming::kTurn, turn,
+                                       {.ease = vel::Ease::StrongOut,
+                                        .onComplete = screen->guard([screen] { screen->spinOver(); })});
+                  stopSound(screen->wheelSpinChannel);
+                  screen->wheelSpinChannel = playSound(screen->runtime(), "wheelSpinSnd");
+                  vel::DisplayObject* light = screen->wheelLight;
+                  light->killTweens();
+                  light->visible = true;
+                  light->rotation = 0;
+                  vel::TweenProps round;
+                  round.rotation = 360;
+                  light->tween(SpinWheelTiming::kLightTurn, round, {.repeat = -1});
+              })});
+    // 4. At once: the interstitial is prepared, auto-spin ends, the controls stay locked and the
+    //    spin that triggered the wheel can no longer be gambled.
+    s.prnt->loadInterAds();
+    s.disableAutoSpin();
+    s.disableButton();
+    s.DONbtn->visible = false;
+}
+
+void spinWheelOver(MachineScreen& s) {
+    stopSound(s.wheelSpinChannel);
+    int seg = int(s.winId);
+    if (seg < 0 || seg > 11) seg = 0;
+    s.removeSpinWheel(s.spinWinArray[size_t(seg)]);
+    playSound(s.runtime(), "wheelSpinEndSnd");
+    s.wheelLight->killTweens();
+    s.wheelLight->visible = false;
+}
+
+void spinWheelPrize(MachineScreen& s, double multiple) {
+    // The bet of the spin that triggered the wheel (or the bet at this moment, should a level-up
+    // reward have let a spin run alongside the wheel).
+    double prize = multiple * s.betMoney;
+    auto popUp = std::make_unique<spinWheelPopUp>(s, prize);
+    s.spinPopUpPage = s.add(std::move(popUp));
+}
+
+// ---- the stand-alone wheel overlay -----------------------------------------------------------------
+
+spinWheel::spinWheel(vel::Runtime& rt) : vel::DisplayObject(rt, "spinWheel") {
+    runtime().loadLayoutInto(*this, "spinWheel");
+    roller = &find("roller");
+    light1 = &find("spinWheelLight.light1");
+    wheel = &find("wheel");
+    spinWheelBtn = &find("spinWheelBtn");
+}
+
+spinWheel::~spinWheel() { stopSound(spinChannel_); }
+
+void spinWheel::onAddedToStage() {
+    prnt = dynamic_cast<MachineScreen*>(parent());
+    vel::TweenProps round;
+    round.rotation = 360;
+    roller->rotation = 0;
+    roller->tween(kRollerTurn, round, {.ease = vel::Ease::Linear, .repeat = -1});
+    vel::TweenProps fade;
+    fade.alpha = 0;
+    light1->tween(kLightFade, fade, {.ease = vel::Ease::Linear, .repeat = -1, .yoyo = true});
+    spinWheelBtn->onClick = guard([this](vel::PointerEvent&) { spinTheWheel(); });
+}
+
+void spinWheel::spinTheWheel() {
+    winId = vel::wheelSegment(runtime().rules().next());
+    vel::TweenProps turn;
+    turn.rotation = 360.0 * 4 + kAngles[size_t(winId)];
+    wheel->tween(kTurn, turn,
+                 {.ease = vel::Ease::BackOut, .overshoot = kOvershoot, .onComplete = guard([this] { spinEnded(); })});
+    stopSound(spinChannel_);
+    spinChannel_ = playSound(runtime(), "wheelSpinSnd");
+}
+
+void spinWheel::spinEnded() {
+    stopSound(spinChannel_);
+    if (prnt) prnt->removeSpinWheel(kPrizes[size_t(winId)]);
+    playSound(runtime(), "wheelSpinEndSnd");
+}

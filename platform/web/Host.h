@@ -1,0 +1,67 @@
+// The calls from the module into the page's JavaScript (web/host.js, object VelmoraHost). Every
+// browser facility the web backend uses goes through one of these; the events coming back arrive
+// through the exported vel_* functions of main.cpp.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace vel::host {
+
+// Doubles per draw command in the buffer handed to the page's executor (see WebDraw.cpp).
+constexpr int kDrawStride = 24;
+
+void start();
+double now();  // ms since the page started the module (the runtime's clock)
+std::string query(const std::string& name);  // a query parameter of the page's address ("" when absent)
+
+// Drawing.
+void drawFrame(const double* commands, int count);
+void defineImage(int id, const std::string& path);
+void defineText(int id, const std::string& text, const std::string& font, double size, bool bold, uint32_t argb,
+                int align, double boxWidth, double boxHeight);
+void dropText(int id);
+
+// Sound.
+bool playSound(int id, const std::string& name, int loops);
+void stopSound(int id);
+void stopAllSounds();
+void setVolume(double v);
+
+// localStorage: get returns false when the key is absent.
+bool storeGet(const std::string& key, std::string& value);
+bool storeSet(const std::string& key, const std::string& value);
+
+// HTTP, browser, web view, dialogs.
+void postForm(int id, const std::string& url, const std::string& fieldsJson);
+void openBrowser(const std::string& url);
+void showWebView(const std::string& url, double x, double y, double w, double h);
+void disposeWebView();
+void showDialog(int id, const std::string& title, const std::string& message, const std::string& labelsJson);
+
+// Notifications.
+bool notificationsSupported();
+void registerNotifications();
+void scheduleNotification(int id, double firstAtMs, double intervalMs, const std::string& title,
+                          const std::string& message);
+void cancelNotification(int id);
+void cancelAllNotifications();
+
+// Lifecycle and diagnostics.
+void keepAwake(bool on);
+void terminate();
+void fatal(const std::string& message);
+void debugLine(const std::string& text);
+
+// The house-ad network.
+void adsInitialize(const std::string& bannerUnitId);
+void adsLoadInterstitial(const std::string& unitId);
+void adsShowInterstitial();
+void adsLoadVideo(const std::string& unitId);
+bool adsVideoReady();
+void adsShowVideo();
+bool adsShowBanner();
+void adsDestroyBanner();
+void adsSetBannerVisible(bool visible);
+std::string adsDeviceId();
+
+} // namespace vel::host

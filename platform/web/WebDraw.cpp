@@ -1,0 +1,130 @@
+#include "WebDraw.h"
+
+#include <cstring>
+#include <iterator>
+
+#include "Host.h"
+
+namespace vel {
+
+// Field offsets of one command in the buffer; web/host.js reads the same layout.
+namespace slot {
+enum : int {
+    Kind = 0, A, B, C, D, Tx, Ty, Alpha,
+    RMul, GMul, BMul, ROff, GOff, BOff,
+    Width, Height, X, Y, Resource, ShapeKind, Fill, Stroke, StrokeWidth, Radius,
+};
+static_assert(Radius + 1 == host::kDrawStride);
+} // namespace slot
+
+// Texts not drawn for this many frames lose their id (and their rasters on the page).
+constexpr uint64_t kTextKeepFrames = 120;
+
+void WebDraw::draw(const DrawList& list) {
+    ++frame_;
+    const size_t n = list.commands.size();
+    buf_.assign(n * host::kDrawStride, 0.0);
+    for (size_t i = 0; i < n; ++i) {
+        const DrawCommand& c = list.commands[i];
+        double* o = buf_.data() + i * host::kDrawStride;
+        o[slot::Kind] = c.kind;
+        o[slot::A] = c.m.a;
+        o[slot::B] = c.m.b;
+        o[slot::C] = c.m.c;
+        o[slot::D] = c.m.d;
+        o[slot::Tx] = c.m.tx;
+        o[slot::Ty] = c.m.ty;
+        o[slot::Alpha] = c.alpha;
+        o[slot::RMul] = c.tint.rMul;
+        o[slot::GMul] = c.tint.gMul;
+        o[slot::BMul] = c.tint.bMul;
+        o[slot::ROff] = c.tint.rOff;
+        o[slot::GOff] = c.tint.gOff;
+        o[slot::BOff] = c.tint.bOff;
+        o[slot::Width] = c.width;
+        o[slot::Height] = c.height;
+        o[slot::X] = c.x;
+        o[slot::Y] = c.y;
+        switch (c.kind) {
+        case DrawCommand::Picture:
+            o[slot::Resource] = imageId(c.ref);
+            break;
+        case DrawCommand::Text:
+            o[slot::Resource] = c.textContent ? textId(c) : 0;
+            break;
+        case DrawCommand::Shape:
+            if (const ShapeContent* s = c.shapeContent) {
+                o[slot::ShapeKind] = s->kind;
+                o[slot::Fill] = s->fill;
+                o[slot::Stroke] = s->stroke;
+                o[slot::StrokeWidth] = s->strokeWidth;
+                o[slot::Radius] = s->radius;
+            } else {
+                o[slot::Fill] = 0;  // nothing to draw
+            }
+            break;
+        case DrawCommand::PushClip:
+            // A cached window: the page keeps its subtree's drawing until the version changes.
+            if (c.cached && c.source) {
+                o[slot::Resource] = clipId(c.source);
+                o[slot::ShapeKind] = 1;
+                o[slot::Fill] = double(c.version);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    host::drawFrame(buf_.data(), int(n));
+    if (frame_ % 60 == 0) dropUnusedTexts();
+    if (frame_ % 600 == 0) std::erase_if(clips_, [](const auto& kv) { return kv.second.alive.expired(); });
+}
+
+int WebDraw::clipId(const DisplayObject* source) {
+    auto it = clips_.find(source);
+    if (it != clips_.end() && !it->second.alive.expired()) return it->second.id;
+    int id = nextClip_++;
+    clips_[source] = ClipEntry{id, source->lifetime()};
+    return id;
+}
+
+int WebDraw::imageId(const std::string& path) {
+    auto it = images_.find(path);
+    if (it != images_.end()) return it->second;
+    int id = nextImage_++;
+    images_.emplace(path, id);
+    host::defineImage(id, path);
+    return id;
+}
+
+int WebDraw::textId(const DrawCommand& c) {
+    const TextContent& t = *c.textContent;
+    // The key is the text and every style field; a text that changes gets a new entry.
+    key_.clear();
+    key_.append(c.ref).push_back('\x1f');
+    key_.append(t.font).push_back('\x1f');
+    double nums[] = {t.size, double(t.bold), double(t.color), double(t.align), t.width, t.height};
+    key_.append(reinterpret_cast<const char*>(nums), sizeof nums);
+    auto it = texts_.find(key_);
+    if (it != texts_.end()) {
+        it->second.lastUsed = frame_;
+        return it->second.id;
+    }
+    int id = nextText_++;
+    texts_.emplace(key_, TextEntry{id, frame_});
+    host::defineText(id, c.ref, t.font, t.size, t.bold, t.color, int(t.align), t.width, t.height);
+    return id;
+}
+
+void WebDraw::dropUnusedTexts() {
+    for (auto it = texts_.begin(); it != texts_.end();) {
+        if (frame_ - it->second.lastUsed > kTextKeepFrames) {
+            host::dropText(it->second.id);
+            it = texts_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+} // namespace vel

@@ -1,0 +1,48 @@
+// Hands a frame's draw list to the page's canvas executor: packs every command into a flat buffer
+// of doubles (kDrawStride per command) and names pictures and texts by small ids, defined once on
+// the page so that it can keep their rasters.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/DrawList.h"
+
+namespace vel {
+
+class WebDraw {
+public:
+    // Packs list and has the page draw it.
+    void draw(const DrawList& list);
+    // The packed buffer of the last frame (for tests of the packing itself).
+    const std::vector<double>& buffer() const { return buf_; }
+    size_t liveTexts() const { return texts_.size(); }
+
+private:
+    int imageId(const std::string& path);
+    int textId(const DrawCommand& c);
+    int clipId(const DisplayObject* source);
+    void dropUnusedTexts();
+
+    std::vector<double> buf_;
+    std::unordered_map<std::string, int> images_;
+    struct TextEntry {
+        int id;
+        uint64_t lastUsed;
+    };
+    std::unordered_map<std::string, TextEntry> texts_;
+    // Cached clipping windows by element; an entry whose element died is never reused.
+    struct ClipEntry {
+        int id;
+        std::weak_ptr<void> alive;
+    };
+    std::unordered_map<const DisplayObject*, ClipEntry> clips_;
+    int nextClip_ = 1;
+    std::string key_;
+    int nextImage_ = 1, nextText_ = 1;
+    uint64_t frame_ = 0;
+};
+
+} // namespace vel

@@ -1,0 +1,144 @@
+// The browser implementations of the platform services (see web/host.js for the page's side).
+// Events from the page (a sound ended, an answer arrived, a button was chosen) are delivered by
+// main.cpp through the deliver*/on* members below, each as one event of the runtime.
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/Services.h"
+
+namespace vel {
+
+// localStorage, one key per record ("velmora/record/<name>"), the record as a JSON object.
+class WebStore final : public Store {
+public:
+    Record open(const std::string& name) override;
+    bool save(const Record& record) override;
+    static std::string keyFor(const std::string& name) { return "velmora/record/" + name; }
+};
+
+class WebAudio final : public Audio {
+public:
+    std::shared_ptr<SoundChannel> play(const std::string& name, int loops = 0) override;
+    void stopAll() override;
+    void setVolume(double v) override;
+    double volume() const override { return volume_; }
+    void deliverEnded(int id);
+
+private:
+    class Channel;
+    std::map<int, std::weak_ptr<Channel>> channels_;
+    int nextId_ = 1;
+    double volume_ = 1;
+};
+
+class WebHttp final : public Http {
+public:
+    void postForm(const std::string& url, const std::vector<std::pair<std::string, std::string>>& fields,
+                  std::function<void(const Response&)> done) override;
+    void openBrowser(const std::string& url) override;
+    void deliverResponse(int id, int status, const std::string& body);
+
+private:
+    std::map<int, std::function<void(const Response&)>> pending_;
+    int nextId_ = 1;
+};
+
+class WebFrameView final : public WebView {
+public:
+    void show(const std::string& url, Rect stageRect) override;
+    void dispose() override;
+};
+
+class WebDialogs final : public Dialogs {
+public:
+    bool supported() const override { return true; }
+    void yesNo(const std::string& title, const std::string& message, const std::string& yesLabel,
+               const std::string& noLabel, std::function<void(const std::string&)> done) override;
+    void alert(const std::string& title, const std::string& message, const std::string& button,
+               std::function<void(const std::string&)> done) override;
+    void deliverChoice(int id, const std::string& label);
+
+private:
+    int open(const std::string& title, const std::string& message, const std::vector<std::string>& labels,
+             std::function<void(const std::string&)> done);
+    std::map<int, std::function<void(const std::string&)>> pending_;
+    int nextId_ = 1;
+};
+
+class WebNotifications final : public Notifications {
+public:
+    bool supported() const override;
+    void initialize() override {}
+    void registerApp() override;
+    void scheduleRepeating(int id, DateTime firstAt, int64_t intervalMs, const std::string& title,
+                           const std::string& message) override;
+    void cancel(int id) override;
+    void cancelAll() override;
+};
+
+class WebLifecycle final : public Lifecycle {
+public:
+    void keepAwake(bool on) override;
+    void terminate() override;
+};
+
+// Our own ad network: banner strip, interstitial and rewarded video as page overlays.
+class HouseAdNetwork final : public AdNetwork {
+public:
+    bool supported() const override { return true; }
+    void initialize(const std::string& bannerUnitId) override;
+    void loadInterstitial(const std::string& unitId) override;
+    void showInterstitial() override;
+    void loadRewardedVideo(const std::string& unitId) override;
+    bool rewardedVideoReady() const override;
+    void showRewardedVideo() override;
+    void showBanner() override;
+    void destroyBanner() override;
+    void setBannerVisible(bool visible) override;
+    std::string deviceId() const override;
+    enum Event { InterstitialDismissed = 0, VideoStarted = 1, VideoRewarded = 2, VideoClosed = 3 };
+    void deliverEvent(int event);
+
+private:
+    mutable std::string deviceId_;
+};
+
+class WebSocial final : public Social {
+public:
+    bool supported() const override { return false; }
+    void initialize() override {}
+    bool facebookSupported() const override { return false; }
+    void initFacebook(const std::string&, const std::string&) override {}
+};
+
+class ConsoleLog final : public DebugLog {
+public:
+    void line(const std::string& text) override;
+};
+
+// Every web service, owned together; services() is the bundle the runtime is built on.
+struct WebPlatform {
+    WebStore store;
+    WebAudio audio;
+    WebHttp http;
+    WebFrameView webView;
+    WebDialogs dialogs;
+    WebNotifications notifications;
+    WebLifecycle lifecycle;
+    HouseAdNetwork ads;
+    WebSocial social;
+    ConsoleLog log;
+    Services services() {
+        return Services{&store, &audio, &http, &webView, &dialogs, &notifications, &lifecycle, &ads, &social, &log};
+    }
+};
+
+// The stored form of a record: a JSON object of its values. decode returns false when the text is
+// damaged as a whole; entries that cannot be read are left out and reported through damaged.
+std::string encodeRecord(const Record& record);
+bool decodeRecord(const std::string& text, Record& record, bool& damaged);
+
+} // namespace vel

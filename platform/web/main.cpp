@@ -1,0 +1,184 @@
+// The web entry point: builds the browser services, the runtime and the root screen, and serves the
+// page's events. The page (web/host.js) drives the frames: each animation frame calls vel_frame with
+// the page's clock; input and service events arrive through the other vel_* exports.
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "BenchScreen.h"
+#include "Host.h"
+#include "platform/Runtime.h"
+#include "TestHook.h"
+#include "WebDraw.h"
+#include "WebServices.h"
+
+#ifdef VELMORA_HAS_TEST_SCREEN
+#include "platform/headless/TestScreen.h"
+#endif
+#ifdef VELMORA_HAS_GAME
+#include "platform/headless/GameRoot.h"
+#endif
+
+namespace {
+
+struct WebApp {
+    vel::WebPlatform platform;
+    std::unique_ptr<vel::Runtime> runtime;
+    vel::DisplayObject* root = nullptr;
+    vel::WebDraw draw;
+};
+
+// The program's one instance; everything else hangs off it.
+WebApp* app = nullptr;
+
+uint64_t chooseSeed() {
+    // ?seed=N makes a run repeatable (tests); otherwise the browser's random source.
+    const std::string s = vel::host::query("seed");
+    if (!s.empty()) {
+        try {
+            return std::stoull(s);
+        } catch (const std::exception&) {
+        }
+    }
+    std::random_device rd;
+    return (uint64_t(rd()) << 32) ^ rd();
+}
+
+std::unique_ptr<vel::DisplayObject> makeRoot(vel::Runtime& rt) {
+    const std::string bench = vel::host::query("bench");
+    if (!bench.empty()) {
+        int n = 500;
+        try {
+            n = std::stoi(bench);
+        } catch (const std::exception&) {
+        }
+        const std::string m = vel::host::query("motion");
+        auto motion = m == "none" ? vel::BenchScreen::Motion::None
+                      : m == "rotate" ? vel::BenchScreen::Motion::Rotate
+                                      : vel::BenchScreen::Motion::Move;
+        return std::make_unique<vel::BenchScreen>(rt, n, motion);
+    }
+    // ?screen=test: the runtime's test screen (the browser tests of the platform use it).
+#ifdef VELMORA_HAS_GAME
+    if (vel::host::query("screen") != "test") return vel::makeGameRoot(rt);
+#endif
+#ifdef VELMORA_HAS_TEST_SCREEN
+    return std::make_unique<vel::TestScreen>(rt);
+#else
+    return std::make_unique<vel::DisplayObject>(rt, "empty");
+#endif
+}
+
+// Runs one event from the page at time t (ms on the runtime's clock): timers due before it fire
+// first; a failure is logged and the game goes on.
+template <class F> void event(double t, const char* what, F&& f) {
+    if (!app) return;
+    try {
+        app->runtime->advanceTo(t, false);
+        app->runtime->runEvent(f);
+    } catch (const std::exception& e) {
+        app->platform.log.line(std::string(what) + " failed: " + e.what());
+    }
+}
+
+} // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void vel_frame(double t) {
+    if (!app) return;
+    try {
+        app->runtime->advanceTo(t, true);
+        app->draw.draw(app->runtime->drawList());
+    } catch (const std::exception& e) {
+        app->platform.log.line(std::string("frame failed: ") + e.what());
+    }
+}
+
+// type: 0 down, 1 move, 2 up, 3 cancel (released away from everything: no click).
+EMSCRIPTEN_KEEPALIVE void vel_pointer(int type, double x, double y, double t) {
+    event(t, "pointer", [&] {
+        vel::Runtime& rt = *app->runtime;
+        switch (type) {
+        case 0: rt.pointerDown(x, y); break;
+        case 1: rt.pointerMove(x, y); break;
+        case 2: rt.pointerUp(x, y); break;
+        default: rt.pointerUp(-1e9, -1e9); break;
+        }
+    });
+}
+
+EMSCRIPTEN_KEEPALIVE void vel_key(const char* key, double t) {
+    std::string k = key ? key : "";
+    event(t, "key", [&] { app->runtime->keyDown(k); });
+}
+
+EMSCRIPTEN_KEEPALIVE void vel_visibility(int visible, double t) {
+    event(t, "lifecycle", [&] {
+        vel::Lifecycle& l = app->platform.lifecycle;
+        auto h = visible ? l.onActivate : l.onDeactivate;
+        if (h) h();
+    });
+}
+
+EMSCRIPTEN_KEEPALIVE void vel_sound_ended(int id, double t) {
+    event(t, "sound", [&] { app->platform.audio.deliverEnded(id); });
+}
+
+EMSCRIPTEN_KEEPALIVE void vel_http_done(int id, int status, const char* body, double t) {
+    std::string b = body ? body : "";
+    event(t, "http", [&] { app->platform.http.deliverResponse(id, status, b); });
+}
+
+EMSCRIPTEN_KEEPALIVE void vel_dialog_done(int id, const char* label, double t) {
+    std::string l = label ? label : "";
+    event(t, "dialog", [&] { app->platform.dialogs.deliverChoice(id, l); });
+}
+
+EMSCRIPTEN_KEEPALIVE void vel_notification(int id, int resumed, double t) {
+    event(t, "notification", [&] {
+        vel::Notifications& n = app->platform.notifications;
+        auto h = resumed ? n.onResumed : n.onReceived;
+        if (h) h(id);
+    });
+}
+
+EMSCRIPTEN_KEEPALIVE void vel_ad_event(int which, double t) {
+    event(t, "ads", [&] { app->platform.ads.deliverEvent(which); });
+}
+
+// The test hook (read-only). The returned text lives until the next call.
+EMSCRIPTEN_KEEPALIVE const char* vel_test_element(const char* path) {
+    static std::string out;
+    out = app && app->root ? vel::describeElement(*app->root, path ? path : "") : "null";
+    return out.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* vel_test_record(const char* name) {
+    static std::string out;
+    std::string n = name && *name ? name : "myScoresObject";
+    out = app ? vel::describeRecord(app->platform.store, n) : "null";
+    return out.c_str();
+}
+
+} // extern "C"
+
+int main() {
+    try {
+        app = new WebApp();
+        app->runtime = std::make_unique<vel::Runtime>(app->platform.services(), "assets", chooseSeed());
+        // The device's date and time: the browser's clock, then running on with the runtime's.
+        app->runtime->setDateTime(vel::DateTime{int64_t(emscripten_date_now())});
+        app->root = app->runtime->stage().addChild(makeRoot(*app->runtime));
+    } catch (const std::exception& e) {
+        vel::host::fatal(std::string("The game could not start.\n\n") + e.what());
+        return 1;
+    }
+    vel::host::start();
+    return 0;
+}

@@ -1,0 +1,443 @@
+#include "HttpServer.h"
+
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <nlohmann/json.hpp>
+
+#include "LeaderboardPage.h"
+#include "Log.h"
+#include "ScorePost.h"
+
+namespace velmora::server {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+constexpr std::string_view postPath = "/post/korvex/score/";
+constexpr std::string_view boardPrefix = "/get/korvex/webviewleaderboard/alltime/";
+constexpr std::size_t boardTop = 100;
+constexpr std::size_t boardAround = 2;
+
+// The request path for the log: the leaderboard path carries the whole device identifier, so it is
+// cut; other paths lose their query and anything unprintable.
+std::string loggedPath(std::string_view path, Route route, const std::string& deviceShort) {
+  if (route == Route::leaderboard) return std::string(boardPrefix) + "\xE2\x80\xA6/" + deviceShort;
+  std::string out;
+  for (char c : path.substr(0, 160)) out.push_back(c >= 0x21 && c < 0x7f ? c : '?');
+  return out;
+}
+
+std::string_view toStd(beast::string_view s) { return {s.data(), s.size()}; }
+
+bool isHttpSyntaxError(const beast::error_code& ec) {
+  return &ec.category() == &beast::error_code(http::error::bad_method).category() && ec != http::error::partial_message;
+}
+
+bool isFormContentType(std::string_view type) {
+  std::string_view base = type.substr(0, type.find(';'));
+  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+  return beast::iequals(beast::string_view(base.data(), base.size()), "application/x-www-form-urlencoded");
+}
+
+}  // namespace
+
+class Session : public std::enable_shared_from_this<Session> {
+ public:
+  Session(tcp::socket socket, HttpServer& server) : stream_(std::move(socket)), server_(server) {
+    beast::error_code ec;
+    auto endpoint = stream_.socket().remote_endpoint(ec);
+    if (!ec) address_ = endpoint.address().to_string();
+  }
+
+  ~Session() {
+    std::lock_guard lock(server_.stateMutex_);
+    --server_.sessions_;
+    server_.stateChanged_.notify_all();
+  }
+
+  void start() {
+    asio::dispatch(stream_.get_executor(), beast::bind_front_handler(&Session::read, shared_from_this()));
+  }
+
+  // From the stopping server: an idle connection is closed now; a busy one after its answer.
+  void stopIdle() {
+    asio::dispatch(stream_.get_executor(), [self = shared_from_this()] {
+      if (self->reading_ && (!self->parser_ || !self->parser_->got_some()) && self->buffer_.size() == 0) {
+        beast::error_code ec;
+        self->stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
+        self->stream_.socket().close(ec);
+      }
+    });
+  }
+
+ private:
+  void read() {
+    if (server_.stopping()) return close();
+    parser_.emplace();
+    parser_->body_limit(server_.options_.maxBodyBytes);
+    parser_->header_limit(static_cast<std::uint32_t>(server_.options_.maxHeaderBytes));
+    stream_.expires_after(server_.options_.readTimeout);
+    reading_ = true;
+    http::async_read(stream_, buffer_, *parser_, beast::bind_front_handler(&Session::onRead, shared_from_this()));
+  }
+
+  void onRead(beast::error_code ec, std::size_t) {
+    reading_ = false;
+    started_ = std::chrono::steady_clock::now();
+    if (ec == http::error::end_of_stream || ec == asio::error::operation_aborted || ec == beast::error::timeout ||
+        ec == asio::error::eof || ec == asio::error::connection_reset) {
+      return close();
+    }
+    if (ec == http::error::body_limit) return fail(Route::other, http::status::payload_too_large, "request body too large");
+    if (ec == http::error::header_limit) {
+      return fail(Route::other, http::status::request_header_fields_too_large, "request header too large");
+    }
+    if (ec) {
+      if (isHttpSyntaxError(ec)) return fail(Route::other, http::status::bad_request, "malformed request");
+      return close();
+    }
+    request_ = parser_->release();
+    route();
+  }
+
+  void route() {
+    std::string_view target(request_.target().data(), request_.target().size());
+    std::string_view path = target.substr(0, target.find('?'));
+    auto method = request_.method();
+    bool getLike = method == http::verb::get || method == http::verb::head;
+
+    if (path == postPath || path == postPath.substr(0, postPath.size() - 1)) {
+      if (method != http::verb::post) return methodNotAllowed(Route::scorePost, "POST");
+      return scorePost();
+    }
+    if (path.rfind(boardPrefix, 0) == 0) {
+      if (!getLike) return methodNotAllowed(Route::leaderboard, "GET, HEAD");
+      return leaderboard(path.substr(boardPrefix.size()));
+    }
+    if (path == "/healthz") {
+      if (!getLike) return methodNotAllowed(Route::healthz, "GET, HEAD");
+      return healthz();
+    }
+    if (path == "/metrics") {
+      if (!getLike) return methodNotAllowed(Route::metrics, "GET, HEAD");
+      return metrics();
+    }
+    if (!getLike) return methodNotAllowed(Route::web, "GET, HEAD");
+    webFile(path);
+  }
+
+  void scorePost() {
+    route_ = Route::scorePost;
+    if (!server_.rateLimiter_.allow(address_)) {
+      server_.metrics_.postRejected("rate");
+      auto res = textResponse(http::status::too_many_requests, "too many score posts; slow down\n");
+      res->set(http::field::retry_after, "1");
+      return send(res);
+    }
+    if (!isFormContentType(toStd(request_[http::field::content_type]))) {
+      server_.metrics_.postRejected("invalid");
+      return fail(Route::scorePost, http::status::bad_request, "content type must be application/x-www-form-urlencoded",
+                  false);
+    }
+    auto parsed = parseScorePost(request_.body());
+    if (auto* rejection = std::get_if<Rejection>(&parsed)) {
+      server_.metrics_.postRejected("invalid");
+      return fail(Route::scorePost, http::status::bad_request, rejection->reason, false);
+    }
+    ScorePost post = std::get<ScorePost>(std::move(parsed));
+    deviceShort_ = shortDeviceId(post.deviceId);
+    // The answer waits for the store; the work guard keeps the threads running until it comes.
+    auto guard = asio::make_work_guard(stream_.get_executor());
+    server_.store_.submit(std::move(post), [self = shared_from_this(), guard = std::move(guard)](bool durable) mutable {
+      asio::post(self->stream_.get_executor(), [self, durable] {
+        if (durable) {
+          self->send(self->textResponse(http::status::ok, "{\"status\":\"ok\"}\n", "application/json"));
+        } else {
+          self->server_.metrics_.postRejected("store");
+          self->send(self->textResponse(http::status::service_unavailable, "score not stored; try again later\n"));
+        }
+      });
+      guard.reset();
+    });
+  }
+
+  void leaderboard(std::string_view rest) {
+    route_ = Route::leaderboard;
+    auto parsed = parseBoardPath(rest);
+    if (auto* rejection = std::get_if<Rejection>(&parsed)) {
+      return fail(Route::leaderboard, http::status::bad_request, rejection->reason, false);
+    }
+    auto request = std::get<BoardRequest>(std::move(parsed));
+    deviceShort_ = shortDeviceId(request.deviceId);
+    if (!server_.readers_) return leaderboardPage(readBoard(request.deviceId), request);
+    // A networked store: wait for it on a reader thread so the event loop keeps serving others.
+    auto guard = asio::make_work_guard(stream_.get_executor());
+    asio::post(*server_.readers_, [self = shared_from_this(), request = std::move(request),
+                                   guard = std::move(guard)]() mutable {
+      auto view = self->readBoard(request.deviceId);
+      asio::post(self->stream_.get_executor(), [self, view = std::move(view), request = std::move(request)] {
+        self->leaderboardPage(view, request);
+      });
+      guard.reset();
+    });
+  }
+
+  std::optional<BoardView> readBoard(const std::string& deviceId) {
+    try {
+      return server_.store_.board(deviceId, boardTop, boardAround);
+    } catch (const StoreError& e) {
+      logLine(LogLevel::error, std::string("board read failed: ") + e.what());
+      return std::nullopt;
+    }
+  }
+
+  void leaderboardPage(const std::optional<BoardView>& view, const BoardRequest& request) {
+    if (!view) {
+      return fail(Route::leaderboard, http::status::service_unavailable, "leaderboard unavailable; try again later",
+                  false);
+    }
+    auto res = textResponse(http::status::ok, renderLeaderboard(*view, request), "text/html; charset=utf-8");
+    res->set(http::field::cache_control, "no-store");
+    res->set("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; frame-ancestors *");
+    res->set("Referrer-Policy", "no-referrer");
+    send(res);
+  }
+
+  void healthz() {
+    route_ = Route::healthz;
+    StoreHealth health = server_.store_.health();
+    bool ready = health.ready && !server_.stopping();
+    nlohmann::json body{
+        {"status", server_.stopping() ? "stopping" : (ready ? "ready" : "not ready")},
+        {"store", {{"backend", health.backend}, {"state", health.state}, {"players", health.players}}},
+    };
+    auto res = textResponse(ready ? http::status::ok : http::status::service_unavailable, body.dump() + "\n",
+                            "application/json");
+    res->set(http::field::cache_control, "no-store");
+    send(res);
+  }
+
+  void metrics() {
+    route_ = Route::metrics;
+    auto res = textResponse(http::status::ok, server_.metrics_.render(server_.store_.health()),
+                            "text/plain; version=0.0.4; charset=utf-8");
+    res->set(http::field::cache_control, "no-store");
+    send(res);
+  }
+
+  void webFile(std::string_view path) {
+    route_ = Route::web;
+    StaticResponse file = server_.files_.get(path, toStd(request_[http::field::accept_encoding]),
+                                             toStd(request_[http::field::if_none_match]));
+    if (file.status == 404) return fail(Route::web, http::status::not_found, "not found", false);
+    auto res = std::make_shared<http::response<http::span_body<const char>>>();
+    res->version(request_.version());
+    res->result(file.status == 304 ? http::status::not_modified : http::status::ok);
+    res->set(http::field::server, "velmora-server");
+    res->set(http::field::content_type, file.contentType);
+    res->set(http::field::etag, file.etag);
+    res->set(http::field::cache_control, file.cacheControl);
+    res->set("X-Content-Type-Options", "nosniff");
+    if (file.compressible) res->set(http::field::vary, "Accept-Encoding");
+    if (file.gzip) res->set(http::field::content_encoding, "gzip");
+    if (file.status == 200) {
+      res->content_length(file.body->size());
+      if (request_.method() != http::verb::head) res->body() = {file.body->data(), file.body->size()};
+    }
+    send(res, file.body);
+  }
+
+  std::shared_ptr<http::response<http::string_body>> textResponse(http::status status, std::string body,
+                                                                  const char* type = "text/plain; charset=utf-8") {
+    auto res = std::make_shared<http::response<http::string_body>>(status, request_.version());
+    res->set(http::field::server, "velmora-server");
+    res->set(http::field::content_type, type);
+    res->set("X-Content-Type-Options", "nosniff");
+    std::size_t length = body.size();
+    if (request_.method() != http::verb::head) res->body() = std::move(body);
+    res->content_length(length);
+    return res;
+  }
+
+  void methodNotAllowed(Route route, const char* allow) {
+    route_ = route;
+    auto res = textResponse(http::status::method_not_allowed, "method not allowed\n");
+    res->set(http::field::allow, allow);
+    send(res);
+  }
+
+  // `closeAfter`: the request could not be read whole, so the connection cannot be reused.
+  void fail(Route route, http::status status, std::string reason, bool closeAfter = true) {
+    route_ = route;
+    if (closeAfter) {
+      request_ = {};
+      request_.version(11);
+      forceClose_ = true;
+    }
+    send(textResponse(status, reason + "\n"));
+  }
+
+  template <class Body>
+  void send(std::shared_ptr<http::response<Body>> res, std::shared_ptr<const void> hold = nullptr) {
+    bool keepAlive = !forceClose_ && request_.keep_alive() && !server_.stopping();
+    res->keep_alive(keepAlive);
+    status_ = static_cast<int>(res->result_int());
+    response_ = res;
+    hold_ = std::move(hold);
+    stream_.expires_after(server_.options_.writeTimeout);
+    http::async_write(stream_, *res,
+                      [self = shared_from_this(), res, keepAlive](beast::error_code ec, std::size_t bytes) {
+                        self->onWrite(ec, bytes, keepAlive);
+                      });
+  }
+
+  void onWrite(beast::error_code ec, std::size_t bytes, bool keepAlive) {
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+    server_.metrics_.record(route_, status_, seconds);
+    if (logEnabled(LogLevel::info)) {
+      std::string_view target(request_.target().data(), request_.target().size());
+      std::string line = std::string(toStd(request_.method_string())) + " " +
+                         loggedPath(target.substr(0, target.find('?')), route_, deviceShort_) + " " +
+                         std::to_string(status_) + " " + std::to_string(bytes) + "B " +
+                         std::to_string(static_cast<long long>(seconds * 1e6)) + "us";
+      if (route_ == Route::scorePost && !deviceShort_.empty()) line += " device=" + deviceShort_;
+      logLine(LogLevel::info, line);
+    }
+    response_.reset();
+    hold_.reset();
+    deviceShort_.clear();
+    if (ec || !keepAlive) return close();
+    read();
+  }
+
+  void close() {
+    beast::error_code ec;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+    stream_.socket().close(ec);
+  }
+
+  beast::tcp_stream stream_;
+  HttpServer& server_;
+  beast::flat_buffer buffer_;
+  std::optional<http::request_parser<http::string_body>> parser_;
+  http::request<http::string_body> request_;
+  std::shared_ptr<void> response_;
+  std::shared_ptr<const void> hold_;
+  std::string address_;
+  std::string deviceShort_;
+  Route route_ = Route::other;
+  int status_ = 0;
+  bool reading_ = false;
+  bool forceClose_ = false;
+  std::chrono::steady_clock::time_point started_;
+};
+
+HttpServer::HttpServer(ServerOptions options, Store& store)
+    : options_(std::move(options)),
+      store_(store),
+      rateLimiter_(options_.postRate),
+      files_(options_.webRoot),
+      acceptor_(io_),
+      signals_(io_) {
+  if (store_.readsWait()) readers_ = std::make_unique<asio::thread_pool>(std::max(1, options_.storeReaders));
+  tcp::endpoint endpoint(asio::ip::make_address(options_.host), options_.port);
+  acceptor_.open(endpoint.protocol());
+  acceptor_.set_option(asio::socket_base::reuse_address(true));
+  acceptor_.bind(endpoint);
+  acceptor_.listen(asio::socket_base::max_listen_connections);
+  port_ = acceptor_.local_endpoint().port();
+  if (!files_.rootExists()) {
+    logLine(LogLevel::warn, "web folder " + options_.webRoot + " not found; only the leaderboard paths answer");
+  }
+  if (options_.handleSignals) {
+    signals_.add(SIGINT);
+    signals_.add(SIGTERM);
+    signals_.async_wait([this](const beast::error_code& ec, int signal) {
+      if (ec) return;
+      logLine(LogLevel::info, "signal " + std::to_string(signal) + ": stopping");
+      stop();
+    });
+  }
+  accept();
+}
+
+HttpServer::~HttpServer() { stop(); }
+
+void HttpServer::accept() {
+  acceptor_.async_accept(asio::make_strand(io_), [this](beast::error_code ec, tcp::socket socket) {
+    if (ec) {
+      if (ec == asio::error::operation_aborted || !acceptor_.is_open()) return;
+      logLine(LogLevel::warn, "accept failed: " + ec.message());
+    } else {
+      beast::error_code ignored;
+      socket.set_option(tcp::no_delay(true), ignored);
+      auto session = std::make_shared<Session>(std::move(socket), *this);
+      {
+        std::lock_guard lock(stateMutex_);
+        ++sessions_;
+        if (live_.size() > 1024 && live_.size() > 2 * sessions_) {
+          std::erase_if(live_, [](const auto& w) { return w.expired(); });
+        }
+        live_.push_back(session);
+      }
+      session->start();
+    }
+    if (!stopping_) accept();
+  });
+}
+
+void HttpServer::stop() {
+  std::lock_guard lock(stateMutex_);
+  stopRequested_ = true;
+  stateChanged_.notify_all();
+}
+
+void HttpServer::beginStop() {
+  stopping_ = true;
+  asio::post(io_, [this] {
+    beast::error_code ec;
+    acceptor_.close(ec);
+    signals_.cancel(ec);
+    std::vector<std::shared_ptr<Session>> open;
+    {
+      std::lock_guard lock(stateMutex_);
+      for (auto& w : live_)
+        if (auto s = w.lock()) open.push_back(std::move(s));
+      live_.clear();
+    }
+    for (auto& s : open) s->stopIdle();
+  });
+}
+
+void HttpServer::run() {
+  int count = std::max(1, options_.threads);
+  std::vector<std::thread> threads;
+  auto work = asio::make_work_guard(io_);
+  for (int i = 0; i < count; ++i) threads.emplace_back([this] { io_.run(); });
+  {
+    std::unique_lock lock(stateMutex_);
+    stateChanged_.wait(lock, [&] { return stopRequested_; });
+  }
+  beginStop();
+  {
+    // Open requests finish (posts get their answers); then the threads run out of work.
+    std::unique_lock lock(stateMutex_);
+    if (!stateChanged_.wait_for(lock, options_.stopGrace, [&] { return sessions_ == 0; })) {
+      logLine(LogLevel::warn, "stop: " + std::to_string(sessions_) + " connections still open after grace period");
+    }
+  }
+  work.reset();
+  if (readers_) readers_->join();
+  io_.stop();
+  for (auto& t : threads) t.join();
+}
+
+}  // namespace velmora::server

@@ -1,0 +1,82 @@
+// The HTTP front of velmora-server on Boost.Beast: keep-alive sessions on a pool of threads,
+// limits on request size and time, routing, and a graceful stop that answers every post it took.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/thread_pool.hpp>
+
+#include "Metrics.h"
+#include "RateLimiter.h"
+#include "StaticFiles.h"
+#include "Store.h"
+
+namespace velmora::server {
+
+struct ServerOptions {
+  std::string host = "127.0.0.1";
+  unsigned short port = 8080;  // 0: any free port (see HttpServer::port)
+  std::string webRoot = "build/web";
+  int threads = 1;
+  int storeReaders = 64;  // threads that wait on a networked store for pages, off the event loop
+  double postRate = 20;  // score posts per second per address; 0 turns the limit off
+  std::size_t maxBodyBytes = 8 * 1024;
+  std::size_t maxHeaderBytes = 8 * 1024;
+  std::chrono::milliseconds readTimeout{15000};   // a whole request, from the first wait
+  std::chrono::milliseconds writeTimeout{15000};
+  std::chrono::milliseconds stopGrace{10000};     // longest wait for open requests at stop
+  bool handleSignals = false;                     // stop on SIGTERM and SIGINT
+};
+
+class Session;
+
+class HttpServer {
+ public:
+  HttpServer(ServerOptions options, Store& store);
+  ~HttpServer();
+
+  unsigned short port() const { return port_; }
+  // Serves until stop() (or a signal); returns once every session has ended.
+  void run();
+  // Thread-safe; safe to call more than once.
+  void stop();
+  bool stopping() const { return stopping_.load(); }
+
+ private:
+  friend class Session;
+  void accept();
+  void beginStop();
+
+  ServerOptions options_;
+  Store& store_;
+  Metrics metrics_;
+  RateLimiter rateLimiter_;
+  StaticFiles files_;
+
+  std::atomic<bool> stopping_{false};
+  std::mutex stateMutex_;
+  std::condition_variable stateChanged_;
+  bool stopRequested_ = false;
+  std::size_t sessions_ = 0;
+  std::vector<std::weak_ptr<Session>> live_;
+
+  // Last, so that handlers still queued at destruction (each holding a session that reports to the
+  // members above) are destroyed first.
+  std::unique_ptr<boost::asio::thread_pool> readers_;  // only for stores whose reads wait
+  boost::asio::io_context io_;
+  boost::asio::ip::tcp::acceptor acceptor_;
+  boost::asio::signal_set signals_;
+  unsigned short port_ = 0;
+};
+
+}  // namespace velmora::server

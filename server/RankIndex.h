@@ -1,0 +1,43 @@
+// Players in memory, ordered by best score (ties: who reached it first), with O(log n) rank lookup.
+#pragma once
+
+#include <ext/pb_ds/assoc_container.hpp>
+#include <ext/pb_ds/tree_policy.hpp>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "Store.h"
+
+namespace velmora::server {
+
+class RankIndex {
+ public:
+  void put(const std::string& deviceId, const PlayerRecord& record);
+  const PlayerRecord* find(std::string_view deviceId) const;
+  std::optional<std::int64_t> rankOf(std::string_view deviceId) const;  // 1-based
+  BoardView board(std::string_view deviceId, std::size_t top, std::size_t around) const;
+  std::size_t size() const { return players_.size(); }
+  void reserve(std::size_t n) { players_.reserve(n); }
+
+ private:
+  struct Key {
+    std::int64_t best;
+    std::uint64_t seq;
+    bool operator<(const Key& o) const { return best != o.best ? best > o.best : seq < o.seq; }
+  };
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  using Order = __gnu_pbds::tree<Key, const std::string*, std::less<Key>, __gnu_pbds::rb_tree_tag,
+                                 __gnu_pbds::tree_order_statistics_node_update>;
+
+  BoardEntry entryAt(std::int64_t rank, Order::const_iterator it) const;
+
+  std::unordered_map<std::string, PlayerRecord, Hash, std::equal_to<>> players_;
+  Order order_;
+};
+
+}  // namespace velmora::server

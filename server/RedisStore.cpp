@@ -1,0 +1,394 @@
+#include "RedisStore.h"
+
+#include <hiredis/hiredis.h>
+
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+
+#include "Log.h"
+
+namespace velmora::server {
+namespace {
+
+constexpr std::size_t maxBatch = 4096;
+constexpr const char* boardKey = "velmora:board";
+constexpr const char* seqKey = "velmora:seq";
+constexpr const char* levelKey = "velmora:level";
+constexpr const char* playerPrefix = "velmora:player:";
+
+// Runs inside Redis, so a post is one atomic step even with many servers writing.
+// KEYS: board, player hash, sequence, levels. ARGV: device, encoded best, score, level.
+// Encoded scores are fixed-width digit strings where a smaller text means a higher score.
+constexpr const char* postScript = R"lua(
+local old = redis.call('HGET', KEYS[2], 'member')
+local changed = 0
+if (not old) or ARGV[2] < string.sub(old, 1, 20) then
+  local seq = redis.call('INCR', KEYS[3])
+  local member = ARGV[2] .. string.format('%020d', seq) .. ARGV[1]
+  if old then redis.call('ZREM', KEYS[1], old) end
+  redis.call('ZADD', KEYS[1], 0, member)
+  redis.call('HSET', KEYS[2], 'member', member, 'best', ARGV[3], 'latest', ARGV[3])
+  changed = 1
+else
+  redis.call('HSET', KEYS[2], 'latest', ARGV[3])
+end
+redis.call('HSET', KEYS[4], ARGV[1], ARGV[4])
+return changed
+)lua";
+
+// The requesting player's part of a page. KEYS: board, levels. ARGV: player key prefix, device,
+// top count, neighbours each side. Returns {players, rank (0-based, -1 if absent)} and, when the
+// player is outside the top, {first rank, n, n members, n levels}. The top list itself is read
+// with plain commands: a script that carried a hundred members cost Redis several times more.
+constexpr const char* boardScript = R"lua(
+local board, levels, prefix, device = KEYS[1], KEYS[2], ARGV[1], ARGV[2]
+local top, around = tonumber(ARGV[3]), tonumber(ARGV[4])
+local out = {redis.call('ZCARD', board)}
+local me = redis.call('HGET', prefix .. device, 'member')
+local rank = -1
+if me then rank = redis.call('ZRANK', board, me) or -1 end
+out[2] = rank
+if rank >= top then
+  local first = math.max(0, rank - around)
+  local members = redis.call('ZRANGE', board, first, rank + around)
+  out[3] = first
+  out[4] = #members
+  local ids = {}
+  for i, m in ipairs(members) do
+    out[#out + 1] = m
+    ids[i] = string.sub(m, 41)
+  end
+  for _, l in ipairs(redis.call('HMGET', levels, unpack(ids))) do out[#out + 1] = l or '1' end
+end
+return out
+)lua";
+
+struct ReplyDeleter {
+  void operator()(redisReply* r) const { freeReplyObject(r); }
+};
+using Reply = std::unique_ptr<redisReply, ReplyDeleter>;
+
+std::int64_t toInt(const redisReply* r) {
+  if (!r) return 0;
+  if (r->type == REDIS_REPLY_INTEGER) return r->integer;
+  if (r->type == REDIS_REPLY_STRING) {
+    std::int64_t v = 0;
+    std::from_chars(r->str, r->str + r->len, v);
+    return v;
+  }
+  return 0;
+}
+
+std::string toString(const redisReply* r) {
+  if (!r || (r->type != REDIS_REPLY_STRING && r->type != REDIS_REPLY_STATUS)) return {};
+  return std::string(r->str, r->len);
+}
+
+}  // namespace
+
+// One hiredis connection; commands are sent as argument vectors, never built as text.
+class RedisConnection {
+ public:
+  explicit RedisConnection(redisContext* context) : context_(context) {}
+  ~RedisConnection() { redisFree(context_); }
+  RedisConnection(const RedisConnection&) = delete;
+  RedisConnection& operator=(const RedisConnection&) = delete;
+
+  bool broken() const { return context_->err != 0; }
+  std::string error() const { return context_->errstr; }
+
+  Reply command(const std::vector<std::string_view>& args) {
+    append(args);
+    return read();
+  }
+  void append(const std::vector<std::string_view>& args) {
+    std::vector<const char*> argv;
+    std::vector<std::size_t> lengths;
+    for (auto a : args) {
+      argv.push_back(a.data());
+      lengths.push_back(a.size());
+    }
+    redisAppendCommandArgv(context_, static_cast<int>(args.size()), argv.data(), lengths.data());
+  }
+  Reply read() {
+    void* reply = nullptr;
+    if (redisGetReply(context_, &reply) != REDIS_OK) return nullptr;
+    return Reply(static_cast<redisReply*>(reply));
+  }
+
+  std::string postSha;
+  std::string boardSha;
+
+ private:
+  redisContext* context_;
+};
+
+std::string RedisStore::encodeBest(std::int64_t best) {
+  std::uint64_t u = static_cast<std::uint64_t>(INT64_MAX) - static_cast<std::uint64_t>(best);
+  char text[32];
+  std::snprintf(text, sizeof text, "%020llu", static_cast<unsigned long long>(u));
+  return text;
+}
+
+std::int64_t RedisStore::decodeBest(std::string_view member) {
+  std::uint64_t u = 0;
+  std::from_chars(member.data(), member.data() + std::min<std::size_t>(20, member.size()), u);
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(INT64_MAX) - u);
+}
+
+RedisStore::RedisStore(std::string host, int port, int db) : host_(std::move(host)), port_(port), db_(db) {
+  auto first = connect();
+  if (!first) throw StoreError("cannot reach redis at " + host_ + ":" + std::to_string(port_) + ": " + state_);
+  readers_.push_back(std::move(first));
+  writer_ = std::thread([this] { writerLoop(); });
+}
+
+RedisStore::~RedisStore() { close(); }
+
+std::unique_ptr<RedisConnection> RedisStore::connect() {
+  timeval timeout{2, 0};
+  redisContext* context = redisConnectWithTimeout(host_.c_str(), port_, timeout);
+  auto setState = [&](std::string s) {
+    std::lock_guard lock(stateMutex_);
+    state_ = std::move(s);
+  };
+  if (!context) {
+    setState("out of memory");
+    return nullptr;
+  }
+  auto connection = std::make_unique<RedisConnection>(context);
+  if (connection->broken()) {
+    setState(connection->error());
+    return nullptr;
+  }
+  redisSetTimeout(context, timeout);
+  redisEnableKeepAlive(context);
+  std::string dbText = std::to_string(db_);
+  if (db_ != 0) {
+    Reply r = connection->command({"SELECT", dbText});
+    if (!r || r->type == REDIS_REPLY_ERROR) {
+      setState(r ? toString(r.get()) : connection->error());
+      return nullptr;
+    }
+  }
+  Reply post = connection->command({"SCRIPT", "LOAD", postScript});
+  Reply board = connection->command({"SCRIPT", "LOAD", boardScript});
+  if (!post || !board || post->type != REDIS_REPLY_STRING || board->type != REDIS_REPLY_STRING) {
+    setState(connection->broken() ? connection->error() : "cannot load scripts");
+    return nullptr;
+  }
+  connection->postSha = toString(post.get());
+  connection->boardSha = toString(board.get());
+  setState("ok");
+  return connection;
+}
+
+std::unique_ptr<RedisConnection> RedisStore::takeReader() {
+  {
+    std::lock_guard lock(poolMutex_);
+    if (!readers_.empty()) {
+      auto c = std::move(readers_.back());
+      readers_.pop_back();
+      return c;
+    }
+  }
+  return connect();
+}
+
+void RedisStore::giveBackReader(std::unique_ptr<RedisConnection> connection) {
+  if (!connection || connection->broken()) return;
+  std::lock_guard lock(poolMutex_);
+  if (readers_.size() < 64) readers_.push_back(std::move(connection));
+}
+
+void RedisStore::submit(ScorePost post, Done done) {
+  {
+    std::lock_guard lock(queueMutex_);
+    if (!closing_) {
+      queue_.push_back(Pending{std::move(post), std::move(done)});
+      queueReady_.notify_one();
+      return;
+    }
+  }
+  done(false);
+}
+
+void RedisStore::writerLoop() {
+  std::deque<Pending> batch;
+  for (;;) {
+    {
+      std::unique_lock lock(queueMutex_);
+      queueReady_.wait(lock, [&] { return closing_ || !queue_.empty(); });
+      if (queue_.empty()) return;
+      while (!queue_.empty() && batch.size() < maxBatch) {
+        batch.push_back(std::move(queue_.front()));
+        queue_.pop_front();
+      }
+    }
+    writeBatch(batch);
+    batch.clear();
+  }
+}
+
+void RedisStore::writeBatch(std::deque<Pending>& batch) {
+  if (!writerConnection_ || writerConnection_->broken()) writerConnection_ = connect();
+  if (!writerConnection_) {
+    for (auto& p : batch) p.done(false);
+    return;
+  }
+  RedisConnection& c = *writerConnection_;
+  std::vector<std::string> keys(batch.size()), bests(batch.size()), scores(batch.size()), levels(batch.size());
+  auto send = [&](std::size_t i) {
+    const ScorePost& post = batch[i].post;
+    keys[i] = playerPrefix + post.deviceId;
+    bests[i] = encodeBest(post.score);
+    scores[i] = std::to_string(post.score);
+    levels[i] = std::to_string(post.level);
+    c.append({"EVALSHA", c.postSha, "4", boardKey, keys[i], seqKey, levelKey, post.deviceId, bests[i], scores[i],
+              levels[i]});
+  };
+  for (std::size_t i = 0; i < batch.size(); ++i) send(i);
+
+  std::size_t acknowledged = 0;
+  bool scriptsLost = false;  // the server forgot our scripts: reconnect, which loads them again
+  std::size_t i = 0;
+  for (; i < batch.size(); ++i) {
+    Reply r = c.read();
+    if (!r) break;
+    bool ok = r->type == REDIS_REPLY_INTEGER;
+    if (!ok && r->type == REDIS_REPLY_ERROR) {
+      std::string error = toString(r.get());
+      logLine(LogLevel::error, "redis: post failed: " + error);
+      if (error.rfind("NOSCRIPT", 0) == 0) scriptsLost = true;
+    }
+    if (ok) ++acknowledged;
+    batch[i].done(ok);
+  }
+  if (i < batch.size()) {
+    std::string error = c.error();
+    logLine(LogLevel::error, "redis: connection lost: " + error);
+    for (; i < batch.size(); ++i) batch[i].done(false);
+    writerConnection_.reset();
+    std::lock_guard lock(stateMutex_);
+    state_ = error.empty() ? "connection lost" : error;
+    return;
+  }
+  if (scriptsLost) writerConnection_.reset();
+  std::lock_guard lock(stateMutex_);
+  ++batches_;
+  written_ += acknowledged;
+}
+
+BoardView RedisStore::board(std::string_view deviceId, std::size_t top, std::size_t around) {
+  auto c = takeReader();
+  if (!c) throw StoreError("redis unreachable");
+  std::string topText = std::to_string(top), aroundText = std::to_string(around);
+  c->append({"EVALSHA", c->boardSha, "2", boardKey, levelKey, playerPrefix, deviceId, topText, aroundText});
+  std::string lastTop = std::to_string(top == 0 ? 0 : top - 1);
+  c->append({"ZRANGE", boardKey, "0", lastTop});
+  Reply mine = c->read();
+  Reply members = c->read();
+  if (!mine || mine->type != REDIS_REPLY_ARRAY || mine->elements < 2 || !members ||
+      members->type != REDIS_REPLY_ARRAY) {
+    // The connection is dropped here, not pooled: a broken or script-less one is rebuilt on demand.
+    std::string why = !mine ? c->error() : (mine->type == REDIS_REPLY_ERROR ? toString(mine.get()) : "bad reply");
+    throw StoreError("redis board read failed: " + why);
+  }
+  Reply levels;
+  if (members->elements > 0) {
+    std::vector<std::string> ids;
+    std::vector<std::string_view> args{"HMGET", levelKey};
+    ids.reserve(members->elements);
+    for (std::size_t k = 0; k < members->elements; ++k) {
+      std::string member = toString(members->element[k]);
+      ids.push_back(member.size() > 40 ? member.substr(40) : std::string());
+    }
+    for (auto& id : ids) args.push_back(id);
+    levels = c->command(args);
+    if (!levels || levels->type != REDIS_REPLY_ARRAY || levels->elements != members->elements)
+      throw StoreError("redis board read failed: " + (levels ? toString(levels.get()) : c->error()));
+  }
+  giveBackReader(std::move(c));
+
+  auto entry = [](std::int64_t rank, const redisReply* member, const redisReply* level) {
+    std::string text = toString(member);
+    BoardEntry e;
+    e.rank = rank;
+    e.best = decodeBest(text);
+    e.deviceId = text.size() > 40 ? text.substr(40) : std::string();
+    e.level = level && level->type != REDIS_REPLY_NIL ? toInt(level) : 1;
+    return e;
+  };
+  BoardView view;
+  view.players = toInt(mine->element[0]);
+  std::int64_t rank = toInt(mine->element[1]);
+  if (rank >= 0) view.playerRank = rank + 1;
+  for (std::size_t k = 0; k < members->elements; ++k) {
+    view.top.push_back(entry(static_cast<std::int64_t>(k) + 1, members->element[k], levels->element[k]));
+  }
+  if (mine->elements >= 4) {
+    std::int64_t first = toInt(mine->element[2]) + 1;
+    std::size_t n = static_cast<std::size_t>(toInt(mine->element[3]));
+    if (mine->elements < 4 + 2 * n) throw StoreError("redis board reply is short");
+    for (std::size_t k = 0; k < n; ++k) {
+      view.around.push_back(entry(first + static_cast<std::int64_t>(k), mine->element[4 + k], mine->element[4 + n + k]));
+    }
+  }
+  return view;
+}
+
+std::optional<PlayerRecord> RedisStore::player(std::string_view deviceId) {
+  auto c = takeReader();
+  if (!c) throw StoreError("redis unreachable");
+  std::string key = playerPrefix + std::string(deviceId);
+  c->append({"HMGET", key, "best", "member", "latest"});
+  c->append({"HGET", levelKey, deviceId});
+  Reply r = c->read();
+  Reply level = c->read();
+  if (!r || r->type != REDIS_REPLY_ARRAY || r->elements != 3 || !level) throw StoreError("redis read failed");
+  giveBackReader(std::move(c));
+  if (r->element[0]->type == REDIS_REPLY_NIL) return std::nullopt;
+  PlayerRecord record;
+  record.best = toInt(r->element[0]);
+  std::string member = toString(r->element[1]);
+  if (member.size() >= 40) std::from_chars(member.data() + 20, member.data() + 40, record.bestSeq);
+  record.latest = toInt(r->element[2]);
+  record.level = toInt(level.get());
+  return record;
+}
+
+StoreHealth RedisStore::health() {
+  StoreHealth health;
+  health.backend = "redis";
+  auto c = takeReader();
+  if (c) {
+    Reply r = c->command({"ZCARD", boardKey});
+    if (r && r->type == REDIS_REPLY_INTEGER) {
+      health.players = r->integer;
+      health.ready = true;
+      health.state = "ok";
+      giveBackReader(std::move(c));
+    } else {
+      health.state = r ? toString(r.get()) : c->error();
+    }
+  } else {
+    std::lock_guard lock(stateMutex_);
+    health.state = state_;
+  }
+  std::lock_guard lock(stateMutex_);
+  health.batches = batches_;
+  health.postsWritten = written_;
+  return health;
+}
+
+void RedisStore::close() {
+  {
+    std::lock_guard lock(queueMutex_);
+    closing_ = true;
+  }
+  queueReady_.notify_all();
+  if (writer_.joinable()) writer_.join();
+}
+
+}  // namespace velmora::server

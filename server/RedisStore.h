@@ -1,0 +1,71 @@
+// The shared backend: the board as one Redis sorted set whose members sort by (best score
+// descending, order reached ascending), a hash per player for best and latest score, and one
+// hash of levels (so a page reads the levels of a whole list in one command).
+// Several servers on one Redis therefore see the same ranks. Posts go through one writer
+// thread that pipelines every queued post; reads use a small pool of connections.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "Store.h"
+
+struct redisContext;
+
+namespace velmora::server {
+
+class RedisConnection;
+
+class RedisStore final : public Store {
+ public:
+  RedisStore(std::string host, int port, int db);
+  ~RedisStore() override;
+
+  void submit(ScorePost post, Done done) override;
+  BoardView board(std::string_view deviceId, std::size_t top, std::size_t around) override;
+  bool readsWait() const override { return true; }
+  std::optional<PlayerRecord> player(std::string_view deviceId) override;
+  StoreHealth health() override;
+  void close() override;
+
+  // Member text of the sorted set, exposed for tests of the ordering.
+  static std::string encodeBest(std::int64_t best);
+  static std::int64_t decodeBest(std::string_view member);
+
+ private:
+  struct Pending {
+    ScorePost post;
+    Done done;
+  };
+
+  std::unique_ptr<RedisConnection> connect();
+  std::unique_ptr<RedisConnection> takeReader();
+  void giveBackReader(std::unique_ptr<RedisConnection> connection);
+  void writerLoop();
+  void writeBatch(std::deque<Pending>& batch);
+
+  std::string host_;
+  int port_;
+  int db_;
+
+  std::mutex poolMutex_;
+  std::vector<std::unique_ptr<RedisConnection>> readers_;
+
+  std::mutex queueMutex_;
+  std::condition_variable queueReady_;
+  std::deque<Pending> queue_;
+  bool closing_ = false;
+  std::thread writer_;
+  std::unique_ptr<RedisConnection> writerConnection_;
+
+  std::mutex stateMutex_;
+  std::string state_ = "ok";
+  std::uint64_t batches_ = 0;
+  std::uint64_t written_ = 0;
+};
+
+}  // namespace velmora::server

@@ -1,0 +1,77 @@
+// The embedded backend: one SQLite file in WAL mode, written by a single thread that commits
+// every queued post in one transaction (group commit), with the board held in a RankIndex.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <shared_mutex>
+#include <thread>
+
+#include "RankIndex.h"
+#include "Store.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace velmora::server {
+
+class SqliteStore final : public Store {
+ public:
+  // full: every commit is synced, so an acknowledged post survives a crash of the machine.
+  // normal: the log is synced at checkpoints only; an acknowledged post survives a crash or kill
+  // of the process (the operating system still has it) but not a power cut.
+  enum class Sync { full, normal };
+  explicit SqliteStore(const std::string& path, Sync sync = Sync::full);
+  ~SqliteStore() override;
+
+  void submit(ScorePost post, Done done) override;
+  BoardView board(std::string_view deviceId, std::size_t top, std::size_t around) override;
+  std::optional<PlayerRecord> player(std::string_view deviceId) override;
+  StoreHealth health() override;
+  void close() override;
+
+ private:
+  struct Pending {
+    ScorePost post;
+    Done done;
+  };
+
+  void exec(const char* sql);
+  void load();
+  void writerLoop();
+  bool writeBatch(std::deque<Pending>& batch);
+  void checkpointLoop();
+
+  std::string path_;
+  Sync sync_;
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* upsert_ = nullptr;
+  sqlite3_stmt* begin_ = nullptr;
+  sqlite3_stmt* commit_ = nullptr;
+  sqlite3_stmt* rollback_ = nullptr;
+
+  mutable std::shared_mutex indexMutex_;
+  RankIndex index_;
+  std::uint64_t seq_ = 0;  // writer thread only
+
+  std::mutex queueMutex_;
+  std::condition_variable queueReady_;
+  std::deque<Pending> queue_;
+  bool closing_ = false;
+  std::thread writer_;
+
+  // WAL checkpoints run on their own connection and thread, so the writer never stalls on one.
+  std::mutex checkpointMutex_;
+  std::condition_variable checkpointWake_;
+  bool checkpointDue_ = false;
+  bool checkpointStop_ = false;
+  std::thread checkpointer_;
+
+  std::mutex stateMutex_;
+  std::string state_ = "ok";
+  std::uint64_t batches_ = 0;
+  std::uint64_t written_ = 0;
+};
+
+}  // namespace velmora::server

@@ -1,0 +1,58 @@
+#include "Store.h"
+
+#include <charconv>
+
+#include "RedisStore.h"
+#include "SqliteStore.h"
+
+namespace velmora::server {
+namespace {
+
+bool parsePort(std::string_view text, int& port) {
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
+  return error == std::errc() && end == text.data() + text.size() && port > 0 && port < 65536;
+}
+
+}  // namespace
+
+std::unique_ptr<Store> openStore(const std::string& url) {
+  std::string_view text(url);
+  if (text.rfind("sqlite:", 0) == 0) {
+    std::string_view path = text.substr(7);
+    auto sync = SqliteStore::Sync::full;
+    if (auto q = path.rfind("?sync="); q != std::string_view::npos) {
+      std::string_view mode = path.substr(q + 6);
+      if (mode == "normal") sync = SqliteStore::Sync::normal;
+      else if (mode != "full") throw StoreError("sqlite sync must be full or normal: sqlite:PATH?sync=normal");
+      path = path.substr(0, q);
+    }
+    if (path.empty()) throw StoreError("sqlite store needs a path: sqlite:PATH");
+    return std::make_unique<SqliteStore>(std::string(path), sync);
+  }
+  if (text.rfind("redis://", 0) == 0) {
+    std::string_view rest = text.substr(8);
+    int db = 0;
+    if (auto slash = rest.find('/'); slash != std::string_view::npos) {
+      std::string_view dbText = rest.substr(slash + 1);
+      rest = rest.substr(0, slash);
+      if (!dbText.empty()) {
+        auto [end, error] = std::from_chars(dbText.data(), dbText.data() + dbText.size(), db);
+        if (error != std::errc() || end != dbText.data() + dbText.size() || db < 0)
+          throw StoreError("redis database must be a number: redis://HOST:PORT/DB");
+      }
+    }
+    if (rest.find('@') != std::string_view::npos)
+      throw StoreError("credentials in the store address are not supported");
+    int port = 6379;
+    std::string host(rest);
+    if (auto colon = rest.rfind(':'); colon != std::string_view::npos) {
+      host = std::string(rest.substr(0, colon));
+      if (!parsePort(rest.substr(colon + 1), port)) throw StoreError("bad redis port in " + url);
+    }
+    if (host.empty()) throw StoreError("redis store needs a host: redis://HOST:PORT");
+    return std::make_unique<RedisStore>(host, port, db);
+  }
+  throw StoreError("store must be sqlite:PATH or redis://HOST:PORT");
+}
+
+}  // namespace velmora::server

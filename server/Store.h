@@ -1,0 +1,76 @@
+// The leaderboard store: one interface, a SQLite backend for one server and a Redis backend for
+// several servers sharing one board.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ScorePost.h"
+
+namespace velmora::server {
+
+struct StoreError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct PlayerRecord {
+  std::int64_t best = 0;       // best score ever posted
+  std::uint64_t bestSeq = 0;   // order in which that best was reached; earlier ranks higher on ties
+  std::int64_t level = 1;      // level of the latest post
+  std::int64_t latest = 0;     // score of the latest post
+};
+
+// What one post does to a player: latest score and level always follow the post; the best score
+// (with a fresh sequence number) only when the post beats it. A first post sets everything.
+PlayerRecord applyPost(const PlayerRecord* current, const ScorePost& post, std::uint64_t nextSeq, bool* usedSeq);
+
+struct BoardEntry {
+  std::int64_t rank = 0;  // 1-based
+  std::string deviceId;
+  std::int64_t best = 0;
+  std::int64_t level = 1;
+};
+
+struct BoardView {
+  std::vector<BoardEntry> top;
+  std::optional<std::int64_t> playerRank;  // absent: the player has not posted yet
+  std::vector<BoardEntry> around;          // the player and neighbours, when outside `top`
+  std::int64_t players = 0;
+};
+
+struct StoreHealth {
+  std::string backend;
+  bool ready = false;
+  std::string state;  // "ok" or a short reason
+  std::int64_t players = -1;
+  std::uint64_t batches = 0;      // durable transactions or pipelines written
+  std::uint64_t postsWritten = 0; // posts acknowledged as durable
+};
+
+class Store {
+ public:
+  // Called once per post, from a store thread: true once the post is durable, false if it was not stored.
+  using Done = std::function<void(bool durable)>;
+
+  virtual ~Store() = default;
+  virtual void submit(ScorePost post, Done done) = 0;
+  // Top `top` players, the player's rank and, when outside the top, `around` neighbours each side.
+  virtual BoardView board(std::string_view deviceId, std::size_t top, std::size_t around) = 0;
+  // True when board() waits on the network, so callers should not run it on an event loop thread.
+  virtual bool readsWait() const { return false; }
+  virtual std::optional<PlayerRecord> player(std::string_view deviceId) = 0;
+  virtual StoreHealth health() = 0;
+  // Stops taking posts, writes and acknowledges every post already taken, then returns.
+  virtual void close() = 0;
+};
+
+// "sqlite:PATH" or "redis://HOST:PORT[/DB]". Throws StoreError when the store cannot be opened.
+std::unique_ptr<Store> openStore(const std::string& url);
+
+}  // namespace velmora::server

@@ -1,0 +1,10 @@
+// The game's root for the entry points (web, velmora-script): the shell.
+#include "platform/headless/GameRoot.h"
+
+#include "shell/Main.h"
+
+namespace vel {
+
+std::unique_ptr<DisplayObject> makeGameRoot(Runtime& rt) { return std::make_unique<Main>(rt); }
+
+} // namespace vel

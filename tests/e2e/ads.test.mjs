@@ -1,0 +1,64 @@
+// The house-ad network: a banner strip along the bottom of the stage, an interstitial and a
+// rewarded video as full-screen overlays, readiness that follows load requests.
+import { assert, assertEq, element, near, openPage, statusIs, tap } from './lib.mjs';
+
+const ads = (page) => page.evaluate(() => window.velmoraTest.ads());
+
+export const tests = [
+  {
+    name: 'the banner is a strip along the bottom of the stage',
+    context: { viewport: { width: 1000, height: 600 } },
+    async run({ page, url }) {
+      await openPage(page, url);
+      assertEq((await ads(page)).banner, 'visible', 'banner shown');
+      const box = await (await page.$('.vel-banner')).boundingBox();
+      assert(near(box.x, 0, 1) && near(box.width, 1000, 1), `full width: ${JSON.stringify(box)}`);
+      assert(near(box.y + box.height, 600, 1) && near(box.height, 90 * 600 / 960, 1), `at the bottom: ${JSON.stringify(box)}`);
+    },
+  },
+  {
+    name: 'a rewarded video rewards only once its countdown has run out',
+    async run({ page, url, shot }) {
+      await openPage(page, url, { adVideoSeconds: '1.5', adLoadMs: '200' });
+      await page.waitForFunction(() => window.velmoraTest.ads().videoReady);
+      await tap(page, 'testScreen.buttons.videoBtn');
+      await statusIs(page, 'video started');
+      assertEq((await ads(page)).overlay, 'video', 'video overlay up');
+      await shot('rewarded-video');
+      await statusIs(page, 'video rewarded', { timeout: 4000 });
+      await page.click('.vel-ad .close');
+      await statusIs(page, 'video closed');
+      assertEq((await ads(page)).overlay, null, 'overlay gone');
+
+      // Nothing was requested since: not ready; the tap requests one, a later tap plays it.
+      await tap(page, 'testScreen.buttons.videoBtn');
+      await statusIs(page, 'video not ready');
+      await page.waitForFunction(() => window.velmoraTest.ads().videoReady);
+      await tap(page, 'testScreen.buttons.videoBtn');
+      await statusIs(page, 'video started');
+      await page.click('.vel-ad .close');  // early: before the countdown ends
+      await statusIs(page, 'video closed');
+      await page.waitForTimeout(2000);
+      assertEq((await element(page, 'testScreen.status')).text, 'video closed', 'no reward after an early close');
+    },
+  },
+  {
+    name: 'an interstitial shows when loaded, reports its dismissal, and nothing when not loaded',
+    async run({ page, url, shot }) {
+      await openPage(page, url, { adLoadMs: '200' });
+      await page.waitForFunction(() => window.velmoraTest.ads().interstitialReady);
+      await tap(page, 'testScreen.buttons.interBtn');
+      await page.waitForSelector('.vel-ad[data-kind="interstitial"]');
+      await shot('interstitial');
+      // The overlay takes the input: the canvas below gets no click.
+      const save = await element(page, 'testScreen.buttons.saveBtn');
+      await page.mouse.click(save.clientX, save.clientY);
+      await page.click('.vel-ad .close');
+      await statusIs(page, 'interstitial dismissed');
+      assertEq((await element(page, 'testScreen.balanceText')).text, '5000', 'no click through the overlay');
+      await tap(page, 'testScreen.buttons.interBtn');
+      await page.waitForTimeout(200);
+      assertEq((await ads(page)).overlay, null, 'nothing shown when none is loaded');
+    },
+  },
+];

@@ -1,0 +1,157 @@
+// Shared pieces of the browser tests and the web benchmark: the server on a free loopback port,
+// Debian's Chromium through playwright-core, and helpers that read the page's test hook and tap
+// elements with real mouse or touch input.
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+import { startStaticServer } from './static-server.mjs';
+
+export const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+
+export function webDir() {
+  return path.resolve(process.env.VELMORA_WEB_DIR || path.join(repoRoot, 'build/web'));
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const s = net.createServer();
+    s.once('error', reject);
+    s.listen(0, '127.0.0.1', () => {
+      const { port } = s.address();
+      s.close(() => resolve(port));
+    });
+  });
+}
+
+async function waitForHttp(url, ms) {
+  const until = Date.now() + ms;
+  for (;;) {
+    try {
+      const r = await fetch(url);
+      if (r.ok) return;
+    } catch (_) { /* not up yet */ }
+    if (Date.now() > until) throw new Error(`server did not answer at ${url}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+// Serves the web build on 127.0.0.1: velmora-server when it is built, else the small static server.
+export async function startServer({ scratchDir }) {
+  const dir = webDir();
+  if (!fs.existsSync(path.join(dir, 'index.html'))) throw new Error(`no web build at ${dir} (run scripts/build)`);
+  const serverBin = process.env.VELMORA_SERVER || path.join(repoRoot, 'build/native/server/velmora-server');
+  if (fs.existsSync(serverBin) && process.env.VELMORA_STATIC_SERVER !== '1') {
+    const port = await freePort();
+    fs.mkdirSync(scratchDir, { recursive: true });
+    const db = path.join(scratchDir, `e2e-${process.pid}.db`);
+    const child = spawn(serverBin, ['--listen', `127.0.0.1:${port}`, '--web', dir, '--store', `sqlite:${db}`], {
+      stdio: ['ignore', 'ignore', 'pipe'],
+    });
+    let stderr = '';
+    child.stderr.on('data', (d) => { stderr += d; });
+    const url = `http://127.0.0.1:${port}/`;
+    try {
+      await waitForHttp(url, 10000);
+    } catch (e) {
+      child.kill();
+      throw new Error(`${e.message}\n${stderr}`);
+    }
+    return {
+      url, kind: 'velmora-server',
+      close: async () => {
+        child.kill();
+        for (const f of [db, db + '-wal', db + '-shm']) fs.rmSync(f, { force: true });
+      },
+    };
+  }
+  const server = await startStaticServer({ host: '127.0.0.1', port: 0, webDir: dir });
+  const { port } = server.address();
+  return { url: `http://127.0.0.1:${port}/`, kind: 'static', close: () => new Promise((r) => server.close(r)) };
+}
+
+export function chromiumPath() {
+  if (process.env.VELMORA_CHROMIUM) return process.env.VELMORA_CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const p = path.join(dir, name);
+      if (fs.existsSync(p)) return p;
+    }
+  }
+  return '/usr/bin/chromium';
+}
+
+// Flags this network needs: nothing may reach outside.
+export const CHROMIUM_FLAGS = [
+  '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+  '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required',
+];
+
+export function launchBrowser(extraArgs = []) {
+  return chromium.launch({ executablePath: chromiumPath(), headless: true, args: [...CHROMIUM_FLAGS, ...extraArgs] });
+}
+
+// Waits until the page has drawn its first frame (and, when asked, every picture of a frame).
+export async function waitReady(page, { complete = false, timeout = 15000 } = {}) {
+  await page.waitForFunction(
+    (c) => window.velmoraTest && window.velmoraTest.ready() && (!c || window.velmoraTest.stats().firstCompleteFrameAt > 0),
+    complete, { timeout });
+}
+
+export function element(page, p) {
+  return page.evaluate((q) => window.velmoraTest.element(q), p);
+}
+
+// Waits until fn(element) holds for the element at path; returns the element.
+export async function waitElement(page, p, fn, { timeout = 5000 } = {}) {
+  const until = Date.now() + timeout;
+  let last;
+  for (;;) {
+    last = await element(page, p);
+    if (last && fn(last)) return last;
+    if (Date.now() > until) throw new Error(`element ${p} never matched; last state: ${JSON.stringify(last)}`);
+    await page.waitForTimeout(50);
+  }
+}
+
+// Taps the element's on-screen centre with the mouse, or the touchscreen when touch is set.
+export async function tap(page, p, { touch = false } = {}) {
+  const e = await element(page, p);
+  if (!e) throw new Error(`no element ${p}`);
+  if (!e.visible) throw new Error(`element ${p} is not visible`);
+  if (touch) await page.touchscreen.tap(e.clientX, e.clientY);
+  else await page.mouse.click(e.clientX, e.clientY);
+  return e;
+}
+
+// Opens the test page (fixed seed, no service worker unless asked) and waits for a complete frame.
+export async function openPage(page, url, query = {}) {
+  const q = new URLSearchParams({ screen: 'test', seed: '7', sw: '0', ...query });
+  await page.goto(`${url}?${q}`);
+  await waitReady(page, { complete: true });
+}
+
+export function statusIs(page, text, options) {
+  return waitElement(page, 'testScreen.status', (e) => e.text === text, options);
+}
+
+// The canvas's pixel (RGBA) under a stage point.
+export function stagePixel(page, x, y) {
+  return page.evaluate(([sx, sy]) => {
+    const c = document.getElementById('stage');
+    const g = c.getContext('2d');
+    const d = g.getImageData(Math.floor(sx * c.width / 1708), Math.floor(sy * c.height / 960), 1, 1).data;
+    return [d[0], d[1], d[2], d[3]];
+  }, [x, y]);
+}
+
+export function assert(cond, message) {
+  if (!cond) throw new Error('assertion failed: ' + message);
+}
+export function assertEq(actual, expected, message) {
+  const a = JSON.stringify(actual), e = JSON.stringify(expected);
+  if (a !== e) throw new Error(`${message}: expected ${e}, got ${a}`);
+}
+export function near(a, b, tol) { return Math.abs(a - b) <= tol; }

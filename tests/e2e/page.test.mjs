@@ -1,0 +1,95 @@
+// Drawing and input: the page fills the window at the device's pixel ratio with exact-fit scaling,
+// and real mouse and touch input reaches elements through the runtime's hit testing.
+import { assert, assertEq, element, near, openPage, stagePixel, statusIs, tap, waitElement } from './lib.mjs';
+
+const BG = [0x1b, 0x23, 0x33];
+const ORANGE = [0xff, 0x88, 0x00];
+const sameColor = (px, rgb) => px.slice(0, 3).every((v, i) => Math.abs(v - rgb[i]) <= 3);
+
+export const tests = [
+  {
+    name: 'the test page fills the window, stretched to fit, at the pixel ratio',
+    context: { viewport: { width: 1000, height: 700 }, deviceScaleFactor: 2 },
+    async run({ page, url, shot }) {
+      await openPage(page, url);
+      const size = await page.evaluate(() => {
+        const c = document.getElementById('stage');
+        const r = c.getBoundingClientRect();
+        return { w: c.width, h: c.height, css: [r.left, r.top, r.width, r.height] };
+      });
+      assertEq(size, { w: 2000, h: 1400, css: [0, 0, 1000, 700] }, 'canvas backing store and box');
+      // The aspect ratio is not kept: the orange box (stage 100..180, 700..780) lands where
+      // independent x and y scales put it, and the background fills the rest.
+      assert(sameColor(await stagePixel(page, 140, 740), ORANGE), 'orange box at its stage position');
+      assert(sameColor(await stagePixel(page, 1600, 600), BG), 'background beside it');
+      assert(sameColor(await stagePixel(page, 1707, 0), BG), 'background reaches the top-right corner');
+      const s = await page.evaluate(() => window.velmoraTest.stats());
+      assert(s.maxRasterRatio > 0 && s.maxRasterRatio <= 1.0001, `pictures rasterised at their drawn size (ratio ${s.maxRasterRatio})`);
+      await shot('test-page-desktop-2x');
+
+      await page.setViewportSize({ width: 700, height: 500 });
+      await page.waitForFunction(() => document.getElementById('stage').width === 1400);
+      await page.waitForTimeout(100);
+      assert(sameColor(await stagePixel(page, 140, 740), ORANGE), 'orange box after a resize');
+      assertEq(await page.evaluate(() => document.getElementById('stage').height), 1000, 'height follows the window');
+    },
+  },
+  {
+    name: 'mouse clicks go to the topmost visible element that takes input',
+    async run({ page, url }) {
+      await openPage(page, url);
+      await tap(page, 'testScreen.buttons.saveBtn');
+      await waitElement(page, 'testScreen.balanceText', (e) => e.text === '5100');
+      // Hidden, input-disabled and covered buttons ignore a click at their centre.
+      for (const name of ['hiddenBtn', 'disabledBtn', 'coveredBtn']) {
+        const e = await element(page, `testScreen.buttons.${name}`);
+        await page.mouse.click(e.clientX, e.clientY);
+      }
+      await page.waitForTimeout(150);
+      assertEq((await element(page, 'testScreen.status')).text, 'ready', 'status after clicking blocked buttons');
+      // A press that is released away from the element is no click.
+      const save = await element(page, 'testScreen.buttons.saveBtn');
+      await page.mouse.move(save.clientX, save.clientY);
+      await page.mouse.down();
+      await page.mouse.move(save.clientX, save.clientY + 300, { steps: 4 });
+      await page.mouse.up();
+      await page.waitForTimeout(150);
+      assertEq((await element(page, 'testScreen.balanceText')).text, '5100', 'balance after a dragged-off press');
+      // Visual states: the lamp plays while its button is on.
+      await tap(page, 'testScreen.buttons.lampBtn');
+      await waitElement(page, 'testScreen.lamp', (e) => e.playing);
+      await tap(page, 'testScreen.buttons.muteBtn');
+      await waitElement(page, 'testScreen.buttons.muteBtn', (e) => e.label === 'off');
+    },
+  },
+  {
+    name: 'touch taps on a phone start a tween and a timer on the page clock',
+    context: { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
+    async run({ page, url, shot }) {
+      await openPage(page, url);
+      const css = await page.evaluate(() => ({
+        touchAction: getComputedStyle(document.getElementById('stage')).touchAction,
+        userSelect: getComputedStyle(document.body).userSelect,
+        width: document.getElementById('stage').width,
+      }));
+      assertEq(css, { touchAction: 'none', userSelect: 'none', width: 844 * 3 }, 'canvas takes touches itself');
+      const box0 = await element(page, 'testScreen.box');
+      await tap(page, 'testScreen.buttons.tweenBtn', { touch: true });
+      await statusIs(page, 'tween running');
+      await waitElement(page, 'testScreen.box', (e) => e.tweening && e.x > box0.x);
+      await statusIs(page, 'tween done', { timeout: 3000 });
+      assert(near((await element(page, 'testScreen.box')).x, box0.x + 300, 1e-6), 'the box ends 300 units right');
+
+      const t0 = Date.now();
+      await tap(page, 'testScreen.buttons.timerBtn', { touch: true });
+      await waitElement(page, 'testScreen.counter', (e) => e.text === '1');
+      await waitElement(page, 'testScreen.counter', (e) => e.text === '2');
+      await statusIs(page, 'timer done', { timeout: 4000 });
+      assertEq((await element(page, 'testScreen.counter')).text, '3', 'three firings');
+      assert(Date.now() - t0 >= 1400, 'three 500 ms firings take at least 1.5 s');
+      const scroll = await page.evaluate(() => [window.scrollX, window.scrollY, window.visualViewport.scale]);
+      assertEq(scroll, [0, 0, 1], 'the page neither scrolled nor zoomed');
+      await shot('test-page-phone-3x');
+    },
+  },
+];

@@ -1,0 +1,96 @@
+// The bet ladder: the step buttons move the ladder index, max bet takes the highest rung below
+// the balance, and the bet shows without digit grouping.
+#include "engine_Fixture.h"
+
+namespace {
+
+struct StepCase {
+    double balance;
+    int startId;
+    const char* button;
+    double betAfter;
+};
+struct BetStep : MachineFixture, ::testing::WithParamInterface<StepCase> {};
+
+TEST_P(BetStep, MovesTheLadderIndex) {
+    auto c = GetParam();
+    open(5, c.balance);
+    s->betId = c.startId;
+    s->betMoney = MachineScreen::kBetArray[size_t(c.startId)];
+    s->alterBet(c.button);
+    EXPECT_EQ(s->betMoney, c.betAfter);
+    EXPECT_EQ(MachineScreen::kBetArray[size_t(s->betId)], c.betAfter);
+    EXPECT_EQ(s->betText->text(), MachineScreen::formatBet(c.betAfter));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ladder, BetStep,
+    ::testing::Values(StepCase{5000, 0, "betOneBtn", 10}, StepCase{5000, 5, "betOneBtn", 1000},
+                      StepCase{5000, 6, "betOneBtn", 3},  // 10000 is above the balance
+                      StepCase{10, 0, "betOneBtn", 10},   // a rung equal to the balance is allowed
+                      StepCase{1e9, 9, "betOneBtn", 3}, StepCase{2, 0, "betOneBtn", 3},
+                      StepCase{5000, 0, "betOneMinusBtn", 1000}, StepCase{1000, 0, "betOneMinusBtn", 500},
+                      StepCase{3, 0, "betOneMinusBtn", 3}, StepCase{5000, 3, "betOneMinusBtn", 50},
+                      StepCase{1e9, 0, "betOneMinusBtn", 50000}));
+
+TEST_F(MachineFixture, StepsUpThroughTheLadderAndWraps) {
+    open(5, 5000);
+    std::vector<double> seen;
+    for (int i = 0; i < 7; ++i) {
+        h.tap("gameFive.buttonCont.betOneBtn");
+        seen.push_back(s->betMoney);
+    }
+    EXPECT_EQ(seen, (std::vector<double>{10, 50, 100, 250, 500, 1000, 3}));
+}
+
+struct MaxCase {
+    double balance, before, bet;
+};
+struct MaxBet : MachineFixture, ::testing::WithParamInterface<MaxCase> {};
+TEST_P(MaxBet, TakesTheHighestRungBelowTheBalanceThenSpins) {
+    auto c = GetParam();
+    open(5, c.balance);
+    s->betMoney = c.before;
+    queueSpin({2, 1, 2});
+    s->maxAndSpin();
+    EXPECT_EQ(s->betMoney, c.bet);
+    EXPECT_EQ(s->betId, 0);
+    EXPECT_EQ(stored("balance"), c.balance - c.bet);
+    h.advance(3000);
+    EXPECT_TRUE(s->controlsEnabled());
+}
+INSTANTIATE_TEST_SUITE_P(Cases, MaxBet,
+                         ::testing::Values(MaxCase{5000, 3, 1000}, MaxCase{1000, 3, 500}, MaxCase{3, 3, 3},
+                                           MaxCase{3, 10, 3},  // kept, then lowered by the spin start
+                                           MaxCase{60000, 3, 50000}));
+
+TEST_F(MachineFixture, AfterMaxBetTheStepStartsFromTheIndex) {
+    open(5, 5000);
+    queueSpin({2, 1, 2});
+    s->maxAndSpin();
+    h.advance(3000);
+    EXPECT_EQ(s->betMoney, 1000);
+    s->alterBet("betOneBtn");
+    EXPECT_EQ(s->betMoney, 10);
+}
+
+TEST_F(MachineFixture, BetTextIsPlainWhileCreditsAreGrouped) {
+    open(5, 123456);
+    s->betId = 6;
+    s->alterBet("betOneBtn");
+    EXPECT_EQ(s->betText->text(), "10000");
+    EXPECT_EQ(s->creditText->text(), "123,456");
+}
+
+TEST(CreditFormat, GroupsDigitsAsEnUs) {
+    EXPECT_EQ(MachineScreen::formatNumber(0), "0");
+    EXPECT_EQ(MachineScreen::formatNumber(999), "999");
+    EXPECT_EQ(MachineScreen::formatNumber(5000), "5,000");
+    EXPECT_EQ(MachineScreen::formatNumber(1234567), "1,234,567");
+    EXPECT_EQ(MachineScreen::formatNumber(-1234), "-1,234");
+    EXPECT_EQ(MachineScreen::formatNumber(-1), "-1");
+    EXPECT_EQ(MachineScreen::formatNumber(2.5), "2.5");
+    EXPECT_EQ(MachineScreen::formatNumber(1e15), "1,000,000,000,000,000");
+}
+
+} // namespace

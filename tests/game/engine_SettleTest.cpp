@@ -1,0 +1,246 @@
+// Settlement: the count-up in at most ten 50 ms ticks, the count-over that credits, saves and
+// hands the controls back, and the diamonds, levels and level-up reward that every count-over moves.
+#include <algorithm>
+
+#include "engine/LevelUpMsg.h"
+#include "engine_Fixture.h"
+
+namespace {
+
+int calls(const std::string& name) { return int(std::count(shellCalls().begin(), shellCalls().end(), name)); }
+
+TEST_F(MachineFixture, APayOfTwentyFiveCountsInStepsOfThree) {
+    open(5, 1000);
+    h.runtime().runEvent([&] { s->countWin(25); });
+    std::vector<std::string> shown;
+    for (int i = 0; i < 9; ++i) {
+        h.advance(50);
+        shown.push_back(s->winText->text());
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"3", "6", "9", "12", "15", "18", "21", "24", "25"}));
+    EXPECT_EQ(s->creditText->text(), "1,025");
+    EXPECT_EQ(stored("balance"), 1025);
+}
+
+struct LengthCase {
+    double amount;
+    int ticks;
+};
+struct CountLength : MachineFixture, ::testing::WithParamInterface<LengthCase> {};
+TEST_P(CountLength, TicksUntilTheCountOver) {
+    auto c = GetParam();
+    open(5, 1000);
+    h.runtime().runEvent([&] { s->countWin(c.amount); });
+    h.advance(50.0 * c.ticks - 1);
+    EXPECT_EQ(stored("balance"), 1000);
+    h.advance(1);
+    EXPECT_EQ(stored("balance"), 1000 + c.amount);
+}
+INSTANTIATE_TEST_SUITE_P(Lengths, CountLength,
+                         ::testing::Values(LengthCase{0, 1}, LengthCase{1, 1}, LengthCase{9, 9}, LengthCase{10, 10},
+                                           LengthCase{25, 9}, LengthCase{100, 10}, LengthCase{1e9, 10}));
+
+TEST_F(MachineFixture, ACountThatFollowsAnotherContinuesFromItsAmount) {
+    open(5, 1000);
+    h.runtime().runEvent([&] { s->countWin(500); });
+    h.advance(500);
+    EXPECT_EQ(s->winMoneyAnim, 500);
+    h.runtime().runEvent([&] { s->countWin(200); });  // already reached: one tick
+    h.advance(50);
+    EXPECT_EQ(stored("balance"), 1700);
+    EXPECT_EQ(s->winText->text(), "200");
+}
+
+TEST_F(MachineFixture, BadAmountsCountAsNothing) {
+    open(5, 1000);
+    h.runtime().runEvent([&] { s->countWin(NAN); });
+    h.runtime().runEvent([&] { s->countWin(-50); });
+    h.advance(100);
+    EXPECT_EQ(stored("balance"), 1000);
+}
+
+TEST_F(MachineFixture, WinSoundsLoopDuringAPayingCountAndEndWithTheFanfare) {
+    open(5, 1000);
+    h.log().take("sound");
+    spin({1, 1, 1});
+    auto sounds = h.calls("sound");
+    EXPECT_GE(std::count(sounds.begin(), sounds.end(), "play winCountSnd"), 1);
+    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "play winEndSnd"), 1);
+    auto playing = h.services().audio.playingNames();
+    EXPECT_EQ(std::count(playing.begin(), playing.end(), "winCountSnd"), 0);
+}
+
+struct GiftCase {
+    double balance;
+    bool gift;
+};
+struct LowCredit : MachineFixture, ::testing::WithParamInterface<GiftCase> {};
+TEST_P(LowCredit, GiftAfterACountOverAtThreeOrLess) {
+    auto c = GetParam();
+    open(5, c.balance + 3);
+    spin({0, 1, 2});  // pays nothing at bet 3
+    EXPECT_EQ(calls("openMessageBox"), c.gift ? 1 : 0);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, LowCredit,
+                         ::testing::Values(GiftCase{3, true}, GiftCase{4, false}, GiftCase{0, true}));
+
+TEST_F(MachineFixture, OnlyTheFirstCountOverAsksForTheRatePrompt) {
+    open(5);
+    spin({0, 1, 2});
+    spin({0, 1, 2});
+    EXPECT_EQ(calls("openRatePage"), 1);
+    EXPECT_EQ(s->totalSpin, 2);
+}
+
+TEST_F(MachineFixture, AWheelTriggerKeepsTheControlsUntilItsPrizeIsCounted) {
+    open(5);
+    queueSpin({1, 2, 8});
+    h.queueRandom(0.0);  // the wheel's segment 0: 30 x bet
+    h.runtime().runEvent([&] { s->moveReel(); });
+    h.advance(1700 + 50);
+    EXPECT_EQ(s->num3, -1);
+    EXPECT_FALSE(s->controlsEnabled());
+    h.advance(8000);
+    EXPECT_FALSE(s->controlsEnabled());
+    ASSERT_TRUE(h.tap("gameFive.spinWheelPopUp.collectBtn"));
+    h.advance(600);  // the prize's count-over finds num3 at -1 and hands the controls back
+    EXPECT_TRUE(s->controlsEnabled());
+    EXPECT_EQ(stored("balance"), 5000 - 3 + 90);
+}
+
+// ---- diamonds and levels --------------------------------------------------------------------------
+
+TEST(Levels, DiamondsPerBet) {
+    std::vector<std::pair<double, double>> table{{3, 1},     {10, 1},    {49, 1},     {50, 2},     {100, 3},
+                                                 {250, 3},   {500, 4},   {1000, 5},   {4999, 5},   {5000, 6},
+                                                 {10000, 7}, {25000, 8}, {50000, 9},  {100000, 10}, {150000, 11},
+                                                 {250000, 12}, {1e9, 12}};
+    for (auto [bet, d] : table) EXPECT_EQ(MachineScreen::diamondsForBet(bet), d) << bet;
+}
+
+TEST(Levels, Requirement) {
+    std::vector<std::pair<double, double>> table{{1, 50}, {2, 100}, {17, 850}, {18, 900}, {20, 900}, {99, 900}};
+    for (auto [level, req] : table) EXPECT_EQ(MachineScreen::levelRequirement(level), req) << level;
+}
+
+TEST(Levels, NewMachineBadge) {
+    for (double l : {5, 10, 15, 20, 25}) EXPECT_TRUE(levelUpMsg::showsNewMachineBadge(l)) << l;
+    for (double l : {1, 3, 4, 6, 27, 30, 35}) EXPECT_FALSE(levelUpMsg::showsNewMachineBadge(l)) << l;
+}
+
+struct DiamondCase {
+    double bet, diamonds;
+};
+struct DiamondsPerSpin : MachineFixture, ::testing::WithParamInterface<DiamondCase> {};
+TEST_P(DiamondsPerSpin, AddedAtTheCountOver) {
+    auto c = GetParam();
+    open(5, 1e6, 18, 0);
+    s->betMoney = c.bet;
+    spin({0, 1, 2});
+    EXPECT_EQ(stored("diamond"), c.diamonds);
+}
+INSTANTIATE_TEST_SUITE_P(Ladder, DiamondsPerSpin,
+                         ::testing::Values(DiamondCase{3, 1}, DiamondCase{10, 1}, DiamondCase{50, 2}, DiamondCase{100, 3},
+                                           DiamondCase{250, 3}, DiamondCase{500, 4}, DiamondCase{1000, 5},
+                                           DiamondCase{10000, 7}, DiamondCase{25000, 8}, DiamondCase{50000, 9}));
+
+TEST_F(MachineFixture, LevelUpOpensTheMessageAndItsRewardIsCountedOnClose) {
+    open(5, 1000, 1, 49);
+    spin({0, 1, 2});  // 1 diamond at bet 3
+    EXPECT_EQ(stored("levelNumber"), 2);
+    EXPECT_EQ(stored("diamond"), 0);
+    ASSERT_NE(s->levelUpMsgPage, nullptr);
+    EXPECT_EQ(s->levelUpMsgPage->levelDisplay->text(), "2");
+    EXPECT_EQ(s->levelUpMsgPage->winCredit->text(), "200");
+    EXPECT_FALSE(s->levelUpMsgPage->newMachineMc->visible);
+    EXPECT_EQ(calls("loadInterAds"), 1);
+    EXPECT_EQ(stored("balance"), 997);  // nothing paid yet
+    EXPECT_TRUE(h.tap("gameFive.levelUpMsg.okBtn"));
+    EXPECT_EQ(s->levelUpMsgPage, nullptr);
+    EXPECT_FALSE(s->controlsEnabled());
+    EXPECT_EQ(calls("showInterAds"), 1);
+    h.advance(500);
+    EXPECT_EQ(stored("balance"), 1197);
+    EXPECT_EQ(stored("diamond"), 1);  // the reward's own count-over adds diamonds too
+    EXPECT_TRUE(s->controlsEnabled());
+    EXPECT_EQ(h.tryFind("gameFive.levelUpMsg"), nullptr);
+}
+
+TEST_F(MachineFixture, TheBarShowsTheRemainderAgainstTheNewLevelAfterTheFlash) {
+    open(5, 1000, 3, 149);
+    s->betMoney = 250;  // 3 diamonds: 152 - 150 = 2 left at level 4
+    spin({0, 1, 2});
+    EXPECT_EQ(stored("levelNumber"), 4);
+    EXPECT_EQ(stored("diamond"), 2);
+    EXPECT_EQ(s->levelMask->scaleX, 1);  // full while it flashes
+    h.advance(3500 + 3000);
+    EXPECT_DOUBLE_EQ(s->levelMask->scaleX, 2.0 / 200);
+    EXPECT_EQ(s->levelNumberDisplay->text(), "4");
+    EXPECT_EQ(s->diamondRequired, 200);
+    EXPECT_TRUE(s->levelBar->tint.identity());
+}
+
+struct LevelCase {
+    double level, diamond, bet, levelAfter, diamondAfter;
+    bool badge;
+};
+struct LevelUps : MachineFixture, ::testing::WithParamInterface<LevelCase> {};
+TEST_P(LevelUps, SubtractTheRequirement) {
+    auto c = GetParam();
+    open(5, 1e7, c.level, c.diamond);
+    s->betMoney = c.bet;
+    spin({0, 1, 2});
+    EXPECT_EQ(stored("levelNumber"), c.levelAfter);
+    EXPECT_EQ(stored("diamond"), c.diamondAfter);
+    if (c.levelAfter > c.level) {
+        ASSERT_NE(s->levelUpMsgPage, nullptr);
+        EXPECT_EQ(s->levelUpMsgPage->newMachineMc->visible, c.badge);
+    } else {
+        EXPECT_EQ(s->levelUpMsgPage, nullptr);
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Cases, LevelUps,
+                         ::testing::Values(LevelCase{1, 48, 3, 1, 49, false}, LevelCase{20, 899, 3, 21, 0, false},
+                                           LevelCase{20, 899, 50000, 21, 8, false}, LevelCase{4, 199, 3, 5, 0, true},
+                                           LevelCase{29, 899, 3, 30, 0, false}, LevelCase{24, 899, 3, 25, 0, true}));
+
+TEST_F(MachineFixture, OpeningTheScreenCanLevelUpAtOnce) {
+    open(5, 1000, 2, 150);
+    EXPECT_EQ(stored("levelNumber"), 3);
+    EXPECT_EQ(stored("diamond"), 50);
+    ASSERT_NE(s->levelUpMsgPage, nullptr);
+    // The reward's count-over is the screen's first: it asks for the rate prompt.
+    h.tap("gameFive.levelUpMsg.okBtn");
+    h.advance(600);
+    EXPECT_EQ(stored("balance"), 1300);
+    EXPECT_EQ(calls("openRatePage"), 1);
+}
+
+TEST_F(MachineFixture, TheTwentyFifthCountOverAddsNoDiamonds) {
+    open(5, 1000, 1, 10);
+    shell->totalSpins = 23;
+    spin({0, 1, 2});
+    EXPECT_EQ(stored("diamond"), 11);
+    spin({0, 1, 2});  // the 25th
+    EXPECT_EQ(stored("diamond"), 11);
+    EXPECT_EQ(shell->totalSpins, 25);
+    spin({0, 1, 2});
+    EXPECT_EQ(stored("diamond"), 12);
+}
+
+TEST_F(MachineFixture, ARewardClosedDuringASpinDoesNotHandTheControlsBackEarly) {
+    open(5, 1000, 1, 49);
+    spin({2, 1, 2});
+    ASSERT_NE(s->levelUpMsgPage, nullptr);
+    queueSpin({2, 1, 2});
+    h.runtime().runEvent([&] { s->moveReel(); });  // the message stays open; the player spins
+    h.advance(300);
+    h.tap("gameFive.levelUpMsg.okBtn");
+    h.advance(600);  // the reward's count-over, while the reels still turn
+    EXPECT_FALSE(s->controlsEnabled());
+    EXPECT_EQ(stored("balance"), 997 - 3 + 200);
+    h.advance(3000);
+    EXPECT_TRUE(s->controlsEnabled());
+}
+
+} // namespace

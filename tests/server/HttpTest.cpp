@@ -1,0 +1,393 @@
+// The service over real HTTP, on both backends: the score post and the page with good and hostile
+// input, limits, health and metrics, the web host, and a graceful stop.
+#include <zlib.h>
+
+#include <fstream>
+#include <thread>
+
+#include "HttpServer.h"
+#include "Log.h"
+#include "StoreFixture.h"
+
+using namespace velmora::server;
+using namespace velmora::test;
+
+namespace {
+
+const std::string boardPath = "/get/korvex/webviewleaderboard/alltime/";
+
+std::string gunzip(const std::string& data) {
+  z_stream zs{};
+  inflateInit2(&zs, 15 + 16);
+  std::string out(1 << 20, '\0');
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  zs.avail_in = static_cast<uInt>(data.size());
+  zs.next_out = reinterpret_cast<Bytef*>(out.data());
+  zs.avail_out = static_cast<uInt>(out.size());
+  int rc = inflate(&zs, Z_FINISH);
+  out.resize(zs.total_out);
+  inflateEnd(&zs);
+  return rc == Z_STREAM_END ? out : "<not gzip>";
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& content) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string post(const std::string& device, std::int64_t score, std::int64_t level) {
+  return formBody({{"status", "postScore"},
+                   {"deviceID", device},
+                   {"score", std::to_string(score)},
+                   {"userData", "{\"levelNumber\": " + std::to_string(level) + "}"}});
+}
+
+std::size_t count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (auto pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + 1)) ++n;
+  return n;
+}
+
+}  // namespace
+
+class HttpTest : public StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    web_ = scratch_->path() / "web";
+    writeFile(web_ / "index.html", "<!DOCTYPE html><title>game</title>" + std::string(2000, ' ') + "<p>play</p>");
+    std::string wasm("\0asm\1\0\0\0", 8);
+    for (int i = 0; i < 4000; ++i) wasm += static_cast<char>(i % 7);
+    writeFile(web_ / "game.wasm", wasm);
+    writeFile(web_ / "game.js", "console.log('velmora');\n" + std::string(3000, ';'));
+    std::string png = "\x89PNG";
+    for (int i = 0; i < 3000; ++i) png += static_cast<char>((i * 7919) % 251);
+    writeFile(web_ / "images" / "logo.png", png);
+    writeFile(web_ / "sw.js", "self.addEventListener('fetch', () => {});");
+    writeFile(web_ / "app.webmanifest", "{\"name\":\"Velmora\"}");
+    writeFile(web_ / ".secret", "hidden");
+    writeFile(scratch_->path() / "outside.txt", "outside the root");
+    std::filesystem::create_symlink(scratch_->path() / "outside.txt", web_ / "escape.txt");
+    start();
+  }
+
+  void TearDown() override {
+    stopServer();
+    StoreTest::TearDown();
+  }
+
+  void start(double postRate = 0) {
+    ServerOptions options;
+    options.host = "127.0.0.1";
+    options.port = 0;
+    options.webRoot = web_.string();
+    options.threads = 2;
+    options.postRate = postRate;
+    options.readTimeout = std::chrono::milliseconds(1500);
+    server_ = std::make_unique<HttpServer>(options, *store_);
+    runner_ = std::thread([this] { server_->run(); });
+    port_ = server_->port();
+  }
+
+  void stopServer() {
+    if (!server_) return;
+    server_->stop();
+    runner_.join();
+    server_.reset();
+  }
+
+  std::filesystem::path web_;
+  std::unique_ptr<HttpServer> server_;
+  std::thread runner_;
+  unsigned short port_ = 0;
+};
+
+TEST_P(HttpTest, ScorePostIsStoredAndShownOnThePage) {
+  HttpClient client(port_);
+  // Exactly what the game sends, for a player with 5,000 credits at level 1.
+  auto res = client.postForm("status=postScore&deviceID=ABCD-1234-EFGH-5678&score=5000&userData=%7B%22levelNumber%22%3A%201%7D");
+  ASSERT_EQ(res.status, 200) << res.body;
+  EXPECT_EQ(store_->player("ABCD-1234-EFGH-5678")->latest, 5000);
+
+  auto page = client.get(boardPath + "5000/ABCD-1234-EFGH-5678");
+  ASSERT_EQ(page.status, 200);
+  EXPECT_EQ(page.header("content-type"), "text/html; charset=utf-8");
+  EXPECT_EQ(page.header("cache-control"), "no-store");
+  EXPECT_NE(page.header("content-security-policy").find("default-src 'none'"), std::string::npos);
+  EXPECT_NE(page.body.find("Your score <b>5,000</b>"), std::string::npos);
+  EXPECT_NE(page.body.find("Your rank <b>1</b>"), std::string::npos);
+  EXPECT_NE(page.body.find("<tr class=\"me\"><td class=\"n\">1</td><td>ABCD\xE2\x80\xA6" "5678</td>"),
+            std::string::npos);
+  EXPECT_EQ(page.body.find("ABCD-1234-EFGH-5678"), std::string::npos) << "whole identifier shown";
+}
+
+TEST_P(HttpTest, BadPostsAreRefusedAndChangeNothing) {
+  HttpClient client(port_);
+  ASSERT_EQ(client.postForm(post("keeper", 777, 3)).status, 200);
+  std::map<std::string, std::string> good{{"status", "postScore"},
+                                          {"deviceID", "keeper"},
+                                          {"score", "999999"},
+                                          {"userData", "{\"levelNumber\": 9}"}};
+  std::vector<std::string> bodies;
+  for (const char* field : {"status", "deviceID", "score", "userData"}) {
+    auto missing = good;
+    missing.erase(field);
+    bodies.push_back(formBody(missing));
+    auto empty = good;
+    empty[field] = "";
+    bodies.push_back(formBody(empty));
+  }
+  auto with = [&](const std::string& field, const std::string& value) {
+    auto f = good;
+    f[field] = value;
+    return formBody(f);
+  };
+  bodies.push_back(with("deviceID", std::string(129, 'k')));
+  bodies.push_back(with("deviceID", "keeper\"><script>alert(1)</script>"));
+  bodies.push_back(with("deviceID", "keeper' OR '1'='1"));
+  bodies.push_back(with("score", "999999; DROP TABLE players"));
+  bodies.push_back(with("score", "1.5"));
+  bodies.push_back(with("userData", "{\"levelNumber\": -2}"));
+  bodies.push_back(with("userData", "{\"levelNumber\": \"9\"}"));
+  bodies.push_back(with("userData", "not json"));
+  bodies.push_back(formBody(good) + "&role=admin");
+  for (const auto& body : bodies) {
+    auto res = client.postForm(body);
+    EXPECT_EQ(res.status, 400) << body;
+    EXPECT_FALSE(res.body.empty());
+    EXPECT_LT(res.body.size(), 200u);
+  }
+  // Not a form, or not a POST.
+  EXPECT_EQ(client.request("POST", "/post/korvex/score/", "{\"score\":1}", {{"Content-Type", "application/json"}}).status,
+            400);
+  auto get = client.get("/post/korvex/score/");
+  EXPECT_EQ(get.status, 405);
+  EXPECT_EQ(get.header("allow"), "POST");
+
+  auto record = store_->player("keeper");
+  EXPECT_EQ(record->latest, 777);
+  EXPECT_EQ(record->level, 3);
+  EXPECT_EQ(store_->board("x", 100, 2).players, 1);
+}
+
+TEST_P(HttpTest, HugeBodyIsRefusedWith413) {
+  std::string body = post("big", 1, 1) + "&pad=" + std::string(64 * 1024, 'x');
+  std::string request = "POST /post/korvex/score/ HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                        "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  std::string answer = rawExchange(port_, request, std::chrono::seconds(3));
+  EXPECT_EQ(answer.rfind("HTTP/1.1 413", 0), 0u) << answer.substr(0, 80);
+  EXPECT_FALSE(store_->player("big"));
+
+  std::string hugeHeader = "GET /healthz HTTP/1.1\r\nHost: x\r\nX-Pad: " + std::string(20000, 'h') + "\r\n\r\n";
+  EXPECT_EQ(rawExchange(port_, hugeHeader, std::chrono::seconds(3)).rfind("HTTP/1.1 431", 0), 0u);
+  EXPECT_EQ(rawExchange(port_, "BLAH\r\n\r\n", std::chrono::seconds(3)).rfind("HTTP/1.1 400", 0), 0u);
+}
+
+TEST_P(HttpTest, SlowRequestIsCutOffAtTheTimeLimit) {
+  auto begin = std::chrono::steady_clock::now();
+  // Headers never finish: the server closes the connection after its read limit (1.5 s here).
+  std::string answer = rawExchange(port_, "POST /post/korvex/score/ HTTP/1.1\r\nHost: x\r\n", std::chrono::seconds(6));
+  auto took = std::chrono::steady_clock::now() - begin;
+  EXPECT_LT(took, std::chrono::seconds(5));
+  EXPECT_EQ(answer.find("200 OK"), std::string::npos);
+}
+
+TEST_P(HttpTest, PageRanksHighlightsAndEscapes) {
+  HttpClient client(port_);
+  // 120 players with scores 120000 down to 1000, posted in that order; one more ties at 5000.
+  for (int i = 0; i < 120; ++i) ASSERT_EQ(client.postForm(post("p" + std::to_string(i), (120 - i) * 1000, 1 + i % 9)).status, 200);
+  ASSERT_EQ(client.postForm(post("late5000", 5000, 2)).status, 200);
+
+  auto page = client.get(boardPath + "1234567/late5000");
+  ASSERT_EQ(page.status, 200);
+  // p115 has 5000 and reached it first, so it is 116th; late5000 117th, shown with neighbours below the top 100.
+  EXPECT_NE(page.body.find("Your rank <b>117</b> of 121"), std::string::npos);
+  EXPECT_NE(page.body.find("Your score <b>1,234,567</b>"), std::string::npos);
+  EXPECT_NE(page.body.find("<h2>Around you</h2>"), std::string::npos);
+  auto cell = [](const std::string& id) { return "<td>" + shortDeviceId(id) + "</td>"; };
+  EXPECT_NE(page.body.find("<tr class=\"me\"><td class=\"n\">117</td>" + cell("late5000") +
+                           "<td class=\"n\">2</td><td class=\"n\">5,000</td>"),
+            std::string::npos);
+  EXPECT_EQ(count(page.body, "class=\"near\""), 4u);
+  EXPECT_NE(page.body.find("<tr class=\"near\"><td class=\"n\">116</td>" + cell("p115") + "<td class=\"n\">8</td>"),
+            std::string::npos);
+  EXPECT_NE(page.body.find("<td class=\"n\">100</td>" + cell("p99") + "<td class=\"n\">1</td><td class=\"n\">21,000</td>"),
+            std::string::npos);
+  EXPECT_EQ(page.body.find("<td class=\"n\">101</td>"), std::string::npos) << "top list longer than 100";
+  EXPECT_NE(page.body.find("<td class=\"n\">1</td>" + cell("p0") + "<td class=\"n\">1</td><td class=\"n\">120,000</td>"),
+            std::string::npos);
+
+  auto topPlayer = client.get(boardPath + "0/p3/");
+  EXPECT_NE(topPlayer.body.find("<tr class=\"me\"><td class=\"n\">4</td>"), std::string::npos);
+  EXPECT_EQ(topPlayer.body.find("Around you"), std::string::npos);
+
+  auto unknown = client.get(boardPath + "42/never-posted");
+  ASSERT_EQ(unknown.status, 200);
+  EXPECT_NE(unknown.body.find("not ranked yet"), std::string::npos);
+  EXPECT_EQ(unknown.body.find("class=\"me\""), std::string::npos);
+
+  // URL-encoded path segments are decoded before they are checked.
+  auto encoded = client.get(boardPath + "%31%30/late%35000");
+  EXPECT_NE(encoded.body.find("Your rank <b>117</b>"), std::string::npos);
+  EXPECT_NE(encoded.body.find("Your score <b>10</b>"), std::string::npos);
+}
+
+TEST_P(HttpTest, MalformedPagePathsAnswer400) {
+  HttpClient client(port_);
+  for (const std::string& rest : std::vector<std::string>{"", "5000", "5000/", "abc/dev", "5000/%3Cscript%3Ealert(1)%3C%2Fscript%3E",
+                                 "5000/dev%22onmouseover%3D%22x", "5000/a'b", "5000/dev/more", "5000/%zz",
+                                 "1e9/dev", "5000/" + std::string(200, 'x')}) {
+    auto res = client.get(boardPath + rest);
+    EXPECT_EQ(res.status, 400) << rest;
+    EXPECT_EQ(res.body.find('<'), std::string::npos) << "reason echoes markup: " << res.body;
+  }
+  EXPECT_EQ(client.request("POST", boardPath + "1/dev", "x").status, 405);
+}
+
+TEST_P(HttpTest, PostsBeyondTheRateLimitGet429) {
+  stopServer();
+  start(5);  // five posts per second per address, burst of five
+  HttpClient client(port_);
+  int ok = 0, limited = 0;
+  for (int i = 0; i < 12; ++i) {
+    auto res = client.postForm(post("rl", i, 1));
+    if (res.status == 200) ++ok;
+    if (res.status == 429) {
+      ++limited;
+      EXPECT_EQ(res.header("retry-after"), "1");
+    }
+  }
+  EXPECT_GE(ok, 5);
+  EXPECT_LE(ok, 7);  // a little refill while the loop runs
+  EXPECT_EQ(ok + limited, 12);
+  // Pages are not limited.
+  EXPECT_EQ(client.get(boardPath + "1/rl").status, 200);
+  std::this_thread::sleep_for(std::chrono::milliseconds(450));
+  EXPECT_EQ(client.postForm(post("rl", 99, 1)).status, 200);
+}
+
+TEST_P(HttpTest, HealthAndMetrics) {
+  HttpClient client(port_);
+  ASSERT_EQ(client.postForm(post("m1", 5, 1)).status, 200);
+  ASSERT_EQ(client.postForm("status=nope").status, 400);
+  auto health = client.get("/healthz");
+  EXPECT_EQ(health.status, 200);
+  EXPECT_NE(health.body.find("\"status\":\"ready\""), std::string::npos);
+  EXPECT_NE(health.body.find("\"backend\":\"" + GetParam() + "\""), std::string::npos);
+  EXPECT_NE(health.body.find("\"players\":1"), std::string::npos);
+
+  auto metrics = client.get("/metrics");
+  EXPECT_EQ(metrics.status, 200);
+  EXPECT_EQ(metrics.header("content-type").rfind("text/plain; version=0.0.4", 0), 0u);
+  EXPECT_NE(metrics.body.find("velmora_http_requests_total{route=\"score_post\",code=\"200\"} 1\n"), std::string::npos);
+  EXPECT_NE(metrics.body.find("velmora_http_requests_total{route=\"score_post\",code=\"400\"} 1\n"), std::string::npos);
+  EXPECT_NE(metrics.body.find("velmora_http_requests_total{route=\"healthz\",code=\"200\"} 1\n"), std::string::npos);
+  EXPECT_NE(metrics.body.find("velmora_http_request_duration_seconds_count{route=\"score_post\"} 2\n"), std::string::npos);
+  EXPECT_NE(metrics.body.find("velmora_http_request_duration_seconds_bucket{route=\"score_post\",le=\"+Inf\"} 2\n"),
+            std::string::npos);
+  EXPECT_NE(metrics.body.find("velmora_store_up{backend=\"" + GetParam() + "\"} 1\n"), std::string::npos);
+  EXPECT_NE(metrics.body.find("velmora_players 1\n"), std::string::npos);
+}
+
+TEST_P(HttpTest, ServesTheGameWithTypesCompressionAndCaching) {
+  HttpClient client(port_);
+  struct Case {
+    std::string path, type, cache;
+    bool gzip;
+  } cases[] = {
+      {"/", "text/html; charset=utf-8", "no-cache", true},
+      {"/index.html", "text/html; charset=utf-8", "no-cache", true},
+      {"/game.wasm", "application/wasm", "public, max-age=86400", true},
+      {"/game.js", "text/javascript; charset=utf-8", "public, max-age=86400", true},
+      {"/images/logo.png", "image/png", "public, max-age=86400", false},
+      {"/sw.js", "text/javascript; charset=utf-8", "no-cache", false},  // too small to pay
+      {"/app.webmanifest", "application/manifest+json", "no-cache", false},
+  };
+  for (const auto& c : cases) {
+    auto plain = client.get(c.path);
+    ASSERT_EQ(plain.status, 200) << c.path;
+    EXPECT_EQ(plain.header("content-type"), c.type) << c.path;
+    EXPECT_EQ(plain.header("cache-control"), c.cache) << c.path;
+    EXPECT_EQ(plain.header("content-encoding"), "") << c.path;
+    EXPECT_FALSE(plain.header("etag").empty());
+
+    auto gz = client.get(c.path, {{"Accept-Encoding", "br;q=1.0, gzip;q=0.8"}});
+    ASSERT_EQ(gz.status, 200);
+    if (c.gzip) {
+      EXPECT_EQ(gz.header("content-encoding"), "gzip") << c.path;
+      EXPECT_EQ(gz.header("vary"), "Accept-Encoding");
+      EXPECT_LT(gz.body.size(), plain.body.size());
+      EXPECT_EQ(gunzip(gz.body), plain.body) << c.path;
+      EXPECT_NE(gz.header("etag"), plain.header("etag"));
+    } else {
+      EXPECT_EQ(gz.header("content-encoding"), "") << c.path;
+      EXPECT_EQ(gz.body, plain.body);
+    }
+    // Revalidation: the same ETag gives 304 without a body.
+    auto again = client.get(c.path, {{"If-None-Match", plain.header("etag")}});
+    EXPECT_EQ(again.status, 304) << c.path;
+    EXPECT_TRUE(again.body.empty());
+  }
+  EXPECT_EQ(client.get("/game.wasm", {{"Accept-Encoding", "gzip;q=0"}}).header("content-encoding"), "");
+
+  auto head = client.request("HEAD", "/game.js");
+  EXPECT_EQ(head.status, 200);
+  EXPECT_TRUE(head.body.empty());
+  EXPECT_EQ(head.header("content-length"), std::to_string(client.get("/game.js").body.size()));
+}
+
+TEST_P(HttpTest, WebHostStaysInsideItsFolder) {
+  HttpClient client(port_);
+  for (const std::string& path : std::vector<std::string>{"/missing.js", "/.secret", "/escape.txt", "/../outside.txt", "/%2e%2e/outside.txt",
+                                 "/images/%2e%2e/%2e%2e/outside.txt", "/images/..%2f..%2foutside.txt",
+                                 "/game.wasm%00.txt", "/images\\..\\..\\outside.txt"}) {
+    auto res = client.get(path);
+    EXPECT_EQ(res.status, 404) << path;
+    EXPECT_EQ(res.body.find("outside the root"), std::string::npos) << path;
+  }
+  EXPECT_EQ(client.request("DELETE", "/index.html").status, 405);
+  std::string raw = rawExchange(port_, "GET /../outside.txt HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+                                std::chrono::seconds(3));
+  EXPECT_EQ(raw.rfind("HTTP/1.1 404", 0), 0u);
+}
+
+TEST_P(HttpTest, KeepAliveServesManyRequestsOnOneConnection) {
+  // Two requests pipelined in one write, then a third on the same connection.
+  std::string req = "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\nGET /healthz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+  std::string answer = rawExchange(port_, req, std::chrono::seconds(3));
+  EXPECT_EQ(count(answer, "HTTP/1.1 200 OK"), 2u);
+  HttpClient client(port_);
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(client.get("/healthz").status, 200);
+  EXPECT_TRUE(client.connected());
+}
+
+TEST_P(HttpTest, StopAnswersEveryPostItTook) {
+  // Clients keep posting while the server stops: every post answered 200 is in the store.
+  std::atomic<bool> go{true};
+  std::vector<std::thread> clients;
+  std::vector<std::int64_t> acked(4, -1);
+  for (int c = 0; c < 4; ++c) {
+    clients.emplace_back([&, c] {
+      try {
+        HttpClient client(port_);
+        for (int i = 0; go; ++i) {
+          if (client.postForm(post("stop" + std::to_string(c), i, 1)).status != 200) break;
+          acked[c] = i;
+        }
+      } catch (...) {
+        // The connection went away during the stop.
+      }
+    });
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  stopServer();
+  go = false;
+  for (auto& t : clients) t.join();
+  for (int c = 0; c < 4; ++c) {
+    ASSERT_GE(acked[c], 0);
+    EXPECT_GE(store_->player("stop" + std::to_string(c))->latest, acked[c]);
+  }
+  EXPECT_THROW(HttpClient{port_}, std::exception) << "still accepting after stop";
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, HttpTest, ::testing::Values("sqlite", "redis"), velmora::test::backendName);

@@ -1,0 +1,179 @@
+// Decoding and validation of the score post and the leaderboard path.
+#include <gtest/gtest.h>
+
+#include "LeaderboardPage.h"
+#include "Listen.h"
+#include "Log.h"
+#include "ScorePost.h"
+#include "TestSupport.h"
+
+using namespace velmora::server;
+using velmora::test::formBody;
+
+namespace {
+
+const std::string goodUserData = "{\"levelNumber\": 7}";
+
+std::map<std::string, std::string> goodFields() {
+  return {{"status", "postScore"}, {"deviceID", "dev-1"}, {"score", "5000"}, {"userData", goodUserData}};
+}
+
+std::string rejectionOf(const std::string& body) {
+  auto result = parseScorePost(body);
+  if (auto* r = std::get_if<Rejection>(&result)) return r->reason;
+  return "";
+}
+
+}  // namespace
+
+TEST(ScorePost, AcceptsWhatTheGameSends) {
+  // The game's own encoding: fields form-encoded, the JSON text with its one blank after the colon.
+  auto result = parseScorePost(
+      "status=postScore&deviceID=ABCDEF0123456789&score=5000&userData=%7B%22levelNumber%22%3A+1%7D");
+  ASSERT_TRUE(std::holds_alternative<ScorePost>(result)) << rejectionOf("x");
+  auto post = std::get<ScorePost>(result);
+  EXPECT_EQ(post.deviceId, "ABCDEF0123456789");
+  EXPECT_EQ(post.score, 5000);
+  EXPECT_EQ(post.level, 1);
+}
+
+TEST(ScorePost, AcceptsEdgesOfTheRanges) {
+  struct Case {
+    std::string field, value;
+    std::int64_t score, level;
+  } cases[] = {
+      {"score", "9223372036854775807", INT64_MAX, 7},
+      {"score", "-9223372036854775808", INT64_MIN, 7},
+      {"score", "0", 0, 7},
+      {"userData", "{\"levelNumber\":1}", 5000, 1},
+      {"userData", "{ \"levelNumber\" : 9223372036854775807 }", 5000, INT64_MAX},
+      {"deviceID", std::string(128, 'a'), 5000, 7},
+      {"deviceID", "A-z_0.9:x", 5000, 7},
+  };
+  for (const auto& c : cases) {
+    auto fields = goodFields();
+    fields[c.field] = c.value;
+    auto result = parseScorePost(formBody(fields));
+    ASSERT_TRUE(std::holds_alternative<ScorePost>(result)) << c.field << "=" << c.value << ": "
+                                                           << rejectionOf(formBody(fields));
+    EXPECT_EQ(std::get<ScorePost>(result).score, c.score);
+    EXPECT_EQ(std::get<ScorePost>(result).level, c.level);
+  }
+}
+
+TEST(ScorePost, RejectsEveryBadField) {
+  struct Case {
+    std::string field;
+    std::optional<std::string> value;  // nullopt: field left out
+  } cases[] = {
+      {"status", std::nullopt},
+      {"status", ""},
+      {"status", "postscore"},
+      {"status", "postScore "},
+      {"deviceID", std::nullopt},
+      {"deviceID", ""},
+      {"deviceID", std::string(129, 'a')},
+      {"deviceID", "dev\"<script>"},
+      {"deviceID", "a b"},
+      {"deviceID", "dev'); DROP TABLE players;--"},
+      {"deviceID", "d\xC3\xA9v"},
+      {"deviceID", std::string("a\0b", 3)},
+      {"score", std::nullopt},
+      {"score", ""},
+      {"score", "-"},
+      {"score", "12.5"},
+      {"score", "1e3"},
+      {"score", "+5"},
+      {"score", " 5"},
+      {"score", "0x10"},
+      {"score", "9223372036854775808"},
+      {"score", "-9223372036854775809"},
+      {"score", "99999999999999999999999"},
+      {"score", "five"},
+      {"userData", std::nullopt},
+      {"userData", ""},
+      {"userData", "{}"},
+      {"userData", "[7]"},
+      {"userData", "7"},
+      {"userData", "{\"levelNumber\": 0}"},
+      {"userData", "{\"levelNumber\": -3}"},
+      {"userData", "{\"levelNumber\": 1.5}"},
+      {"userData", "{\"levelNumber\": \"7\"}"},
+      {"userData", "{\"levelNumber\": true}"},
+      {"userData", "{\"levelNumber\": null}"},
+      {"userData", "{\"levelNumber\": 99999999999999999999}"},
+      {"userData", "{\"levelNumber\": 7, \"admin\": true}"},
+      {"userData", "{\"levelNumber\": 7"},
+      {"userData", "{\"levelNumber\": 7}{}"},
+      {"userData", "{\"levelNumber\": 7, \"pad\": \"" + std::string(400, 'x') + "\"}"},
+      {"userData", std::string(5000, '[')},
+  };
+  for (const auto& c : cases) {
+    auto fields = goodFields();
+    if (c.value) fields[c.field] = *c.value;
+    else fields.erase(c.field);
+    auto body = formBody(fields);
+    EXPECT_NE(rejectionOf(body), "") << c.field << " = " << c.value.value_or("(missing)");
+  }
+}
+
+TEST(ScorePost, RejectsMalformedForms) {
+  std::string good = formBody(goodFields());
+  const std::string cases[] = {
+      good + "&extra=1",           // unknown field
+      good + "&score=7",           // repeated field
+      good + "&status",            // field without '='
+      good + "&x%zz=1",            // broken escape
+      good.substr(0, good.size() - 1) + "%7",  // escape cut short at the end
+      "",
+      "&&&",
+  };
+  for (const auto& body : cases) EXPECT_NE(rejectionOf(body), "") << body;
+  // Empty pairs between fields are harmless.
+  EXPECT_EQ(rejectionOf(good + "&"), "");
+}
+
+TEST(BoardPath, DecodesAndValidates) {
+  auto ok = parseBoardPath("5000/dev-1");
+  ASSERT_TRUE(std::holds_alternative<BoardRequest>(ok));
+  EXPECT_EQ(std::get<BoardRequest>(ok).balance, 5000);
+  EXPECT_EQ(std::get<BoardRequest>(ok).deviceId, "dev-1");
+
+  auto encoded = parseBoardPath("%35%300%30/%41B%3aC/");  // percent-escapes of allowed characters, trailing slash
+  ASSERT_TRUE(std::holds_alternative<BoardRequest>(encoded));
+  EXPECT_EQ(std::get<BoardRequest>(encoded).balance, 5000);
+  EXPECT_EQ(std::get<BoardRequest>(encoded).deviceId, "AB:C");
+
+  const std::string bad[] = {"", "5000", "5000/", "/dev", "abc/dev", "5000/dev/extra", "5000/%3Cscript%3E",
+                             "5000/a%22b", "5000/a%2", "5000/a%zz", "1.5/dev", "99999999999999999999/dev",
+                             "5000/" + std::string(129, 'x')};
+  for (const auto& path : bad) EXPECT_TRUE(std::holds_alternative<Rejection>(parseBoardPath(path))) << path;
+}
+
+TEST(Page, GroupsDigitsAndEscapes) {
+  EXPECT_EQ(groupDigits(0), "0");
+  EXPECT_EQ(groupDigits(999), "999");
+  EXPECT_EQ(groupDigits(1000), "1,000");
+  EXPECT_EQ(groupDigits(1234567), "1,234,567");
+  EXPECT_EQ(groupDigits(-1234567), "-1,234,567");
+  EXPECT_EQ(groupDigits(INT64_MIN), "-9,223,372,036,854,775,808");
+  EXPECT_EQ(escapeHtml("<a href=\"x\">'&'</a>"), "&lt;a href=&quot;x&quot;&gt;&#39;&amp;&#39;&lt;/a&gt;");
+}
+
+TEST(Page, ShortIdentifierKeepsOnlyAFewCharacters) {
+  EXPECT_EQ(shortDeviceId("ABCD-1234-EFGH-5678"), "ABCD\xE2\x80\xA6" "5678");
+  EXPECT_EQ(shortDeviceId("late5000"), "lat\xE2\x80\xA6");
+  EXPECT_EQ(shortDeviceId("p1"), "p\xE2\x80\xA6");
+}
+
+TEST(Listen, ParsesHostAndPort) {
+  auto a = parseListen("127.0.0.1:8080");
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->host, "127.0.0.1");
+  EXPECT_EQ(a->port, 8080);
+  auto v6 = parseListen("[::1]:0");
+  ASSERT_TRUE(v6);
+  EXPECT_EQ(v6->host, "::1");
+  for (const char* bad : {"", "8080", ":8080", "127.0.0.1:", "127.0.0.1:99999", "host name:80", "1.2.3.4:8x"})
+    EXPECT_FALSE(parseListen(bad)) << bad;
+}

@@ -1,0 +1,238 @@
+// The store contract, the same on both backends: what a post records, ranks and ties against a
+// brute-force reference, and what survives reopening.
+#include <algorithm>
+#include <map>
+#include <random>
+
+#include "RedisStore.h"
+#include "StoreFixture.h"
+
+using namespace velmora::server;
+using velmora::test::StoreTest;
+
+namespace {
+
+struct Reference {
+  struct Row {
+    std::int64_t best, level, latest;
+    std::size_t reachedAt;
+  };
+  std::map<std::string, Row> rows;
+  std::size_t clock = 0;
+
+  void post(const ScorePost& p) {
+    ++clock;
+    auto it = rows.find(p.deviceId);
+    if (it == rows.end()) {
+      rows[p.deviceId] = Row{p.score, p.level, p.score, clock};
+      return;
+    }
+    if (p.score > it->second.best) {
+      it->second.best = p.score;
+      it->second.reachedAt = clock;
+    }
+    it->second.level = p.level;
+    it->second.latest = p.score;
+  }
+
+  std::vector<std::string> ranking() const {
+    std::vector<std::string> order;
+    for (auto& [id, row] : rows) order.push_back(id);
+    std::sort(order.begin(), order.end(), [&](const std::string& a, const std::string& b) {
+      const Row &x = rows.at(a), &y = rows.at(b);
+      return x.best != y.best ? x.best > y.best : x.reachedAt < y.reachedAt;
+    });
+    return order;
+  }
+};
+
+}  // namespace
+
+TEST_P(StoreTest, PostKeepsBestAndFollowsLatest) {
+  ASSERT_EQ(postAll(*store_, {{"p1", 500, 2}, {"p1", 900, 3}, {"p1", 100, 4}}), 3u);
+  auto record = store_->player("p1");
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->best, 900);
+  EXPECT_EQ(record->latest, 100);
+  EXPECT_EQ(record->level, 4);
+  EXPECT_FALSE(store_->player("nobody"));
+
+  BoardView view = store_->board("p1", 100, 2);
+  ASSERT_EQ(view.top.size(), 1u);
+  EXPECT_EQ(view.top[0].best, 900);
+  EXPECT_EQ(view.top[0].level, 4);
+  EXPECT_EQ(view.playerRank, 1);
+  EXPECT_FALSE(store_->board("nobody", 100, 2).playerRank);
+}
+
+TEST_P(StoreTest, TiesRankWhoReachedTheScoreFirst) {
+  // b reaches 1000 first, a later; a re-posting 1000 does not move it ahead; c posting less then
+  // 1000 again is last of the three; extreme scores order correctly.
+  ASSERT_EQ(postAll(*store_, {{"a", 10, 1},
+                              {"b", 1000, 1},
+                              {"a", 1000, 1},
+                              {"c", 1000, 1},
+                              {"b", 1000, 2},
+                              {"c", 5, 1},
+                              {"max", INT64_MAX, 1},
+                              {"min", INT64_MIN, 1},
+                              {"neg", -1, 1}}),
+            9u);
+  BoardView view = store_->board("c", 100, 2);
+  std::vector<std::string> ids;
+  for (auto& e : view.top) ids.push_back(e.deviceId);
+  EXPECT_EQ(ids, (std::vector<std::string>{"max", "b", "a", "c", "neg", "min"}));
+  EXPECT_EQ(view.top[0].best, INT64_MAX);
+  EXPECT_EQ(view.top[5].best, INT64_MIN);
+  EXPECT_EQ(view.playerRank, 4);
+  EXPECT_EQ(store_->player("c")->latest, 5);
+}
+
+TEST_P(StoreTest, RanksMatchBruteForceOnRandomPosts) {
+  std::mt19937_64 rng(20261222);
+  std::vector<ScorePost> posts;
+  Reference reference;
+  for (int i = 0; i < 4000; ++i) {
+    ScorePost p;
+    p.deviceId = "dev" + std::to_string(rng() % 400);
+    // A narrow range makes ties common; now and then a huge or negative score.
+    std::uint64_t kind = rng() % 20;
+    p.score = kind == 0 ? static_cast<std::int64_t>(rng()) : static_cast<std::int64_t>(rng() % 60) * 100;
+    p.level = 1 + static_cast<std::int64_t>(rng() % 30);
+    posts.push_back(p);
+    reference.post(p);
+  }
+  // Half before, half after a reopen: the order of ties must survive it.
+  std::vector<ScorePost> first(posts.begin(), posts.begin() + 2000), second(posts.begin() + 2000, posts.end());
+  ASSERT_EQ(postAll(*store_, first), first.size());
+  store_->close();
+  store_ = open();
+  ASSERT_EQ(postAll(*store_, second), second.size());
+
+  auto order = reference.ranking();
+  constexpr std::size_t top = 100, around = 2;
+  BoardView any = store_->board("unknown", top, around);
+  ASSERT_EQ(any.players, static_cast<std::int64_t>(order.size()));
+  ASSERT_EQ(any.top.size(), top);
+  for (std::size_t i = 0; i < top; ++i) {
+    EXPECT_EQ(any.top[i].deviceId, order[i]) << "rank " << i + 1;
+    EXPECT_EQ(any.top[i].rank, static_cast<std::int64_t>(i + 1));
+    EXPECT_EQ(any.top[i].best, reference.rows[order[i]].best);
+    EXPECT_EQ(any.top[i].level, reference.rows[order[i]].level);
+  }
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    BoardView view = store_->board(order[i], top, around);
+    ASSERT_EQ(view.playerRank, static_cast<std::int64_t>(i + 1)) << order[i];
+    if (i < top) {
+      EXPECT_TRUE(view.around.empty());
+      continue;
+    }
+    std::size_t from = i - around, to = std::min(order.size() - 1, i + around);
+    ASSERT_EQ(view.around.size(), to - from + 1) << order[i];
+    for (std::size_t k = from; k <= to; ++k) {
+      EXPECT_EQ(view.around[k - from].deviceId, order[k]);
+      EXPECT_EQ(view.around[k - from].rank, static_cast<std::int64_t>(k + 1));
+    }
+  }
+  for (auto& [id, row] : reference.rows) {
+    auto record = store_->player(id);
+    ASSERT_TRUE(record) << id;
+    EXPECT_EQ(record->latest, row.latest);
+    EXPECT_EQ(record->level, row.level);
+  }
+}
+
+TEST_P(StoreTest, CloseAnswersEveryQueuedPostAndRefusesLaterOnes) {
+  std::vector<ScorePost> posts;
+  for (int i = 0; i < 3000; ++i) posts.push_back({"q" + std::to_string(i % 50), i, 1});
+  std::atomic<int> durable{0}, answered{0};
+  for (auto& p : posts) store_->submit(p, [&](bool ok) { ++answered, durable += ok; });
+  store_->close();
+  EXPECT_EQ(answered.load(), 3000);
+  EXPECT_EQ(durable.load(), 3000);
+  bool late = true;
+  store_->submit({"late", 1, 1}, [&](bool ok) { late = ok; });
+  EXPECT_FALSE(late);
+
+  store_ = open();
+  for (int d = 0; d < 50; ++d) EXPECT_EQ(store_->player("q" + std::to_string(d))->latest, 2950 + d);
+}
+
+TEST_P(StoreTest, HealthReportsBackendAndPlayers) {
+  ASSERT_EQ(postAll(*store_, {{"h1", 1, 1}, {"h2", 2, 1}}), 2u);
+  StoreHealth health = store_->health();
+  EXPECT_EQ(health.backend, GetParam());
+  EXPECT_TRUE(health.ready);
+  EXPECT_EQ(health.players, 2);
+  EXPECT_GE(health.postsWritten, 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StoreTest, ::testing::Values("sqlite", "redis"), velmora::test::backendName);
+
+TEST(RedisStore, MemberTextSortsByScoreDescending) {
+  std::vector<std::int64_t> scores{INT64_MIN, -5, -1, 0, 1, 5000, INT64_MAX};
+  for (std::size_t i = 0; i + 1 < scores.size(); ++i) {
+    EXPECT_GT(RedisStore::encodeBest(scores[i]), RedisStore::encodeBest(scores[i + 1]));
+  }
+  for (auto s : scores) EXPECT_EQ(RedisStore::decodeBest(RedisStore::encodeBest(s)), s);
+}
+
+TEST(RedisStore, ServersSharingOneRedisGiveTheSameRanks) {
+  velmora::test::ScratchDir scratch("redis-shared");
+  velmora::test::RedisServer redis(scratch.path());
+  auto one = openStore(redis.url());
+  auto two = openStore(redis.url());
+  std::vector<ScorePost> a{{"x", 100, 1}, {"y", 300, 2}}, b{{"z", 200, 3}, {"x", 300, 4}};
+  ASSERT_EQ(StoreTest::postAll(*one, a) + 0, 2u);
+  ASSERT_EQ(StoreTest::postAll(*two, b) + 0, 2u);
+  for (auto* store : {one.get(), two.get()}) {
+    BoardView view = store->board("x", 100, 2);
+    ASSERT_EQ(view.top.size(), 3u);
+    EXPECT_EQ(view.top[0].deviceId, "y");  // reached 300 before x did
+    EXPECT_EQ(view.top[1].deviceId, "x");
+    EXPECT_EQ(view.top[1].level, 4);
+    EXPECT_EQ(view.top[2].deviceId, "z");
+    EXPECT_EQ(view.playerRank, 2);
+  }
+  one->close();
+  two->close();
+}
+
+TEST(RedisStore, ReportsAnUnreachableServer) {
+  EXPECT_THROW(openStore("redis://127.0.0.1:" + std::to_string(velmora::test::freePort())), StoreError);
+}
+
+TEST(RedisStore, FailsPostsWhileRedisIsDownAndRecovers) {
+  velmora::test::ScratchDir scratch("redis-down");
+  velmora::test::RedisServer redis(scratch.path());
+  auto store = openStore(redis.url());
+  ASSERT_EQ(StoreTest::postAll(*store, {{"r", 1, 1}}), 1u);
+  redis.kill9();
+  EXPECT_EQ(StoreTest::postAll(*store, {{"r", 2, 1}}), 0u);
+  EXPECT_FALSE(store->health().ready);
+  EXPECT_THROW(store->board("r", 100, 2), StoreError);
+  redis.restart();
+  // The append-only file brought back the first post; the refused one is not there.
+  EXPECT_EQ(store->player("r")->latest, 1);
+  EXPECT_EQ(StoreTest::postAll(*store, {{"r", 3, 1}}), 1u);
+  EXPECT_EQ(store->player("r")->latest, 3);
+  store->close();
+}
+
+TEST(SqliteStore, ReportsAnUnusablePath) {
+  velmora::test::ScratchDir scratch("sqlite-bad");
+  std::filesystem::create_directories(scratch.path() / "a-folder");
+  EXPECT_THROW(openStore("sqlite:" + (scratch.path() / "a-folder").string()), StoreError);
+  EXPECT_THROW(openStore("sqlite:"), StoreError);
+  EXPECT_THROW(openStore("mysql://x"), StoreError);
+  EXPECT_THROW(openStore("redis://127.0.0.1:notaport"), StoreError);
+  EXPECT_THROW(openStore("sqlite:" + (scratch.path() / "x.db").string() + "?sync=off"), StoreError);
+  EXPECT_THROW(openStore("redis://user:secret@127.0.0.1:6379"), StoreError);
+}
+
+TEST(SqliteStore, CreatesTheFolderOfItsFile) {
+  velmora::test::ScratchDir scratch("sqlite-new");
+  auto store = openStore("sqlite:" + (scratch.path() / "data" / "deeper" / "v.db").string());
+  EXPECT_TRUE(std::filesystem::exists(scratch.path() / "data" / "deeper" / "v.db"));
+  store->close();
+}

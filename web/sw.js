@@ -1,0 +1,54 @@
+// Offline play: caches the files of the build (the list in assets/manifest.json, written by the
+// build with a version) and serves them cache-first, so a page always runs one build's files. The
+// list itself is fetched network-first: the page registers this worker under the list's version, and
+// a new version installs a new worker. The leaderboard and score post always go to the network.
+'use strict';
+const PREFIX = 'velmora-';
+
+async function manifest() {
+  const r = await fetch('assets/manifest.json', { cache: 'no-store' });
+  if (!r.ok) throw new Error('manifest: HTTP ' + r.status);
+  return r.json();
+}
+
+self.addEventListener('install', (event) => {
+  event.waitUntil((async () => {
+    const m = await manifest();
+    const cache = await caches.open(PREFIX + m.version);
+    await cache.addAll(['./', 'assets/manifest.json', ...m.files.map((f) => f.url)]);
+    await self.skipWaiting();
+  })());
+});
+
+self.addEventListener('activate', (event) => {
+  event.waitUntil((async () => {
+    const m = await manifest().catch(() => null);
+    if (m) {
+      for (const key of await caches.keys())
+        if (key.startsWith(PREFIX) && key !== PREFIX + m.version) await caches.delete(key);
+    }
+    await self.clients.claim();
+  })());
+});
+
+self.addEventListener('fetch', (event) => {
+  const req = event.request;
+  const url = new URL(req.url);
+  if (req.method !== 'GET' || url.origin !== self.location.origin) return;
+  if (url.pathname.includes('/get/') || url.pathname.includes('/post/')) return;
+  if (url.pathname.endsWith('/assets/manifest.json')) {
+    event.respondWith(fetch(req, { cache: 'no-store' }).catch(() => caches.match(req)));
+    return;
+  }
+  event.respondWith((async () => {
+    const hit = await caches.match(req, { ignoreSearch: url.pathname.endsWith('/') || url.pathname.endsWith('.html') });
+    if (hit) return hit;
+    try {
+      return await fetch(req);
+    } catch (e) {
+      const index = req.mode === 'navigate' ? await caches.match('./') : null;
+      if (index) return index;
+      throw e;
+    }
+  })());
+});
