@@ -1,4 +1,5 @@
 #include "engine/MachineScreen.h"
+#include "platform/NumberFormat.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,36 +30,7 @@ bool wholeNumber(double v) { return std::isfinite(v) && std::floor(v) == v; }
 
 // ---- pure helpers ----------------------------------------------------------------------------------
 
-std::string MachineScreen::formatNumber(double amount) {
-    if (std::isnan(amount)) return "NaN";
-    if (std::isinf(amount)) return amount < 0 ? "-\u221E" : "\u221E";
-    // "en-US" shows at most three fraction digits, rounded half away from zero.
-    bool negative = amount < 0;
-    double a = std::fabs(amount);
-    double whole = std::floor(a);
-    long long frac = std::llround((a - whole) * 1000.0);
-    if (frac >= 1000) {
-        whole += 1;
-        frac -= 1000;
-    }
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.0f", whole);
-    std::string digits = buf, out;
-    int n = int(digits.size());
-    for (int i = 0; i < n; ++i) {
-        out += digits[size_t(i)];
-        int left = n - 1 - i;
-        if (left > 0 && left % 3 == 0) out += ',';
-    }
-    if (frac > 0) {
-        std::snprintf(buf, sizeof buf, "%03lld", frac);
-        std::string f = buf;
-        while (!f.empty() && f.back() == '0') f.pop_back();
-        out += "." + f;
-    }
-    if (negative && (whole > 0 || frac > 0)) out = "-" + out;
-    return out;
-}
+std::string MachineScreen::formatNumber(double amount) { return vel::formatEnUs(amount); }
 
 std::string MachineScreen::formatBet(double bet) { return vel::formatNumber(bet); }
 
