@@ -90,6 +90,7 @@ public:
     // NOTE(catalogue): the bonus wheel (engine/wheel/spinWheel.cpp) and the nudge step.
     void spinOver();                                  // end of the wheel's turn
     std::shared_ptr<vel::SoundChannel> wheelSpinChannel;  // the held wheelSpinSnd
+    double wheelBet = 0;  // the bet of the spin that started the turning wheel (0: none turning)
     // Runs 200 ms after reel 3 stops: evaluation, or first the nudge step on machines with nudges.
     virtual void checkNudge() { checkPayout(num1, num2, num3); }
 

@@ -31,7 +31,7 @@ try {
     const total = costs.map((c) => c.total), draw = costs.map((c) => c.draw);
     console.log(`Machine Five, ${label} (${s.lastCommands} commands), ${frames} frames, ms:`);
     console.log(`  update+draw+raster   median ${f2(median(total))}  p90 ${f2(pct(total, 0.9))}  max ${f2(Math.max(...total))}`);
-    console.log(`  of which canvas calls median ${f2(median(draw))}; update (C++ frame and draw list) median ${f2(median(total) - median(draw))}`);
+    console.log(`  of which canvas calls median ${f2(median(draw))}; the rest (C++ frame and draw list, raster flush) ${f2(median(total) - median(draw))}`);
   };
   const ready = async () => {
     for (let k = 0; k < 300; ++k) {

@@ -28,6 +28,9 @@ double spinWheelTarget(const MachineScreen& screen, int segment) {
 
 void spinWheelStart(MachineScreen& s) {
     vel::Runtime& rt = s.runtime();
+    // The prize is paid at the bet of the spin that triggered the wheel, even if the bet changes
+    // while the wheel turns (a level-up reward collected meanwhile hands the controls back).
+    s.wheelBet = s.betMoney;
     // 1. Each of the twelve segments with chance 1/12.
     s.winId = vel::wheelSegment(rt.rules().next());
     // 2. A wheel always starts from rest at 0 degrees.
@@ -75,9 +78,11 @@ void spinWheelOver(MachineScreen& s) {
 }
 
 void spinWheelPrize(MachineScreen& s, double multiple) {
-    // The bet of the spin that triggered the wheel (or the bet at this moment, should a level-up
-    // reward have let a spin run alongside the wheel).
-    double prize = multiple * s.betMoney;
+    // The machine's own wheel pays at the bet it was started with; any other caller (the
+    // stand-alone overlay) at the bet of this moment.
+    double bet = s.wheelBet > 0 ? s.wheelBet : s.betMoney;
+    s.wheelBet = 0;
+    double prize = multiple * bet;
     auto popUp = std::make_unique<spinWheelPopUp>(s, prize);
     s.spinPopUpPage = s.add(std::move(popUp));
 }

@@ -244,3 +244,38 @@ TEST_F(MachineFixture, ARewardClosedDuringASpinDoesNotHandTheControlsBackEarly) 
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MachineFixture, TheJackpotAnimationRunsThreeSecondsThenHides) {
+    open(5);
+    h.runtime().runEvent([&] { s->animateJackpot(); });
+    for (auto* l : s->jackpotWinLight) {
+        EXPECT_TRUE(l->visible);
+        EXPECT_TRUE(l->playing());
+    }
+    h.advance(2999);
+    EXPECT_TRUE(s->jackpotWinLight[0]->visible);
+    h.advance(1);
+    for (auto* l : s->jackpotWinLight) {
+        EXPECT_FALSE(l->visible);
+        EXPECT_FALSE(l->playing());
+    }
+}
+
+TEST_F(MachineFixture, HighlightsBlinkReelByReel) {
+    open(5);
+    spin({2, 1, 2});  // nothing shown: the next spin's highlight starts from a clean state
+    queueSpin({3, 3, 3});
+    h.runtime().runEvent([&] { s->moveReel(); });
+    h.advance(1700 + 100);  // 0.1 s into the highlight
+    EXPECT_GT(s->animation[0]->alpha, 0);
+    EXPECT_EQ(s->animation[1]->alpha, 0);  // waits 0.2 s
+    EXPECT_EQ(s->animation[2]->alpha, 0);  // waits 0.4 s
+    h.advance(400);
+    EXPECT_GT(s->animation[2]->alpha, 0);
+    h.advance(1200);  // 0.8 s of blinks, then two flashes: they end at alpha 0
+    for (auto* a : s->animation) EXPECT_EQ(a->alpha, 0);
+}
+
+} // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "catalogue_Fixture.h"
+#include "engine/LevelUpMsg.h"
 
 namespace {
 
@@ -129,6 +130,26 @@ TEST_F(Wheel, ASecondCollectPressPaysNothingMore) {
     });
     h.advance(1000);
     EXPECT_EQ(stored("balance"), before + 500);
+}
+
+// A level-up on the trigger spin's count-over lets its reward be collected while the wheel turns;
+// that count hands the controls back, but a bet raised meanwhile does not raise the prize.
+TEST_F(Wheel, ABetRaisedWhileTheWheelTurnsDoesNotChangeThePrize) {
+    open(1, 100000, 1, 49);
+    queueStops({1, 2, 6});
+    h.queueRandom(8.5 / 12);  // 40 x bet
+    press(s->buttonCont.spinBtn);  // bet 3
+    h.advance(1750);
+    ASSERT_EQ(s->num3, -1);
+    ASSERT_NE(s->levelUpMsgPage, nullptr);
+    press(s->levelUpMsgPage->okBtn);
+    h.advance(600);  // the reward (200) is counted; its count-over enables the controls
+    ASSERT_TRUE(s->controlsEnabled());
+    press(s->buttonCont.betOneBtn);
+    ASSERT_EQ(s->betMoney, 10);
+    h.advance(6500);
+    ASSERT_NE(popUp(), nullptr);
+    EXPECT_EQ(popUp()->prize(), 40 * 3);
 }
 
 // Every catalogue machine starts its wheel from its own trigger stop and pays from its own table.

@@ -2,10 +2,13 @@
 // against the exact figures, and the output formats.
 #include "tools/par/Par.h"
 
+#include "platform/Random.h"
+
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 
 namespace vel::par {
@@ -152,6 +155,66 @@ TEST(Simulation, SameSeedSameResultWhateverTheThreads) {
     EXPECT_TRUE(a.winSq == b.winSq);
     EXPECT_EQ(a.spins, n);
     EXPECT_NE(a.paySum, c.paySum); // another seed plays other spins
+}
+
+// The simulation's cut-point tables against the game's formulas on both sides of every cut and at
+// both ends. As the formulas are nondecreasing in r, agreement there is agreement everywhere.
+TEST(Simulation, CutPointTablesEqualTheGameFormulasAtEveryBoundary) {
+    const uint64_t last = (uint64_t(1) << 53) - 1;
+    auto r = [](uint64_t u) { return unitFromBits(u << 11); }; // the game's conversion of a raw draw
+    auto checkTable = [&](const StepTable& t, const std::function<int(double)>& f, const char* what,
+                          std::string_view machine) {
+        EXPECT_EQ(t.cuts.size(), size_t(f(r(last)) - f(r(0)))) << what << " " << machine;
+        for (uint64_t u : {uint64_t(0), last}) EXPECT_EQ(t.lookup(u), f(r(u))) << what;
+        for (uint64_t c : t.cuts) {
+            ASSERT_GT(c, 0u);
+            EXPECT_EQ(f(r(c)), f(r(c - 1)) + 1) << what << " " << machine << " cut " << c;
+            for (uint64_t u : {c - 2, c - 1, c, c + 1})
+                ASSERT_EQ(t.lookup(u), f(r(u))) << what << " " << machine << " u " << u;
+        }
+    };
+    for (const MachineDefinition* m : allMachines()) {
+        const SimTables t = simTables(*m);
+        checkTable(t.spinRandom, [](double x) { return spinRandom(x); }, "spin random", m->name);
+        checkTable(t.wheel, [](double x) { return wheelSegment(x); }, "wheel", m->name);
+        const FreeDraw& fd = m->freeDraw;
+        checkTable(t.free[0], [&](double x) { return halfIndex(freeDrawStop(fd.range, x)); }, "free", m->name);
+        if (fd.twoRanges()) {
+            checkTable(t.free[1], [&](double x) { return halfIndex(freeDrawStop(fd.otherRange, x)); }, "other",
+                       m->name);
+            const uint64_t c = t.firstRangeBelow;
+            EXPECT_EQ(freeDrawRange(fd, r(c - 1)), fd.range) << m->name;
+            EXPECT_EQ(freeDrawRange(fd, r(c)), fd.otherRange) << m->name;
+        }
+        const uint64_t f = t.forcedBelow;
+        EXPECT_TRUE(isForced(*m, drawSpinRandoms(0.5, r(f - 1)))) << m->name;
+        EXPECT_FALSE(isForced(*m, drawSpinRandoms(0.5, r(f)))) << m->name;
+    }
+    // The stop draw's table is the per-reel free draw with both end stops at half the width.
+    const SimTables one = simTables(M("one"));
+    ASSERT_EQ(one.free[0].cuts.size(), 12u);
+    EXPECT_EQ(one.free[0].lookup(0), 0);
+    EXPECT_EQ(one.free[0].lookup(last), 12);
+}
+
+// The fast loop (cut points, buffered draws) plays exactly the spins of the game's own functions:
+// two chunks, the second ragged, so every lane, the refill of a few lanes and a partial lane run.
+TEST(Simulation, FastPathEqualsTheGameFunctionsSpinForSpin) {
+    for (const MachineDefinition* m : allMachines())
+        for (uint64_t n : {uint64_t(1), uint64_t(4321), kSimChunk + 4321}) {
+            SimResult fast = simulate(*m, {n, 2, 99});
+            SimResult ref = simulateReference(*m, {n, 1, 99});
+            EXPECT_EQ(fast.spins, n);
+            EXPECT_EQ(fast.hits, ref.hits) << m->name << " " << n;
+            EXPECT_EQ(fast.wheels, ref.wheels) << m->name << " " << n;
+            EXPECT_EQ(fast.anims, ref.anims) << m->name;
+            EXPECT_EQ(fast.nudged, ref.nudged) << m->name;
+            EXPECT_EQ(fast.paySum, ref.paySum) << m->name << " " << n;
+            EXPECT_EQ(fast.prizeSum, ref.prizeSum) << m->name << " " << n;
+            EXPECT_TRUE(fast.paySq == ref.paySq && fast.prizeSq == ref.prizeSq && fast.winSq == ref.winSq)
+                << m->name << " " << n;
+            if (n > 1000) EXPECT_GT(ref.hits, 0u);
+        }
 }
 
 TEST(Vectors, OneLinePerLandedTripleInOrder) {

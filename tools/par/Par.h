@@ -5,7 +5,9 @@
 
 #include "engine/reels/MachineDefinition.h"
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -92,8 +94,8 @@ struct Sheet {
 Sheet computeSheet(const MachineDefinition& m);
 
 // The stop draw of drawReelStop with the band table walked once per (reel, oddRandom) up front:
-// the same free draw (freeDrawRange, freeDrawStop) and the same rows (forcedRow), without the walk
-// and its branches in the simulation loop. Returns the stop in half steps.
+// the same free draw (freeDrawRange, freeDrawStop) and the same rows (forcedRow), without the walk.
+// Returns the stop in half steps. The simulation takes its rows from here (see SimTables).
 struct FastDraw {
     FreeDraw free;
     int threshold = 15;
@@ -109,6 +111,45 @@ inline int fastReelHalfSteps(const FastDraw& f, int reel, const SpinRandoms& sr,
     return (sr.oddWinRandom < f.threshold && forced >= 0) ? forced : k;
 }
 
+// A draw turned into a whole number is a nondecreasing step function of the raw 53-bit integer u
+// behind r = u * 2^-53 (every formula of the draws is built from correctly rounded, hence monotone,
+// operations). A StepTable holds the first u of every step, found by bisection on the game's own
+// formula, so the simulation compares raw draws against cut points instead of converting them to
+// doubles: lookup(u) equals the formula for every u (tests check both sides of every cut).
+// The top bits of u pick one of 256 buckets; each bucket holds its value at its start and at most
+// one further step (steps are at least 2^53 / 128 apart; building a closer table throws).
+struct StepTable {
+    static constexpr int kBucketBits = 8;
+    static constexpr int kShift = 53 - kBucketBits;
+    struct Bucket {
+        uint64_t cut = UINT64_MAX; // first u of the bucket's step, UINT64_MAX: none
+        int32_t base = 0;          // the value at the bucket's start
+    };
+    std::array<Bucket, 1u << kBucketBits> buckets{};
+    std::vector<uint64_t> cuts; // every step's first u, in order (for tests)
+    int lookup(uint64_t u) const {
+        const Bucket& b = buckets[u >> kShift];
+        return b.base + int(u >= b.cut);
+    }
+};
+// The table of f(r) over every r = u * 2^-53; f must be nondecreasing in r (built once, not in the loop).
+StepTable stepTable(const std::function<int(double)>& f);
+// The raw 53-bit value of a 64-bit draw, as unitFromBits reads it.
+inline uint64_t rawUnit(uint64_t bits) { return bits >> 11; }
+
+// Everything the simulation's spin needs, precomputed from the machine's draws.
+struct SimTables {
+    StepTable spinRandom;           // floor(100 r + 0.5)
+    uint64_t forcedBelow = 0;       // oddWinRandom < threshold  <=>  u < forcedBelow
+    uint64_t firstRangeBelow = 0;   // two ranges: the reel draws `range`  <=>  u < firstRangeBelow
+    std::array<StepTable, 2> free;  // free-draw half steps with `range` [0], with `otherRange` [1]
+    StepTable wheel;                // floor(12 r)
+    // The stop in half steps that replaces reel k's free draw, by [forced][k][oddRandom]; -1 keeps
+    // the free draw (always on a free spin). Indexing by `forced` keeps the loop free of branches.
+    std::array<std::array<std::array<int8_t, 101>, 3>, 2> rows{};
+};
+SimTables simTables(const MachineDefinition& m);
+
 struct SimOptions {
     uint64_t spins = 0;
     int threads = 1;
@@ -123,6 +164,9 @@ struct SimResult {
 };
 inline constexpr uint64_t kSimChunk = 1u << 20; // spins per chunk; chunk c jumps ahead c * 16 * kSimChunk values
 SimResult simulate(const MachineDefinition& m, const SimOptions& opt);
+// The same spins, lanes and chunks played through the game's own functions (drawSpinRandoms,
+// drawReelStop, wheelSegment on PcgSource::next): slow, the yardstick of `simulate`.
+SimResult simulateReference(const MachineDefinition& m, const SimOptions& opt);
 
 // A figure of the simulation with its 99 % interval, against the exact value.
 struct SimFigure {
