@@ -220,9 +220,9 @@ void MachineScreen::disableButton() {
 }
 
 void MachineScreen::enableButton() {
-    // A count that ends while reels still turn (a level-up reward, the gift) must not hand the
-    // controls back mid-spin: the spin's own count enables them.
-    if (spinning_) return;
+    // A count that ends while reels or the bonus wheel still turn (a level-up reward, the gift) must
+    // not hand the controls back: the spin's own count, or the wheel prize's, enables them.
+    if (spinning_ || wheelBet > 0 || spinPopUpPage) return;
     for (auto* b : {buttonCont.spinBtn, buttonCont.betOneBtn, buttonCont.betMaxBtn, buttonCont.betOneMinusBtn, lobbyBtn})
         b->input = true;
 }

@@ -133,8 +133,9 @@ TEST_F(Wheel, ASecondCollectPressPaysNothingMore) {
 }
 
 // A level-up on the trigger spin's count-over lets its reward be collected while the wheel turns;
-// that count hands the controls back, but a bet raised meanwhile does not raise the prize.
-TEST_F(Wheel, ABetRaisedWhileTheWheelTurnsDoesNotChangeThePrize) {
+// that count must not hand the controls back, so neither a spin nor a bet change overlaps the
+// wheel, and the prize is paid at the trigger spin's bet.
+TEST_F(Wheel, ALevelUpRewardCollectedWhileTheWheelTurnsKeepsTheControlsLocked) {
     open(1, 100000, 1, 49);
     queueStops({1, 2, 6});
     h.queueRandom(8.5 / 12);  // 40 x bet
@@ -143,13 +144,17 @@ TEST_F(Wheel, ABetRaisedWhileTheWheelTurnsDoesNotChangeThePrize) {
     ASSERT_EQ(s->num3, -1);
     ASSERT_NE(s->levelUpMsgPage, nullptr);
     press(s->levelUpMsgPage->okBtn);
-    h.advance(600);  // the reward (200) is counted; its count-over enables the controls
-    ASSERT_TRUE(s->controlsEnabled());
+    h.advance(600);  // the reward (200) is counted
+    EXPECT_FALSE(s->controlsEnabled());
     press(s->buttonCont.betOneBtn);
-    ASSERT_EQ(s->betMoney, 10);
+    EXPECT_EQ(s->betMoney, 3);
     h.advance(6500);
     ASSERT_NE(popUp(), nullptr);
+    EXPECT_FALSE(s->controlsEnabled());
     EXPECT_EQ(popUp()->prize(), 40 * 3);
+    press(popUp()->collectBtn);
+    h.advance(2000);
+    EXPECT_TRUE(s->controlsEnabled());
 }
 
 // Every catalogue machine starts its wheel from its own trigger stop and pays from its own table.
