@@ -437,14 +437,27 @@
 
   // ---------------------------------------------------------------------------------------------
   // The frame loop: the module advances its clock to the time of the frame and draws.
-  let t0 = 0;
-  function now() { return performance.now() - t0; }
+  // The runtime's clock follows the page's, except across a gap of more than a second (a hidden tab
+  // gets no frames, a laptop sleeps): the clock then moves on by one frame only, so the game resumes
+  // where it was instead of firing every missed timer at once. The device's date is then set again.
+  const MAX_GAP_MS = 1000;
+  let t0 = 0, lastReal = 0, clock = 0, skipped = false;
+  function now() {
+    const real = performance.now();
+    let dt = real - lastReal;
+    lastReal = real;
+    if (dt > MAX_GAP_MS) { dt = 1000 / 60; skipped = true; }
+    if (dt > 0) clock += dt;
+    return clock;
+  }
   function loop() {
     if (stopped) return;
     requestAnimationFrame(loop);
     call(() => {
       const a = performance.now();
-      mod._vel_frame(now());
+      const t = now();
+      mod._vel_frame(t, skipped ? 1 : 0);
+      skipped = false;
       stats.lastUpdateMs = performance.now() - a - stats.lastDrawMs;
     });
   }
@@ -995,7 +1008,7 @@
   window.VelmoraHost = {
     start(module) {
       mod = module;
-      t0 = performance.now();
+      t0 = lastReal = performance.now();
       stats.startedAt = t0;
       resize();
       registerServiceWorker();
@@ -1028,7 +1041,7 @@
       try {
         for (let i = 0; i < n; i++) {
           const a = performance.now();
-          mod._vel_frame(now());
+          mod._vel_frame(now(), 0);
           mainCtx.getImageData(0, 0, 1, 1);
           out.push({ total: performance.now() - a, draw: stats.lastDrawMs });
         }

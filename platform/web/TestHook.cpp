@@ -78,7 +78,7 @@ std::string describeElement(const DisplayObject& root, const std::string& path) 
     return j.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-std::string describeRecord(Store&, const std::string& name) {
+std::string describeRecord(const std::string& name) {
     std::string text;
     if (!host::storeGet(WebStore::keyFor(name), text)) return "null";
     Record r;

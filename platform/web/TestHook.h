@@ -6,12 +6,11 @@
 namespace vel {
 
 class DisplayObject;
-class Store;
 
 // {"name", "path", "visible" (it and every ancestor), "x", "y", "alpha", "text", "frame", ...,
 // "left", "top", "right", "bottom", "centerX", "centerY" (stage bounds)} or "null" when missing.
 std::string describeElement(const DisplayObject& root, const std::string& path);
 // The values of a stored record as a JSON object (dates as ISO text), "null" when never saved.
-std::string describeRecord(Store& store, const std::string& name);
+std::string describeRecord(const std::string& name);
 
 } // namespace vel

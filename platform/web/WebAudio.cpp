@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <memory>
 
 #include "Host.h"
 #include "WebServices.h"
@@ -7,10 +8,8 @@ namespace vel {
 
 class WebAudio::Channel final : public SoundChannel {
 public:
+    // A channel nobody holds any more keeps playing on the page; only its completion is lost.
     explicit Channel(int id) : id_(id) {}
-    ~Channel() override {
-        // A channel nobody holds any more keeps playing on the page; only its completion is lost.
-    }
     void stop() override {
         if (!playing_) return;
         playing_ = false;

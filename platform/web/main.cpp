@@ -90,9 +90,11 @@ template <class F> void event(double t, const char* what, F&& f) {
 
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE void vel_frame(double t) {
+// resync: the page skipped a gap in its clock; the device's date is set from the browser again.
+EMSCRIPTEN_KEEPALIVE void vel_frame(double t, int resync) {
     if (!app) return;
     try {
+        if (resync) app->runtime->setDateTime(vel::DateTime{int64_t(emscripten_date_now())});
         app->runtime->advanceTo(t, true);
         app->draw.draw(app->runtime->drawList());
     } catch (const std::exception& e) {
@@ -162,7 +164,7 @@ EMSCRIPTEN_KEEPALIVE const char* vel_test_element(const char* path) {
 EMSCRIPTEN_KEEPALIVE const char* vel_test_record(const char* name) {
     static std::string out;
     std::string n = name && *name ? name : "myScoresObject";
-    out = app ? vel::describeRecord(app->platform.store, n) : "null";
+    out = app ? vel::describeRecord(n) : "null";
     return out.c_str();
 }
 

@@ -63,6 +63,26 @@ export const tests = [
     },
   },
   {
+    name: 'after a gap in the frames (a hidden tab) the clock resumes instead of catching up',
+    async run({ page, url }) {
+      await openPage(page, url);
+      const date0 = await page.evaluate(() => Date.now());
+      await tap(page, 'testScreen.buttons.timerBtn');
+      await statusIs(page, 'timer running');
+      await page.evaluate(() => { const end = performance.now() + 2500; while (performance.now() < end); });
+      await page.waitForTimeout(100);
+      const after = await element(page, 'testScreen.status');
+      assert(after.text === 'timer running', `the timer did not fire all at once after the gap (${after.text})`);
+      await statusIs(page, 'timer done', { timeout: 4000 });
+      // The device's date still follows the browser's.
+      await tap(page, 'testScreen.buttons.clockBtn');
+      const shown = await waitElement(page, 'testScreen.status', (e) => /^\d{4}-/.test(e.text));
+      const shownMs = Date.parse(shown.text + 'Z');
+      const nowMs = await page.evaluate(() => Date.now());
+      assert(shownMs >= date0 + 2500 && shownMs <= nowMs + 50, `device date ${shown.text} within the real time`);
+    },
+  },
+  {
     name: 'touch taps on a phone start a tween and a timer on the page clock',
     context: { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
     async run({ page, url, shot }) {

@@ -19,39 +19,55 @@ for (const f of files) {
 }
 
 let passed = 0, failed = 0;
-const server = await startServer({ scratchDir: shotsDir });
-console.log(`e2e: serving ${server.url} with ${server.kind === 'static' ? 'the static test server' : 'velmora-server'}`);
-const browser = await launchBrowser();
-try {
-  for (const suite of suites) {
-    for (const t of suite.tests) {
-      const name = `${suite.file.replace('.test.mjs', '')}: ${t.name}`;
-      if (only && !only.test(name)) continue;
-      const context = await browser.newContext(t.context || { viewport: { width: 1280, height: 720 } });
-      const page = await context.newPage();
-      const consoleLines = [];
-      page.on('console', (m) => consoleLines.push(`${m.type()}: ${m.text()}`));
-      page.on('pageerror', (e) => consoleLines.push(`pageerror: ${e.message}`));
-      const started = Date.now();
-      try {
-        await Promise.race([
-          t.run({ page, context, browser, url: server.url, shot: (n) => page.screenshot({ path: path.join(shotsDir, `${n}.png`) }) }),
-          new Promise((_, rej) => setTimeout(() => rej(new Error('timed out after 60 s')), 60000)),
-        ]);
-        const errors = consoleLines.filter((l) => l.startsWith('pageerror'));
-        if (errors.length && !t.allowPageErrors) throw new Error('page errors:\n' + errors.join('\n'));
-        passed++;
-        console.log(`ok   ${name} (${Date.now() - started} ms)`);
-      } catch (e) {
-        failed++;
-        console.log(`FAIL ${name}\n     ${String(e && e.stack || e).split('\n').join('\n     ')}`);
-        if (consoleLines.length) console.log('     page console:\n       ' + consoleLines.slice(-20).join('\n       '));
-        await page.screenshot({ path: path.join(shotsDir, `FAILED-${name.replace(/[^a-z0-9]+/gi, '_')}.png`) }).catch(() => {});
-      } finally {
-        await context.close().catch(() => {});
-      }
-    }
+// Tests run in separate browser contexts, a few at a time (VELMORA_E2E_JOBS, default 4).
+const jobs = Math.max(1, Number(process.env.VELMORA_E2E_JOBS) || 4);
+const queue = [];
+for (const suite of suites)
+  for (const t of suite.tests) {
+    const name = `${suite.file.replace('.test.mjs', '')}: ${t.name}`;
+    if (!only || only.test(name)) queue.push({ name, t });
   }
+
+const server = await startServer({ scratchDir: shotsDir });
+console.log(`e2e: serving ${server.url} with ${server.kind === 'static' ? 'the static test server' : 'velmora-server'}, ${queue.length} tests, ${jobs} at a time`);
+const browser = await launchBrowser();
+
+async function runOne({ name, t }) {
+  const out = [];
+  const context = await browser.newContext(t.context || { viewport: { width: 1280, height: 720 } });
+  const page = await context.newPage();
+  const consoleLines = [];
+  page.on('console', (m) => consoleLines.push(`${m.type()}: ${m.text()}`));
+  page.on('pageerror', (e) => consoleLines.push(`pageerror: ${e.message}`));
+  const started = Date.now();
+  const log = (line) => out.push('     ' + line);
+  let timer;
+  try {
+    await Promise.race([
+      t.run({ page, context, browser, url: server.url, log,
+        shot: (n) => page.screenshot({ path: path.join(shotsDir, `${n}.png`) }) }),
+      new Promise((_, rej) => { timer = setTimeout(() => rej(new Error('timed out after 90 s')), 90000); }),
+    ]);
+    const errors = consoleLines.filter((l) => l.startsWith('pageerror'));
+    if (errors.length && !t.allowPageErrors) throw new Error('page errors:\n' + errors.join('\n'));
+    passed++;
+    out.unshift(`ok   ${name} (${Date.now() - started} ms)`);
+  } catch (e) {
+    failed++;
+    out.unshift(`FAIL ${name}\n     ${String((e && e.stack) || e).split('\n').join('\n     ')}`);
+    if (consoleLines.length) out.push('     page console:\n       ' + consoleLines.slice(-20).join('\n       '));
+    await page.screenshot({ path: path.join(shotsDir, `FAILED-${name.replace(/[^a-z0-9]+/gi, '_')}.png`) }).catch(() => {});
+  } finally {
+    clearTimeout(timer);
+    await context.close().catch(() => {});
+  }
+  console.log(out.join('\n'));
+}
+
+try {
+  await Promise.all(Array.from({ length: jobs }, async () => {
+    while (queue.length) await runOne(queue.shift());
+  }));
 } finally {
   await browser.close().catch(() => {});
   await server.close();

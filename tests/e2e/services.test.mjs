@@ -83,30 +83,20 @@ export const tests = [
   },
   {
     name: 'a sound plays through Web Audio, ends with its completion, and mute sets the volume',
-    async run({ page, url }) {
-      const manifest = JSON.parse(fs.readFileSync(path.join(webDir(), 'assets/manifest.json'), 'utf8'));
-      const hasSound = manifest.files.some((f) => /^assets\/sounds\/testSnd\.\w+$/.test(f.url));
+    async run({ page, url, log }) {
       await openPage(page, url);
       await tap(page, 'testScreen.buttons.soundBtn');
       await statusIs(page, 'sound playing');
       await page.waitForFunction(() => window.velmoraTest.audio().state === 'running');
-      if (!hasSound) {
-        // A sound the build does not have is not played: no channel, no completion.
-        console.log('     (assets/sounds has no testSnd: checking the unknown-sound path only)');
-        await page.waitForTimeout(500);
-        assertEq((await page.evaluate(() => window.velmoraTest.audio())).playing, 0, 'no channel for an unknown sound');
-        assertEq((await element(page, 'testScreen.status')).text, 'sound playing', 'no completion');
-      } else {
-        await statusIs(page, 'sound done', { timeout: 8000 });
-        assertEq((await page.evaluate(() => window.velmoraTest.audio())).playing, 0, 'no channel left');
-        // Stopping a playing sound reports no completion.
-        await tap(page, 'testScreen.buttons.soundBtn');
-        await statusIs(page, 'sound playing');
-        await tap(page, 'testScreen.buttons.stopBtn');
-        await statusIs(page, 'sound stopped');
-        await page.waitForTimeout(1500);
-        assertEq((await element(page, 'testScreen.status')).text, 'sound stopped', 'no completion after stop');
-      }
+      await statusIs(page, 'sound done', { timeout: 8000 });
+      assertEq((await page.evaluate(() => window.velmoraTest.audio())).playing, 0, 'no channel left');
+      // Stopping a playing sound reports no completion.
+      await tap(page, 'testScreen.buttons.soundBtn');
+      await statusIs(page, 'sound playing');
+      await tap(page, 'testScreen.buttons.stopBtn');
+      await statusIs(page, 'sound stopped');
+      await page.waitForTimeout(1500);
+      assertEq((await element(page, 'testScreen.status')).text, 'sound stopped', 'no completion after stop');
       await tap(page, 'testScreen.buttons.muteBtn');
       await page.waitForFunction(() => window.velmoraTest.audio().volume === 0);
       await tap(page, 'testScreen.buttons.muteBtn');
@@ -143,8 +133,8 @@ export const tests = [
       const box = await frame.boundingBox();
       assert(near(box.x, 0, 1) && near(box.y, 0, 1) && near(box.width, 970 * 1280 / 1708, 1) && near(box.height, 670 * 720 / 960, 1),
         `iframe over the stage rectangle: ${JSON.stringify(box)}`);
-      const inner = await (await frame.contentFrame()).textContent('body');
-      assertEq(inner, 'LEADERBOARD', 'the page shows in the web view');
+      const inner = await frame.contentFrame();
+      await inner.waitForFunction(() => document.body && document.body.textContent === 'LEADERBOARD');
       await shot('web-view');
       await page.setViewportSize({ width: 854, height: 480 });
       await page.waitForFunction(() => Math.abs(document.querySelector('iframe.vel-webview').getBoundingClientRect().width - 485) < 1);
