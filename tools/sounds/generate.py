@@ -161,6 +161,15 @@ def big_win_stop():
     return normalise(buf, 0.85)
 
 
+def test_snd():
+    """The runtime's test screen: a three-note chime, long enough (2 s) to be stopped by hand."""
+    buf = silence(2.0)
+    bell = ((1, 1.0), (2.76, 0.3), (5.4, 0.1))
+    for i, f in enumerate((880.0, 1108.7, 1318.5)):
+        mix_into(buf, tone(f, 2.0 - 0.5 * i, decay=0.5, partials=bell), 0.5 * i, 0.5)
+    return normalise(buf, 0.8)
+
+
 def fast_spin_snd():
     """Rising whoosh with ticks that quicken: reel 3 racing for 3.3 s."""
     rng = random.Random(31)
@@ -244,6 +253,7 @@ SOUNDS = {
     "winEndSnd": win_end_snd,
     "wheelSpinSnd": wheel_spin_snd,
     "wheelSpinEndSnd": wheel_spin_end_snd,
+    "testSnd": test_snd,
 }
 
 
