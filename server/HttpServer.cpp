@@ -378,10 +378,18 @@ void HttpServer::accept() {
       logLine(LogLevel::warn, "accept failed: " + ec.message());
     } else {
       beast::error_code ignored;
+      std::unique_lock lock(stateMutex_);
+      if (sessions_ >= options_.maxConnections) {
+        lock.unlock();
+        socket.close(ignored);
+        if (!stopping_) accept();
+        return;
+      }
+      lock.unlock();
       socket.set_option(tcp::no_delay(true), ignored);
       auto session = std::make_shared<Session>(std::move(socket), *this);
       {
-        std::lock_guard lock(stateMutex_);
+        std::lock_guard relock(stateMutex_);
         ++sessions_;
         if (live_.size() > 1024 && live_.size() > 2 * sessions_) {
           std::erase_if(live_, [](const auto& w) { return w.expired(); });

@@ -30,6 +30,7 @@ struct ServerOptions {
   int threads = 1;
   int storeReaders = 64;  // threads that wait on a networked store for pages, off the event loop
   double postRate = 20;  // score posts per second per address; 0 turns the limit off
+  std::size_t maxConnections = 10000;  // beyond this, new connections are closed at once
   std::size_t maxBodyBytes = 8 * 1024;
   std::size_t maxHeaderBytes = 8 * 1024;
   std::chrono::milliseconds readTimeout{15000};   // a whole request, from the first wait

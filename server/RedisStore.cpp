@@ -15,17 +15,23 @@ constexpr std::size_t maxBatch = 4096;
 constexpr const char* boardKey = "velmora:board";
 constexpr const char* seqKey = "velmora:seq";
 constexpr const char* levelKey = "velmora:level";
+constexpr const char* topVersionKey = "velmora:topversion";
+// Posts that leave the poster among the first this many bump the top's version.
+constexpr std::size_t cachedTop = 100;
 constexpr const char* playerPrefix = "velmora:player:";
 
 // Runs inside Redis, so a post is one atomic step even with many servers writing.
-// KEYS: board, player hash, sequence, levels. ARGV: device, encoded best, score, level.
-// Encoded scores are fixed-width digit strings where a smaller text means a higher score.
+// KEYS: board, player hash, sequence, levels, top version. ARGV: device, encoded best, score, level,
+// top size. Encoded scores are fixed-width digit strings where a smaller text means a higher score.
+// A best only rises, so a post can change the top list only if its player is in the top afterwards
+// (a new place, a new best or a new level shown there): then the top's version is bumped.
 constexpr const char* postScript = R"lua(
-local old = redis.call('HGET', KEYS[2], 'member')
+local member = redis.call('HGET', KEYS[2], 'member')
 local changed = 0
-if (not old) or ARGV[2] < string.sub(old, 1, 20) then
+if (not member) or ARGV[2] < string.sub(member, 1, 20) then
   local seq = redis.call('INCR', KEYS[3])
-  local member = ARGV[2] .. string.format('%020d', seq) .. ARGV[1]
+  local old = member
+  member = ARGV[2] .. string.format('%020d', seq) .. ARGV[1]
   if old then redis.call('ZREM', KEYS[1], old) end
   redis.call('ZADD', KEYS[1], 0, member)
   redis.call('HSET', KEYS[2], 'member', member, 'best', ARGV[3], 'latest', ARGV[3])
@@ -34,6 +40,8 @@ else
   redis.call('HSET', KEYS[2], 'latest', ARGV[3])
 end
 redis.call('HSET', KEYS[4], ARGV[1], ARGV[4])
+local rank = redis.call('ZRANK', KEYS[1], member)
+if rank and rank < tonumber(ARGV[5]) then redis.call('INCR', KEYS[5]) end
 return changed
 )lua";
 
@@ -180,6 +188,12 @@ std::unique_ptr<RedisConnection> RedisStore::connect() {
   }
   connection->postSha = toString(post.get());
   connection->boardSha = toString(board.get());
+  {
+    // A new connection may mean a restarted Redis whose version counter started again.
+    std::lock_guard lock(topMutex_);
+    topVersion_.clear();
+    topCache_.clear();
+  }
   setState("ok");
   return connection;
 }
@@ -238,6 +252,7 @@ void RedisStore::writeBatch(std::deque<Pending>& batch) {
     return;
   }
   RedisConnection& c = *writerConnection_;
+  const std::string topSize = std::to_string(cachedTop);
   std::vector<std::string> keys(batch.size()), bests(batch.size()), scores(batch.size()), levels(batch.size());
   auto send = [&](std::size_t i) {
     const ScorePost& post = batch[i].post;
@@ -245,8 +260,8 @@ void RedisStore::writeBatch(std::deque<Pending>& batch) {
     bests[i] = encodeBest(post.score);
     scores[i] = std::to_string(post.score);
     levels[i] = std::to_string(post.level);
-    c.append({"EVALSHA", c.postSha, "4", boardKey, keys[i], seqKey, levelKey, post.deviceId, bests[i], scores[i],
-              levels[i]});
+    c.append({"EVALSHA", c.postSha, "5", boardKey, keys[i], seqKey, levelKey, topVersionKey, post.deviceId, bests[i],
+              scores[i], levels[i], topSize});
   };
   for (std::size_t i = 0; i < batch.size(); ++i) send(i);
 
@@ -280,53 +295,81 @@ void RedisStore::writeBatch(std::deque<Pending>& batch) {
   written_ += acknowledged;
 }
 
+namespace {
+BoardEntry entry(std::int64_t rank, const redisReply* member, const redisReply* level) {
+  std::string text = toString(member);
+  BoardEntry e;
+  e.rank = rank;
+  e.best = RedisStore::decodeBest(text);
+  e.deviceId = text.size() > 40 ? text.substr(40) : std::string();
+  e.level = level && level->type != REDIS_REPLY_NIL ? toInt(level) : 1;
+  return e;
+}
+}  // namespace
+
+std::vector<BoardEntry> RedisStore::readTop(RedisConnection& c, std::size_t top) {
+  std::vector<BoardEntry> list;
+  if (top == 0) return list;
+  Reply members = c.command({"ZRANGE", boardKey, "0", std::to_string(top - 1)});
+  if (!members || members->type != REDIS_REPLY_ARRAY) throw StoreError("redis top read failed: " + c.error());
+  if (members->elements == 0) return list;
+  std::vector<std::string> ids;
+  std::vector<std::string_view> args{"HMGET", levelKey};
+  ids.reserve(members->elements);
+  for (std::size_t k = 0; k < members->elements; ++k) {
+    std::string member = toString(members->element[k]);
+    ids.push_back(member.size() > 40 ? member.substr(40) : std::string());
+  }
+  for (auto& id : ids) args.push_back(id);
+  Reply levels = c.command(args);
+  if (!levels || levels->type != REDIS_REPLY_ARRAY || levels->elements != members->elements)
+    throw StoreError("redis top read failed: " + (levels ? toString(levels.get()) : c.error()));
+  for (std::size_t k = 0; k < members->elements; ++k) {
+    list.push_back(entry(static_cast<std::int64_t>(k) + 1, members->element[k], levels->element[k]));
+  }
+  return list;
+}
+
 BoardView RedisStore::board(std::string_view deviceId, std::size_t top, std::size_t around) {
   auto c = takeReader();
   if (!c) throw StoreError("redis unreachable");
   std::string topText = std::to_string(top), aroundText = std::to_string(around);
+  c->append({"GET", topVersionKey});
   c->append({"EVALSHA", c->boardSha, "2", boardKey, levelKey, playerPrefix, deviceId, topText, aroundText});
-  std::string lastTop = std::to_string(top == 0 ? 0 : top - 1);
-  c->append({"ZRANGE", boardKey, "0", lastTop});
+  Reply version = c->read();
   Reply mine = c->read();
-  Reply members = c->read();
-  if (!mine || mine->type != REDIS_REPLY_ARRAY || mine->elements < 2 || !members ||
-      members->type != REDIS_REPLY_ARRAY) {
+  if (!version || !mine || mine->type != REDIS_REPLY_ARRAY || mine->elements < 2) {
     // The connection is dropped here, not pooled: a broken or script-less one is rebuilt on demand.
     std::string why = !mine ? c->error() : (mine->type == REDIS_REPLY_ERROR ? toString(mine.get()) : "bad reply");
     throw StoreError("redis board read failed: " + why);
   }
-  Reply levels;
-  if (members->elements > 0) {
-    std::vector<std::string> ids;
-    std::vector<std::string_view> args{"HMGET", levelKey};
-    ids.reserve(members->elements);
-    for (std::size_t k = 0; k < members->elements; ++k) {
-      std::string member = toString(members->element[k]);
-      ids.push_back(member.size() > 40 ? member.substr(40) : std::string());
+  std::string versionText = version->type == REDIS_REPLY_STRING ? toString(version.get()) : "0";
+
+  std::vector<BoardEntry> topList;
+  bool cached = false;
+  if (top == cachedTop) {
+    std::lock_guard lock(topMutex_);
+    if (!topVersion_.empty() && topVersion_ == versionText) {
+      topList = topCache_;
+      cached = true;
     }
-    for (auto& id : ids) args.push_back(id);
-    levels = c->command(args);
-    if (!levels || levels->type != REDIS_REPLY_ARRAY || levels->elements != members->elements)
-      throw StoreError("redis board read failed: " + (levels ? toString(levels.get()) : c->error()));
+  }
+  if (!cached) {
+    topList = readTop(*c, top);
+    if (top == cachedTop) {
+      // Read after the version, so the list is at least as new as the version it is stored under.
+      std::lock_guard lock(topMutex_);
+      topVersion_ = versionText;
+      topCache_ = topList;
+    }
   }
   giveBackReader(std::move(c));
 
-  auto entry = [](std::int64_t rank, const redisReply* member, const redisReply* level) {
-    std::string text = toString(member);
-    BoardEntry e;
-    e.rank = rank;
-    e.best = decodeBest(text);
-    e.deviceId = text.size() > 40 ? text.substr(40) : std::string();
-    e.level = level && level->type != REDIS_REPLY_NIL ? toInt(level) : 1;
-    return e;
-  };
   BoardView view;
   view.players = toInt(mine->element[0]);
   std::int64_t rank = toInt(mine->element[1]);
   if (rank >= 0) view.playerRank = rank + 1;
-  for (std::size_t k = 0; k < members->elements; ++k) {
-    view.top.push_back(entry(static_cast<std::int64_t>(k) + 1, members->element[k], levels->element[k]));
-  }
+  view.top = std::move(topList);
   if (mine->elements >= 4) {
     std::int64_t first = toInt(mine->element[2]) + 1;
     std::size_t n = static_cast<std::size_t>(toInt(mine->element[3]));

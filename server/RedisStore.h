@@ -47,6 +47,7 @@ class RedisStore final : public Store {
   void giveBackReader(std::unique_ptr<RedisConnection> connection);
   void writerLoop();
   void writeBatch(std::deque<Pending>& batch);
+  std::vector<BoardEntry> readTop(RedisConnection& c, std::size_t top);
 
   std::string host_;
   int port_;
@@ -61,6 +62,12 @@ class RedisStore final : public Store {
   bool closing_ = false;
   std::thread writer_;
   std::unique_ptr<RedisConnection> writerConnection_;
+
+  // The top list as last read, with the version of the top that Redis had then. Posts that touch
+  // the top bump the version, so a page re-reads the list only after it changed.
+  std::mutex topMutex_;
+  std::string topVersion_;
+  std::vector<BoardEntry> topCache_;
 
   std::mutex stateMutex_;
   std::string state_ = "ok";

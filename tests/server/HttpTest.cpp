@@ -76,8 +76,9 @@ class HttpTest : public StoreTest {
     StoreTest::TearDown();
   }
 
-  void start(double postRate = 0) {
+  void start(double postRate = 0, std::size_t maxConnections = 10000) {
     ServerOptions options;
+    options.maxConnections = maxConnections;
     options.host = "127.0.0.1";
     options.port = 0;
     options.webRoot = web_.string();
@@ -349,6 +350,16 @@ TEST_P(HttpTest, WebHostStaysInsideItsFolder) {
   std::string raw = rawExchange(port_, "GET /../outside.txt HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
                                 std::chrono::seconds(3));
   EXPECT_EQ(raw.rfind("HTTP/1.1 404", 0), 0u);
+}
+
+TEST_P(HttpTest, ConnectionsBeyondTheCapAreClosed) {
+  stopServer();
+  start(0, 2);
+  HttpClient one(port_), two(port_);
+  ASSERT_EQ(one.get("/healthz").status, 200);
+  ASSERT_EQ(two.get("/healthz").status, 200);
+  EXPECT_EQ(rawExchange(port_, "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n", std::chrono::seconds(3)), "");
+  EXPECT_EQ(one.get("/healthz").status, 200) << "open connections keep working";
 }
 
 TEST_P(HttpTest, KeepAliveServesManyRequestsOnOneConnection) {

@@ -88,6 +88,23 @@ TEST_P(StoreTest, TiesRankWhoReachedTheScoreFirst) {
   EXPECT_EQ(store_->player("c")->latest, 5);
 }
 
+TEST_P(StoreTest, TopListFollowsEveryChange) {
+  auto ids = [](const BoardView& v) {
+    std::string out;
+    for (auto& e : v.top) out += e.deviceId + ":" + std::to_string(e.best) + ":" + std::to_string(e.level) + " ";
+    return out;
+  };
+  ASSERT_EQ(postAll(*store_, {{"a", 300, 1}, {"b", 200, 1}}), 2u);
+  EXPECT_EQ(ids(store_->board("a", 100, 2)), "a:300:1 b:200:1 ");
+  ASSERT_EQ(postAll(*store_, {{"b", 50, 6}}), 1u);  // same best, new level
+  EXPECT_EQ(ids(store_->board("a", 100, 2)), "a:300:1 b:200:6 ");
+  ASSERT_EQ(postAll(*store_, {{"c", 250, 2}}), 1u);  // a newcomer between them
+  EXPECT_EQ(ids(store_->board("a", 100, 2)), "a:300:1 c:250:2 b:200:6 ");
+  ASSERT_EQ(postAll(*store_, {{"b", 400, 7}}), 1u);  // a new best to the front
+  EXPECT_EQ(ids(store_->board("x", 100, 2)), "b:400:7 a:300:1 c:250:2 ");
+  EXPECT_EQ(ids(store_->board("x", 2, 2)), "b:400:7 a:300:1 ");
+}
+
 TEST_P(StoreTest, RanksMatchBruteForceOnRandomPosts) {
   std::mt19937_64 rng(20261222);
   std::vector<ScorePost> posts;
@@ -185,8 +202,11 @@ TEST(RedisStore, ServersSharingOneRedisGiveTheSameRanks) {
   std::vector<ScorePost> a{{"x", 100, 1}, {"y", 300, 2}}, b{{"z", 200, 3}, {"x", 300, 4}};
   ASSERT_EQ(StoreTest::postAll(*one, a) + 0, 2u);
   ASSERT_EQ(StoreTest::postAll(*two, b) + 0, 2u);
+  ASSERT_EQ(one->board("x", 100, 2).top.size(), 3u);
+  ASSERT_EQ(StoreTest::postAll(*two, {{"z", 200, 9}}), 1u);  // seen by the other server at once
   for (auto* store : {one.get(), two.get()}) {
     BoardView view = store->board("x", 100, 2);
+    EXPECT_EQ(view.top[2].level, 9);
     ASSERT_EQ(view.top.size(), 3u);
     EXPECT_EQ(view.top[0].deviceId, "y");  // reached 300 before x did
     EXPECT_EQ(view.top[1].deviceId, "x");
