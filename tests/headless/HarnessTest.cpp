@@ -64,13 +64,13 @@ TEST_F(HarnessTest, QueuedRandomValuesComeFirst) {
 TEST_F(HarnessTest, SoundsEndOnVirtualTimeAndAreRecorded) {
     h.calls("sound");
     h.tap("testScreen.buttons.soundBtn");
-    h.advance(999);
+    h.advance(1999);
     EXPECT_EQ(status(), "sound playing");
     h.advance(1);
-    EXPECT_EQ(status(), "sound done");  // no WAV: 1000 ms
+    EXPECT_EQ(status(), "sound done");  // testSnd.wav lasts 2000 ms
     h.tap("testScreen.buttons.soundBtn");
     h.tap("testScreen.buttons.stopBtn");
-    h.advance(2000);
+    h.advance(3000);
     EXPECT_EQ(status(), "sound stopped");  // no completion after a stop
     h.tap("testScreen.buttons.muteBtn");
     EXPECT_EQ(h.services().audio.volume(), 0);
