@@ -44,14 +44,6 @@ int threeOfAKindLine(double s) {
     return -1;
 }
 
-// The one value on the line that is neither `a` nor `b` (the deciding symbol when two reels
-// are wild).
-double remaining(const Stops& v, double a, double b) {
-    for (double x : v)
-        if (x != a && x != b) return x;
-    return -1;
-}
-
 // A single wild plus a pair: the lines of groups 5 and 6 from `first`.
 int pairLine(const Stops& v, double wild, int first) {
     double a = v[0] == wild ? v[1] : v[0];

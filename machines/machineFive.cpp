@@ -33,12 +33,6 @@ int symbolLine(double s, int first) {
     return -1;
 }
 
-double remaining(const Stops& v, double a, double b) {
-    for (double x : v)
-        if (x != a && x != b) return x;
-    return -1;
-}
-
 // One wild and two other reels: the pair lines, then either group in any mix.
 int pairLine(const Stops& v, double wild, int first) {
     double a = v[0] == wild ? v[1] : v[0];

@@ -216,30 +216,11 @@ void RedisStore::giveBackReader(std::unique_ptr<RedisConnection> connection) {
   if (readers_.size() < 64) readers_.push_back(std::move(connection));
 }
 
-void RedisStore::submit(ScorePost post, Done done) {
-  {
-    std::lock_guard lock(queueMutex_);
-    if (!closing_) {
-      queue_.push_back(Pending{std::move(post), std::move(done)});
-      queueReady_.notify_one();
-      return;
-    }
-  }
-  done(false);
-}
+void RedisStore::submit(ScorePost post, Done done) { queue_.push(std::move(post), std::move(done)); }
 
 void RedisStore::writerLoop() {
   std::deque<Pending> batch;
-  for (;;) {
-    {
-      std::unique_lock lock(queueMutex_);
-      queueReady_.wait(lock, [&] { return closing_ || !queue_.empty(); });
-      if (queue_.empty()) return;
-      while (!queue_.empty() && batch.size() < maxBatch) {
-        batch.push_back(std::move(queue_.front()));
-        queue_.pop_front();
-      }
-    }
+  while (queue_.take(batch, maxBatch)) {
     writeBatch(batch);
     batch.clear();
   }
@@ -426,11 +407,7 @@ StoreHealth RedisStore::health() {
 }
 
 void RedisStore::close() {
-  {
-    std::lock_guard lock(queueMutex_);
-    closing_ = true;
-  }
-  queueReady_.notify_all();
+  queue_.close();
   if (writer_.joinable()) writer_.join();
 }
 

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "PostQueue.h"
 #include "Store.h"
 
 struct redisContext;
@@ -37,10 +38,7 @@ class RedisStore final : public Store {
   static std::int64_t decodeBest(std::string_view member);
 
  private:
-  struct Pending {
-    ScorePost post;
-    Done done;
-  };
+  using Pending = PostQueue::Pending;
 
   std::unique_ptr<RedisConnection> connect();
   std::unique_ptr<RedisConnection> takeReader();
@@ -56,10 +54,7 @@ class RedisStore final : public Store {
   std::mutex poolMutex_;
   std::vector<std::unique_ptr<RedisConnection>> readers_;
 
-  std::mutex queueMutex_;
-  std::condition_variable queueReady_;
-  std::deque<Pending> queue_;
-  bool closing_ = false;
+  PostQueue queue_;
   std::thread writer_;
   std::unique_ptr<RedisConnection> writerConnection_;
 

@@ -150,34 +150,11 @@ void SqliteStore::load() {
   }
 }
 
-void SqliteStore::submit(ScorePost post, Done done) {
-  {
-    std::lock_guard lock(queueMutex_);
-    if (!closing_) {
-      queue_.push_back(Pending{std::move(post), std::move(done)});
-      queueReady_.notify_one();
-      return;
-    }
-  }
-  done(false);
-}
+void SqliteStore::submit(ScorePost post, Done done) { queue_.push(std::move(post), std::move(done)); }
 
 void SqliteStore::writerLoop() {
   std::deque<Pending> batch;
-  for (;;) {
-    {
-      std::unique_lock lock(queueMutex_);
-      queueReady_.wait(lock, [&] { return closing_ || !queue_.empty(); });
-      if (queue_.empty()) return;  // closing and drained
-      if (queue_.size() <= maxBatch) {
-        batch.swap(queue_);
-      } else {
-        for (std::size_t i = 0; i < maxBatch; ++i) {
-          batch.push_back(std::move(queue_.front()));
-          queue_.pop_front();
-        }
-      }
-    }
+  while (queue_.take(batch, maxBatch)) {
     bool durable = writeBatch(batch);
     for (auto& pending : batch) pending.done(durable);
     batch.clear();
@@ -305,11 +282,7 @@ void SqliteStore::checkpointLoop() {
 }
 
 void SqliteStore::close() {
-  {
-    std::lock_guard lock(queueMutex_);
-    closing_ = true;
-  }
-  queueReady_.notify_all();
+  queue_.close();
   if (writer_.joinable()) writer_.join();
   {
     std::lock_guard lock(checkpointMutex_);

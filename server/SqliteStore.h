@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "RankIndex.h"
+#include "PostQueue.h"
 #include "Store.h"
 
 struct sqlite3;
@@ -32,10 +33,7 @@ class SqliteStore final : public Store {
   void close() override;
 
  private:
-  struct Pending {
-    ScorePost post;
-    Done done;
-  };
+  using Pending = PostQueue::Pending;
 
   void exec(const char* sql);
   void load();
@@ -55,10 +53,7 @@ class SqliteStore final : public Store {
   RankIndex index_;
   std::uint64_t seq_ = 0;  // writer thread only
 
-  std::mutex queueMutex_;
-  std::condition_variable queueReady_;
-  std::deque<Pending> queue_;
-  bool closing_ = false;
+  PostQueue queue_;
   std::thread writer_;
 
   // WAL checkpoints run on their own connection and thread, so the writer never stalls on one.

@@ -11,6 +11,14 @@ inline int count(const Stops& v, double symbol) {
 inline bool present(const Stops& v, double symbol) { return count(v, symbol) > 0; }
 inline bool allEqual(const Stops& v) { return v[0] == v[1] && v[1] == v[2]; }
 
+// The first value on the line that is neither `a` nor `b` (the deciding symbol when two reels
+// show wilds), or -1 when there is none.
+inline double remaining(const Stops& v, double a, double b) {
+    for (double x : v)
+        if (x != a && x != b) return x;
+    return -1;
+}
+
 // The result of line `line` (or -1: nothing paid). Highlights show on all three reels on a win;
 // the caller narrows them where its highlight rule says so. `shown` gives the values whose
 // visual state (value + 1) each reel's highlight shows.
