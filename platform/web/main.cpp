@@ -4,7 +4,9 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <random>
@@ -47,6 +49,29 @@ uint64_t chooseSeed() {
     }
     std::random_device rd;
     return (uint64_t(rd()) << 32) ^ rd();
+}
+
+// ?rules=r1,r2,... (tests): values queued on the rules' source, returned in order by its first draws
+// (then the seeded generator goes on). Each must be a number in [0, 1); any other entry is left out
+// with a line in the console. Read once at start, before the root screen exists.
+void queueRules(vel::Runtime& rt, vel::DebugLog& log) {
+    const std::string list = vel::host::query("rules");
+    if (list.empty()) return;
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = list.find(',', start);
+        std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        const size_t b = item.find_first_not_of(" \t"), e = item.find_last_not_of(" \t");
+        item = b == std::string::npos ? "" : item.substr(b, e - b + 1);
+        char* end = nullptr;
+        const double r = item.empty() ? NAN : std::strtod(item.c_str(), &end);
+        if (!item.empty() && end == item.c_str() + item.size() && r >= 0 && r < 1)
+            rt.rules().queue(r);
+        else
+            log.line("?rules: ignored \"" + item + "\" (not a number in [0, 1))");
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
 }
 
 std::unique_ptr<vel::DisplayObject> makeRoot(vel::Runtime& rt) {
@@ -176,6 +201,7 @@ int main() {
         app->runtime = std::make_unique<vel::Runtime>(app->platform.services(), "assets", chooseSeed());
         // The device's date and time: the browser's clock, then running on with the runtime's.
         app->runtime->setDateTime(vel::DateTime{int64_t(emscripten_date_now())});
+        queueRules(*app->runtime, app->platform.log);
         app->root = app->runtime->stage().addChild(makeRoot(*app->runtime));
     } catch (const std::exception& e) {
         vel::host::fatal(std::string("The game could not start.\n\n") + e.what());

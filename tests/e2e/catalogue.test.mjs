@@ -1,7 +1,7 @@
 // Every lobby tile opens its own machine in the browser, each with its own look, and plays a spin;
 // the bonus wheel turns and pays through its prize pop-up. The record starts at level 27, so every
-// machine is unlocked. With seed 43 the first spin on Machine Ten lands the wheel symbol on reel 3
-// (velmora-script --seed 43 shows the same spin headless).
+// machine is unlocked. The wheel test queues its draws with ?rules= (draw order:
+// engine/reels/MachineDefinition.h), as tests/game/scenario/wheelWon.vscript does on Machine Two.
 import { assert, assertEq, element, tap, waitElement, waitReady } from './lib.mjs';
 
 const MACHINES = [
@@ -10,7 +10,13 @@ const MACHINES = [
   [7, 'gameNine'], [4, 'gameSix'], [5, 'gameThree'], [6, 'gameFour'], [9, 'gameEight'],
 ];
 
-async function openLobby(page, url, seed = '7') {
+// Machine Ten at bet 3: oddRandom 2 (the wheel band, reel 3 only), oddWinRandom 10 (forced); the
+// free draws of reels 1 and 2 (range 5, stop = floor(10 r + 0.5) / 2) are 0.4: stop 2, cherry;
+// reel 3's free draw (0.5) is replaced by stop 5, the wheel. Two cherries pay 2 x 3, then the
+// wheel's draw 0.7083 rests on segment 8: 240 degrees, 40 x 3.
+const WHEEL_RULES = [0.02, 0.1, 0.4, 0.4, 0.5, 0.7083];
+
+async function openLobby(page, url, query = {}) {
   await page.addInitScript(() => {
     if (!sessionStorage.getItem('velmoraCatalogue')) {
       localStorage.setItem('velmora/record/myScoresObject',
@@ -18,7 +24,8 @@ async function openLobby(page, url, seed = '7') {
       sessionStorage.setItem('velmoraCatalogue', '1');
     }
   });
-  await page.goto(`${url}?seed=${seed}&sw=0`);
+  const q = new URLSearchParams({ seed: '7', sw: '0', ...query });
+  await page.goto(`${url}?${q}`);
   await waitReady(page, { complete: true });
   await waitElement(page, 'lobby', (e) => e.visible, { timeout: 8000 });
 }
@@ -50,24 +57,27 @@ export const tests = [
   {
     name: 'the bonus wheel turns, shows its prize and pays it on collect',
     async run({ page, url, shot }) {
-      await openLobby(page, url, '43');
+      await openLobby(page, url, { rules: WHEEL_RULES.join(',') });
       await tap(page, 'lobby.iconHolder.game10');
       await waitElement(page, 'gameTen', (e) => e.visible, { timeout: 3000 });
       await tap(page, 'gameTen.buttonCont.spinBtn');
+      await waitElement(page, 'gameTen.winText', (e) => e.text === '6', { timeout: 8000 });
+      assertEq((await record(page)).balance, 500000 - 3 + 6, 'the cherry pair is paid before the wheel');
       await waitElement(page, 'gameTen.wheelLight', (e) => e.visible, { timeout: 8000 });
+      assertEq((await element(page, 'gameTen.buttonCont.spinBtn')).input, false, 'controls locked while the wheel turns');
       await page.waitForTimeout(2500);
       await shot('catalogue-wheel-turning');
       const pop = await waitElement(page, 'gameTen.spinWheelPopUp', (e) => e.visible, { timeout: 8000 });
       assert(pop, 'the prize pop-up');
-      const bonus = await waitElement(page, 'gameTen.spinWheelPopUp.wheelBonus', (e) => e.text !== '0' && !e.tweening, { timeout: 3000 });
+      assertEq((await element(page, 'gameTen.wheel')).rotation, 5 * 360 + 240, 'the wheel rests on segment 8');
+      await waitElement(page, 'gameTen.spinWheelPopUp.wheelBonus', (e) => e.text === '120' && !e.tweening, { timeout: 3000 });
       await page.waitForTimeout(1200);
       await shot('catalogue-wheel-prize');
-      const prize = Number((await element(page, 'gameTen.spinWheelPopUp.wheelBonus')).text.replace(/,/g, ''));
-      assert(prize > 0 && prize % 3 === 0, `a prize of a multiple of the bet (${bonus.text} -> ${prize})`);
       const before = (await record(page)).balance;
       await tap(page, 'gameTen.spinWheelPopUp.collectBtn');
       await waitElement(page, 'gameTen.buttonCont.spinBtn', (e) => e.input, { timeout: 3000 });
-      assertEq((await record(page)).balance, before + prize, 'the prize is credited');
+      assertEq((await record(page)).balance, before + 120, 'the prize is credited');
+      assertEq((await record(page)).balance, 500000 - 3 + 6 + 120, 'the balance after the wheel');
       assertEq(await element(page, 'gameTen.spinWheelPopUp'), null, 'the pop-up is gone');
     },
   },

@@ -1,15 +1,28 @@
 // A new player's first session in the browser, as in tests/game/scenario/firstSession.vscript:
 // splash, lobby, Machine Five, a three-jackpot win and its count, a level-up with its reward, the
-// stored record, and the same record after a reload. The page's seed fixes the rules' draws: with
-// seed 1422 the first spin at bet 1000 lands the three-jackpot band and five max-bet spins after
-// it reach level 2 (the same seed gives the same draws natively; velmora-script --seed 1422 shows
-// the same session headless).
-import { assert, assertEq, element, tap, waitElement, waitReady } from './lib.mjs';
+// stored record, and the same record after a reload. The page's ?rules= queues every draw of the
+// rules' source that the session makes, in order (draw order: engine/reels/MachineDefinition.h):
+// per spin oddRandom, oddWinRandom, then one free draw per reel (Machine Five: range 9,
+// stop = floor(18 r + 0.5) / 2; no wheel draw, reel 3 never rests on stop 8).
+import { assert, assertEq, element, statusIs, tap, waitElement, waitReady } from './lib.mjs';
 
-const SEED = '1422';
+const RULES = [
+  // Bet 1000: forced (oddWinRandom 10 < 15) in the three-jackpot band (oddRandom 5); the free
+  // draws are replaced by the band's stop 0 on every reel: 150 x 1000.
+  0.05, 0.1, 0.5, 0.5, 0.5,
+  // Max bet (50000): forced (10) in the three-2bar band (oddRandom 50): 8 x 50000.
+  0.5, 0.1, 0.5, 0.5, 0.5,
+  // Four max-bet losses: not forced (50); free stops 1, 2, 3 (red7, 1bar, high3) pay nothing.
+  0.5, 0.5, 0.11, 0.22, 0.33,
+  0.5, 0.5, 0.11, 0.22, 0.33,
+  0.5, 0.5, 0.11, 0.22, 0.33,
+  0.5, 0.5, 0.11, 0.22, 0.33,
+];
 
-async function open(page, url) {
-  await page.goto(`${url}?seed=${SEED}&sw=0`);
+// Opens the game with no service worker and a fixed seed for any draw beyond the queued ones.
+async function open(page, url, query = {}) {
+  const q = new URLSearchParams({ seed: '7', sw: '0', ...query });
+  await page.goto(`${url}?${q}`);
   await waitReady(page, { complete: true });
 }
 
@@ -30,7 +43,7 @@ export const tests = [
   {
     name: 'first session: lobby, Machine Five, a jackpot win, a level-up, kept after a reload',
     async run({ page, url, shot }) {
-      await open(page, url);
+      await open(page, url, { rules: RULES.join(',') });
       // The splash, then the lobby four seconds later.
       assert(await element(page, 'splashScreen'), 'the splash shows at start');
       await page.waitForTimeout(1500);
@@ -67,11 +80,16 @@ export const tests = [
       let r = await record(page);
       assertEq([r.balance, r.diamond], [154000, 5], 'record after the jackpot');
 
-      // Five max-bet spins (9 diamonds each) reach the 50 diamonds of level 1.
+      // Five max-bet spins (9 diamonds each) reach the 50 diamonds of level 1: a three-2bar win,
+      // then four losses.
+      const balances = [];
       for (let i = 0; i < 5; i++) {
         await startSpin(page, 'gameFive.buttonCont.betMaxBtn');
         await spinOver(page);
+        balances.push((await record(page)).balance);
       }
+      assertEq((await element(page, 'gameFive.betText')).text, '50000', 'the max bet below the balance');
+      assertEq(balances, [504000, 454000, 404000, 354000, 304000], 'balance after each max-bet spin');
       r = await record(page);
       assertEq([r.levelNumber, r.diamond, r.balance], [2, 0, 304000], 'record at the level-up');
       const msg = await waitElement(page, 'gameFive.levelUpMsg', (e) => e.visible);
@@ -87,7 +105,7 @@ export const tests = [
       r = await record(page);
       assertEq([r.balance, r.diamond, r.levelNumber], [304200, 9, 2], 'record after the reward');
 
-      // A reload is a new run on the same store.
+      // A reload is a new run on the same store (its address queues nothing).
       await open(page, url);
       r = await record(page);
       assertEq([r.balance, r.diamond, r.levelNumber, r.totalOpen], [304200, 9, 2, 1], 'record after a reload');
@@ -120,6 +138,25 @@ export const tests = [
       await shot('firstSession-closed');
       const r = await record(page);
       assertEq([r.balance, r.totalOpen], [5000, 0], 'the record is as it was saved');
+    },
+  },
+  {
+    name: '?rules= queues its numbers in [0, 1) in order; any other entry is left out with a log line',
+    async run({ page, url }) {
+      // The test screen's roll button shows the rules' next draw.
+      const list = ['0.25', ' abc', '1', '-0.1', '', '5e-1', 'nan', '0x1', '0.75 ', 'inf'];
+      await open(page, url, { screen: 'test', rules: list.join(',') });
+      for (const want of ['roll 0.25', 'roll 0.5', 'roll 0.75']) {
+        await tap(page, 'testScreen.buttons.rollBtn');
+        await statusIs(page, want);
+      }
+      // The queue is empty: the seeded generator goes on.
+      await tap(page, 'testScreen.buttons.rollBtn');
+      const next = await waitElement(page, 'testScreen.status', (e) => e.text !== 'roll 0.75');
+      const r = Number(next.text.replace('roll ', ''));
+      assert(next.text.startsWith('roll ') && r >= 0 && r < 1, `a seeded draw after the queue (${next.text})`);
+      const ignored = (await page.evaluate(() => window.velmoraTest.log())).filter((l) => l.startsWith('?rules:'));
+      assertEq(ignored.map((l) => l.match(/"(.*)"/)[1]), ['abc', '1', '-0.1', '', 'nan', '0x1', 'inf'], 'entries left out');
     },
   },
 ];
