@@ -139,6 +139,10 @@ export const tests = [
       await page.setViewportSize({ width: 854, height: 480 });
       await page.waitForFunction(() => Math.abs(document.querySelector('iframe.vel-webview').getBoundingClientRect().width - 485) < 1);
 
+      // Chromium routes input to the (out-of-process) web view by the hit-test regions of the last
+      // presented frame; until the resized frame is up, a tap beside the shrunken frame can still land
+      // in its old rectangle.
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
       const [popup] = await Promise.all([context.waitForEvent('page'), tap(page, 'testScreen.buttons.openBtn')]);
       await popup.waitForLoadState();
       assertEq(popup.url(), 'https://example.invalid/store/velmora', 'opened in a new tab');
