@@ -2,6 +2,7 @@
 // through every *.test.mjs of this folder, saves screenshots under build/e2e/, and ends with
 // "N passed, M failed" (exit status 1 when any failed).
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { launchBrowser, repoRoot, startServer } from './lib.mjs';
@@ -19,8 +20,9 @@ for (const f of files) {
 }
 
 let passed = 0, failed = 0;
-// Tests run in separate browser contexts, a few at a time (VELMORA_E2E_JOBS, default 4).
-const jobs = Math.max(1, Number(process.env.VELMORA_E2E_JOBS) || 4);
+// Tests run in separate browser contexts, a few at a time (VELMORA_E2E_JOBS; by default 4, fewer on a
+// machine with fewer cores, where timings would otherwise stretch).
+const jobs = Math.max(1, Number(process.env.VELMORA_E2E_JOBS) || Math.min(4, os.availableParallelism()));
 const queue = [];
 for (const suite of suites)
   for (const t of suite.tests) {
