@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
   options.handleSignals = true;
   try {
     HttpServer server(options, *store);
-    logLine(LogLevel::warn, "velmora-server listening on http://" + listen.substr(0, listen.rfind(':')) + ":" +
+    logLine(LogLevel::info, "velmora-server listening on http://" + listen.substr(0, listen.rfind(':')) + ":" +
                                 std::to_string(server.port()) + " (" + store->health().backend + " store, " +
                                 std::to_string(store->health().players) + " players, " + std::to_string(threads) +
                                 " threads)");
