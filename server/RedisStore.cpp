@@ -2,6 +2,7 @@
 
 #include <hiredis/hiredis.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -12,6 +13,9 @@ namespace velmora::server {
 namespace {
 
 constexpr std::size_t maxBatch = 4096;
+// Posts per script call: enough to spread the call's own cost, few enough that one call keeps
+// Redis from other clients for only a short while.
+constexpr std::size_t postsPerCall = 256;
 constexpr const char* boardKey = "velmora:board";
 constexpr const char* seqKey = "velmora:seq";
 constexpr const char* levelKey = "velmora:level";
@@ -20,29 +24,48 @@ constexpr const char* topVersionKey = "velmora:topversion";
 constexpr std::size_t cachedTop = 100;
 constexpr const char* playerPrefix = "velmora:player:";
 
-// Runs inside Redis, so a post is one atomic step even with many servers writing.
-// KEYS: board, player hash, sequence, levels, top version. ARGV: device, encoded best, score, level,
-// top size. Encoded scores are fixed-width digit strings where a smaller text means a higher score.
-// A best only rises, so a post can change the top list only if its player is in the top afterwards
-// (a new place, a new best or a new level shown there): then the top's version is bumped.
+// Stores a group of posts in order, inside Redis, so each post is one atomic step even with many
+// servers writing, and the group costs one script call. KEYS: board, sequence, levels, top version,
+// then one player hash per post. ARGV: top size, then per post: device, encoded best, score, level.
+// Encoded scores are fixed-width digit strings where a smaller text means a higher score. Returns
+// one status per post (1 when its best changed, else 0).
+// The top's version is bumped once if any post leaves its player among the first `top size`
+// members (a new place, a new best or a new level shown there). That test compares against the
+// member at the last place of the top, read once: a post that does not end in the top came from
+// below it too (a best only rises), so it cannot move that member; after a bump no test is needed.
+// Members are compared by their first 40 digits (best, order number), unique per member, so the
+// comparison does not depend on the locale Redis collates in.
 constexpr const char* postScript = R"lua(
-local member = redis.call('HGET', KEYS[2], 'member')
-local changed = 0
-if (not member) or ARGV[2] < string.sub(member, 1, 20) then
-  local seq = redis.call('INCR', KEYS[3])
-  local old = member
-  member = ARGV[2] .. string.format('%020d', seq) .. ARGV[1]
-  if old then redis.call('ZREM', KEYS[1], old) end
-  redis.call('ZADD', KEYS[1], 0, member)
-  redis.call('HSET', KEYS[2], 'member', member, 'best', ARGV[3], 'latest', ARGV[3])
-  changed = 1
-else
-  redis.call('HSET', KEYS[2], 'latest', ARGV[3])
+local board, seq, levels, version = KEYS[1], KEYS[2], KEYS[3], KEYS[4]
+local top = tonumber(ARGV[1])
+local last = redis.call('ZRANGE', board, top - 1, top - 1)[1]
+local lastKey = last and string.sub(last, 1, 40)
+local bump = not last
+local out, levelArgs = {}, {}
+for i = 5, #KEYS do
+  local a = (i - 5) * 4 + 2
+  local device, best, score = ARGV[a], ARGV[a + 1], ARGV[a + 2]
+  local key = KEYS[i]
+  local member = redis.call('HGET', key, 'member')
+  local changed = 0
+  if (not member) or best < string.sub(member, 1, 20) then
+    local old = member
+    member = best .. string.format('%020d', redis.call('INCR', seq)) .. device
+    if old then redis.call('ZREM', board, old) end
+    redis.call('ZADD', board, 0, member)
+    redis.call('HSET', key, 'member', member, 'best', score, 'latest', score)
+    changed = 1
+  else
+    redis.call('HSET', key, 'latest', score)
+  end
+  levelArgs[#levelArgs + 1] = device
+  levelArgs[#levelArgs + 1] = ARGV[a + 3]
+  if not bump and string.sub(member, 1, 40) <= lastKey then bump = true end
+  out[#out + 1] = changed
 end
-redis.call('HSET', KEYS[4], ARGV[1], ARGV[4])
-local rank = redis.call('ZRANK', KEYS[1], member)
-if rank and rank < tonumber(ARGV[5]) then redis.call('INCR', KEYS[5]) end
-return changed
+if #levelArgs > 0 then redis.call('HSET', levels, unpack(levelArgs)) end
+if bump then redis.call('INCR', version) end
+return out
 )lua";
 
 // The requesting player's part of a page. KEYS: board, levels. ARGV: player key prefix, device,
@@ -234,37 +257,58 @@ void RedisStore::writeBatch(std::deque<Pending>& batch) {
   }
   RedisConnection& c = *writerConnection_;
   const std::string topSize = std::to_string(cachedTop);
-  std::vector<std::string> keys(batch.size()), bests(batch.size()), scores(batch.size()), levels(batch.size());
-  auto send = [&](std::size_t i) {
-    const ScorePost& post = batch[i].post;
-    keys[i] = playerPrefix + post.deviceId;
-    bests[i] = encodeBest(post.score);
-    scores[i] = std::to_string(post.score);
-    levels[i] = std::to_string(post.level);
-    c.append({"EVALSHA", c.postSha, "5", boardKey, keys[i], seqKey, levelKey, topVersionKey, post.deviceId, bests[i],
-              scores[i], levels[i], topSize});
-  };
-  for (std::size_t i = 0; i < batch.size(); ++i) send(i);
+  const std::size_t n = batch.size();
+  std::vector<std::string> keys(n), bests(n), scores(n), levels(n);
+  std::vector<std::string_view> args;
+  // Each call carries a group of posts; the calls of a batch are pipelined.
+  std::size_t calls = 0;
+  for (std::size_t first = 0; first < n; first += postsPerCall, ++calls) {
+    std::size_t end = std::min(n, first + postsPerCall);
+    args.clear();
+    args.push_back("EVALSHA");
+    args.push_back(c.postSha);
+    std::string keyCount = std::to_string(4 + end - first);
+    args.push_back(keyCount);
+    args.insert(args.end(), {boardKey, seqKey, levelKey, topVersionKey});
+    for (std::size_t i = first; i < end; ++i) {
+      keys[i] = playerPrefix + batch[i].post.deviceId;
+      args.push_back(keys[i]);
+    }
+    args.push_back(topSize);
+    for (std::size_t i = first; i < end; ++i) {
+      const ScorePost& post = batch[i].post;
+      bests[i] = encodeBest(post.score);
+      scores[i] = std::to_string(post.score);
+      levels[i] = std::to_string(post.level);
+      args.insert(args.end(), {post.deviceId, bests[i], scores[i], levels[i]});
+    }
+    c.append(args);
+  }
 
   std::size_t acknowledged = 0;
   bool scriptsLost = false;  // the server forgot our scripts: reconnect, which loads them again
   std::size_t i = 0;
-  for (; i < batch.size(); ++i) {
+  for (std::size_t call = 0; call < calls; ++call) {
     Reply r = c.read();
     if (!r) break;
-    bool ok = r->type == REDIS_REPLY_INTEGER;
-    if (!ok && r->type == REDIS_REPLY_ERROR) {
-      std::string error = toString(r.get());
-      logLine(LogLevel::error, "redis: post failed: " + error);
+    std::size_t end = std::min(n, i + postsPerCall);
+    // A post is acknowledged only by its own status in the reply of the call that carried it.
+    bool ok = r->type == REDIS_REPLY_ARRAY && r->elements == end - i;
+    if (!ok) {
+      std::string error = r->type == REDIS_REPLY_ERROR ? toString(r.get()) : "unexpected reply";
+      logLine(LogLevel::error, "redis: posts failed: " + error);
       if (error.rfind("NOSCRIPT", 0) == 0) scriptsLost = true;
     }
-    if (ok) ++acknowledged;
-    batch[i].done(ok);
+    for (std::size_t k = 0; i < end; ++i, ++k) {
+      bool stored = ok && r->element[k]->type == REDIS_REPLY_INTEGER;
+      if (stored) ++acknowledged;
+      batch[i].done(stored);
+    }
   }
-  if (i < batch.size()) {
+  if (i < n) {
     std::string error = c.error();
     logLine(LogLevel::error, "redis: connection lost: " + error);
-    for (; i < batch.size(); ++i) batch[i].done(false);
+    for (; i < n; ++i) batch[i].done(false);
     writerConnection_.reset();
     std::lock_guard lock(stateMutex_);
     state_ = error.empty() ? "connection lost" : error;

@@ -2,7 +2,8 @@
 // descending, order reached ascending), a hash per player for best and latest score, and one
 // hash of levels (so a page reads the levels of a whole list in one command).
 // Several servers on one Redis therefore see the same ranks. Posts go through one writer
-// thread that pipelines every queued post; reads use a small pool of connections.
+// thread that stores every queued post with a few pipelined script calls, each carrying a group of
+// posts; reads use a small pool of connections.
 #pragma once
 
 #include <condition_variable>

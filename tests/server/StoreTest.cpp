@@ -105,6 +105,40 @@ TEST_P(StoreTest, TopListFollowsEveryChange) {
   EXPECT_EQ(ids(store_->board("x", 2, 2)), "b:400:7 a:300:1 ");
 }
 
+// A page keeps the top list it read until a post changes it; the changes that matter most happen at
+// the last place of the top, and several of them land in one batch.
+TEST_P(StoreTest, TopListFollowsChangesAtItsLastPlace) {
+  Reference reference;
+  auto post = [&](std::vector<ScorePost> posts) {
+    for (auto& p : posts) reference.post(p);
+    return postAll(*store_, posts) == posts.size();
+  };
+  auto expectTop = [&](const char* step) {
+    auto order = reference.ranking();
+    BoardView view = store_->board("p000", 100, 2);
+    ASSERT_EQ(view.top.size(), 100u) << step;
+    for (std::size_t i = 0; i < 100; ++i) {
+      EXPECT_EQ(view.top[i].deviceId, order[i]) << step << ", rank " << i + 1;
+      EXPECT_EQ(view.top[i].level, reference.rows[order[i]].level) << step << ", rank " << i + 1;
+    }
+  };
+  std::vector<ScorePost> start;
+  for (int i = 0; i < 150; ++i) start.push_back({"p" + std::to_string(1000 + i).substr(1), 1000 + i, 1});
+  ASSERT_TRUE(post(start));
+  expectTop("start");  // p050 is 100th, p049 101st
+  ASSERT_TRUE(post({{"p049", 10, 3}, {"p050", 5, 7}}));  // below the top, then a new level at its last place
+  expectTop("level at the last place");
+  ASSERT_TRUE(post({{"p010", 1020, 2}, {"p049", 1050, 4}, {"p048", 1051, 5}}));  // a tie after p050, then p048 ahead of it
+  expectTop("entering at the last place");
+  ASSERT_TRUE(post({{"p000", 999, 9}, {"p001", 5, 9}}));  // only below the top
+  expectTop("below the top");
+  std::vector<ScorePost> many;  // more than one script call's worth, one of them to the front
+  for (int i = 0; i < 700; ++i) many.push_back({"p" + std::to_string(1000 + i % 140).substr(1), i % 140, 1 + i % 30});
+  many.push_back({"newcomer", 5000, 2});
+  ASSERT_TRUE(post(many));
+  expectTop("many posts");
+}
+
 TEST_P(StoreTest, RanksMatchBruteForceOnRandomPosts) {
   std::mt19937_64 rng(20261222);
   std::vector<ScorePost> posts;
