@@ -439,6 +439,12 @@ void Loader::apply(DisplayObject& d, const json& obj, const std::string& screen,
 
 } // namespace
 
+std::vector<std::string> layoutKeys() {
+    std::vector<std::string> out;
+    for (const KeyRule& r : kKeys) out.push_back(r.key);
+    return out;
+}
+
 std::unique_ptr<DisplayObject> Runtime::loadLayout(const std::string& screen) {
     auto root = std::make_unique<DisplayObject>(*this, screen);
     loadLayoutInto(*root, screen);
