@@ -250,24 +250,40 @@ TextAlign readAlign(const KeyContext& c, const json& v) {
     c.fail("'align' must be left, center or right");
 }
 
-// Keys that set a field of the element, of its shape or of its text.
+// The kinds of content a key may edit: how to read and replace it, and how an error names it.
+struct PictureKind {
+    static const std::optional<PictureContent>& get(const DisplayObject& d) { return d.picture(); }
+    static void set(DisplayObject& d, PictureContent p) { d.setPicture(std::move(p)); }
+};
+struct ShapeKind {
+    static constexpr const char* what = "a shape";
+    static const std::optional<ShapeContent>& get(const DisplayObject& d) { return d.shape(); }
+    static void set(DisplayObject& d, ShapeContent s) { d.setShape(std::move(s)); }
+};
+struct TextKind {
+    static constexpr const char* what = "a text";
+    static const std::optional<TextContent>& get(const DisplayObject& d) { return d.textContent(); }
+    static void set(DisplayObject& d, TextContent t) { d.setTextContent(std::move(t)); }
+};
+
+// Changes a copy of the element's content of that kind and puts it back.
+template <class Kind, class Change>
+void edit(DisplayObject& d, Change change) {
+    auto content = *Kind::get(d);
+    change(content);
+    Kind::set(d, std::move(content));
+}
+
+// Keys that set a field of the element, or of its content of one kind (an error on another kind).
 template <auto Field, auto Read>
 void ownField(KeyContext& c, const json& v) {
     c.d.*Field = Read(c, v);
 }
-template <auto Field, auto Read>
-void shapeField(KeyContext& c, const json& v) {
-    if (!c.d.shape()) c.fail("'" + c.key + "' on an element that is not a shape");
-    ShapeContent s = *c.d.shape();
-    s.*Field = Read(c, v);
-    c.d.setShape(s);
-}
-template <auto Field, auto Read>
-void textField(KeyContext& c, const json& v) {
-    if (!c.d.textContent()) c.fail("'" + c.key + "' on an element that is not a text");
-    TextContent t = *c.d.textContent();
-    t.*Field = Read(c, v);
-    c.d.setTextContent(t);
+template <class Kind, auto Field, auto Read>
+void contentField(KeyContext& c, const json& v) {
+    if (!Kind::get(c.d)) c.fail("'" + c.key + "' on an element that is not " + Kind::what);
+    auto value = Read(c, v);
+    edit<Kind>(c.d, [&](auto& content) { content.*Field = std::move(value); });
 }
 
 void applyImage(KeyContext& c, const json& v) {
@@ -284,19 +300,13 @@ template <bool Width>
 void applySize(KeyContext& c, const json& v) {
     double n = readNumber(c, v);
     c.sizeGiven[Width ? 0 : 1] = true;
-    DisplayObject& d = c.d;
-    if (d.picture()) {
-        PictureContent p = *d.picture();
-        (Width ? p.width : p.height) = n;
-        d.setPicture(p);
-    } else if (d.shape()) {
-        ShapeContent s = *d.shape();
-        (Width ? s.width : s.height) = n;
-        d.setShape(s);
-    } else if (d.textContent()) {
-        TextContent t = *d.textContent();
-        (Width ? t.width : t.height) = n;
-        d.setTextContent(t);
+    auto size = [&](auto& content) { (Width ? content.width : content.height) = n; };
+    if (c.d.picture()) {
+        edit<PictureKind>(c.d, size);
+    } else if (c.d.shape()) {
+        edit<ShapeKind>(c.d, size);
+    } else if (c.d.textContent()) {
+        edit<TextKind>(c.d, size);
     } else {
         c.fail("'" + c.key + "' on a group (it has no size of its own)");
     }
@@ -371,16 +381,16 @@ const KeyRule kKeys[] = {
     {"image", Where::Anywhere, applyImage},
     {"width", Where::Anywhere, applySize<true>},
     {"height", Where::Anywhere, applySize<false>},
-    {"fill", Where::Anywhere, shapeField<&ShapeContent::fill, readColor>},
-    {"stroke", Where::Anywhere, shapeField<&ShapeContent::stroke, readColor>},
-    {"strokeWidth", Where::Anywhere, shapeField<&ShapeContent::strokeWidth, readNumber>},
-    {"radius", Where::Anywhere, shapeField<&ShapeContent::radius, readNumber>},
-    {"text", Where::Anywhere, textField<&TextContent::text, readString>},
-    {"font", Where::Anywhere, textField<&TextContent::font, readString>},
-    {"size", Where::Anywhere, textField<&TextContent::size, readNumber>},
-    {"bold", Where::Anywhere, textField<&TextContent::bold, readBoolean>},
-    {"color", Where::Anywhere, textField<&TextContent::color, readColor>},
-    {"align", Where::Anywhere, textField<&TextContent::align, readAlign>},
+    {"fill", Where::Anywhere, contentField<ShapeKind, &ShapeContent::fill, readColor>},
+    {"stroke", Where::Anywhere, contentField<ShapeKind, &ShapeContent::stroke, readColor>},
+    {"strokeWidth", Where::Anywhere, contentField<ShapeKind, &ShapeContent::strokeWidth, readNumber>},
+    {"radius", Where::Anywhere, contentField<ShapeKind, &ShapeContent::radius, readNumber>},
+    {"text", Where::Anywhere, contentField<TextKind, &TextContent::text, readString>},
+    {"font", Where::Anywhere, contentField<TextKind, &TextContent::font, readString>},
+    {"size", Where::Anywhere, contentField<TextKind, &TextContent::size, readNumber>},
+    {"bold", Where::Anywhere, contentField<TextKind, &TextContent::bold, readBoolean>},
+    {"color", Where::Anywhere, contentField<TextKind, &TextContent::color, readColor>},
+    {"align", Where::Anywhere, contentField<TextKind, &TextContent::align, readAlign>},
     {"children", Where::Anywhere, applyChildren},
     {"states", Where::NotInSet, applyStates},
     {"state", Where::Anywhere, applyState},
