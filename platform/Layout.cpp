@@ -172,147 +172,7 @@ struct Loader {
     enum class Mode { Element, Root, Set };
 
     // Applies the keys of an element object (or of a "set" entry, or of a layout's top level).
-    void apply(DisplayObject& d, const json& obj, const std::string& screen, const std::string& el, Mode mode) {
-        bool sizeGiven[2] = {false, false};
-        const json* stateKey = nullptr;
-        for (auto& [key, v] : obj.items()) {
-            if (key.empty() || key[0] == '_') continue;  // "_note": free-form remarks
-            if (key == "name" || key == "type") {
-                if (mode != Mode::Element) fail(screen, el, "'" + key + "' cannot be changed here");
-                continue;  // read by build()
-            }
-            if (key == "extends" || key == "set") {
-                if (mode != Mode::Root) fail(screen, el, "'" + key + "' is only allowed at the top of a layout");
-                continue;
-            }
-            if (key == "x") d.x = number(screen, el, key, v);
-            else if (key == "y") d.y = number(screen, el, key, v);
-            else if (key == "scaleX") d.scaleX = number(screen, el, key, v);
-            else if (key == "scaleY") d.scaleY = number(screen, el, key, v);
-            else if (key == "rotation") d.rotation = number(screen, el, key, v);
-            else if (key == "alpha") d.alpha = number(screen, el, key, v);
-            else if (key == "pivotX") d.pivotX = number(screen, el, key, v);
-            else if (key == "pivotY") d.pivotY = number(screen, el, key, v);
-            else if (key == "visible") d.visible = boolean(screen, el, key, v);
-            else if (key == "input") d.input = boolean(screen, el, key, v);
-            else if (key == "image") {
-                std::string image = string(screen, el, key, v);
-                if (!safeRelativePath(image)) fail(screen, el, "'image' must be a path below images/");
-                if (!d.picture() && (d.shape() || d.textContent())) fail(screen, el, "'image' on an element that is not a picture");
-                PictureContent p = d.picture() ? *d.picture() : PictureContent{};
-                p.image = image;
-                d.setPicture(p);
-            } else if (key == "width" || key == "height") {
-                double n = number(screen, el, key, v);
-                bool w = key == "width";
-                sizeGiven[w ? 0 : 1] = true;
-                if (d.picture()) {
-                    PictureContent p = *d.picture();
-                    (w ? p.width : p.height) = n;
-                    d.setPicture(p);
-                } else if (d.shape()) {
-                    ShapeContent s = *d.shape();
-                    (w ? s.width : s.height) = n;
-                    d.setShape(s);
-                } else if (d.textContent()) {
-                    TextContent t = *d.textContent();
-                    (w ? t.width : t.height) = n;
-                    d.setTextContent(t);
-                } else {
-                    fail(screen, el, "'" + key + "' on a group (it has no size of its own)");
-                }
-            } else if (key == "fill" || key == "stroke" || key == "strokeWidth" || key == "radius") {
-                if (!d.shape()) fail(screen, el, "'" + key + "' on an element that is not a shape");
-                ShapeContent s = *d.shape();
-                if (key == "fill") s.fill = color(screen, el, key, v);
-                else if (key == "stroke") s.stroke = color(screen, el, key, v);
-                else if (key == "strokeWidth") s.strokeWidth = number(screen, el, key, v);
-                else s.radius = number(screen, el, key, v);
-                d.setShape(s);
-            } else if (key == "text" || key == "font" || key == "size" || key == "bold" || key == "color" ||
-                       key == "align") {
-                if (!d.textContent()) fail(screen, el, "'" + key + "' on an element that is not a text");
-                TextContent t = *d.textContent();
-                if (key == "text") t.text = string(screen, el, key, v);
-                else if (key == "font") t.font = string(screen, el, key, v);
-                else if (key == "size") t.size = number(screen, el, key, v);
-                else if (key == "bold") t.bold = boolean(screen, el, key, v);
-                else if (key == "color") t.color = color(screen, el, key, v);
-                else {
-                    std::string a = string(screen, el, key, v);
-                    if (a == "left") t.align = TextAlign::Left;
-                    else if (a == "center") t.align = TextAlign::Center;
-                    else if (a == "right") t.align = TextAlign::Right;
-                    else fail(screen, el, "'align' must be left, center or right");
-                }
-                d.setTextContent(t);
-            } else if (key == "children") {
-                if (!v.is_array()) fail(screen, el, "'children' must be an array");
-                size_t base = d.numChildren();
-                for (size_t i = 0; i < v.size(); ++i)
-                    d.addChild(build(v[i], screen, el, base + i));
-            } else if (key == "states") {
-                if (mode == Mode::Set) fail(screen, el, "'states' cannot be changed by 'set'");
-                if (!v.is_array() || v.empty()) fail(screen, el, "'states' must be a non-empty array");
-                for (size_t i = 0; i < v.size(); ++i) {
-                    const json& s = v[i];
-                    std::string sp = el + "#" + std::to_string(i + 1);
-                    if (!s.is_object()) fail(screen, sp, "a state must be an object");
-                    std::string label;
-                    std::vector<std::unique_ptr<DisplayObject>> kids;
-                    for (auto& [sk, sv] : s.items()) {
-                        if (sk == "label") label = string(screen, sp, "label", sv);
-                        else if (sk == "children") {
-                            if (!sv.is_array()) fail(screen, sp, "'children' must be an array");
-                            for (size_t c = 0; c < sv.size(); ++c) kids.push_back(build(sv[c], screen, el, c));
-                        } else if (sk[0] != '_') fail(screen, sp, "unknown key '" + sk + "' in a state");
-                    }
-                    d.addState(label, std::move(kids));
-                }
-            } else if (key == "state") {
-                stateKey = &v;
-            } else if (key == "wrap") {
-                Rect r = rect(screen, el, key, v, {"period"});
-                double period = v.contains("period") ? number(screen, el, "wrap.period", v["period"]) : 0;
-                d.setWrapWindow(r, period);
-            } else if (key == "clip") {
-                Rect r = rect(screen, el, key, v, {"cached"});
-                bool cached = v.contains("cached") ? boolean(screen, el, "clip.cached", v["cached"]) : false;
-                d.setClipWindow(r, cached);
-            } else {
-                fail(screen, el, "unknown key '" + key + "'");
-            }
-        }
-        if (d.picture() && d.picture()->image.empty()) fail(screen, el, "a picture needs an 'image'");
-        if (d.picture() && (!sizeGiven[0] || !sizeGiven[1]) && (d.picture()->width <= 0 || d.picture()->height <= 0)) {
-            auto [w, h] = pictureSize(screen, el, d.picture()->image);
-            PictureContent p = *d.picture();
-            if (!sizeGiven[0] && p.width <= 0) p.width = w;
-            if (!sizeGiven[1] && p.height <= 0) p.height = h;
-            d.setPicture(p);
-        } else if (d.picture() && mode == Mode::Element) {
-            pictureSize(screen, el, d.picture()->image);  // the file must exist even with a given size
-        }
-        if (stateKey) {
-            if (stateKey->is_number_integer() || stateKey->is_number_unsigned()) {
-                int n = stateKey->get<int>();
-                if (n < 1 || size_t(n) > d.numStates())
-                    fail(screen, el, "'state' " + std::to_string(n) + " is out of range (1.." + std::to_string(d.numStates()) + ")");
-                d.gotoAndStop(n);
-            } else if (stateKey->is_string()) {
-                std::string label = stateKey->get<std::string>();
-                bool found = false;
-                for (size_t i = 1; i <= d.numStates() && !found; ++i)
-                    if (d.stateLabel(int(i)) == label) {
-                        d.gotoAndStop(int(i));
-                        found = true;
-                    }
-                if (!found) fail(screen, el, "no visual state labelled '" + label + "'");
-            } else {
-                fail(screen, el, "'state' must be a number or a label");
-            }
-        }
-    }
+    void apply(DisplayObject& d, const json& obj, const std::string& screen, const std::string& el, Mode mode);
 
     std::unique_ptr<DisplayObject> build(const json& e, const std::string& screen, const std::string& parentPath,
                                          size_t index) {
@@ -364,7 +224,236 @@ struct Loader {
     }
 };
 
+// A key being applied, with what apply() gathers across an object's keys.
+struct KeyContext {
+    Loader& loader;
+    DisplayObject& d;
+    const std::string& screen;
+    const std::string& el;
+    const std::string& key;
+    bool (&sizeGiven)[2];
+    const json*& stateKey;
+
+    [[noreturn]] void fail(const std::string& what) const { loader.fail(screen, el, what); }
+};
+
+// Readers: each checks the value's JSON type and names the key in its error.
+double readNumber(const KeyContext& c, const json& v) { return c.loader.number(c.screen, c.el, c.key, v); }
+bool readBoolean(const KeyContext& c, const json& v) { return c.loader.boolean(c.screen, c.el, c.key, v); }
+std::string readString(const KeyContext& c, const json& v) { return c.loader.string(c.screen, c.el, c.key, v); }
+uint32_t readColor(const KeyContext& c, const json& v) { return c.loader.color(c.screen, c.el, c.key, v); }
+TextAlign readAlign(const KeyContext& c, const json& v) {
+    std::string a = readString(c, v);
+    if (a == "left") return TextAlign::Left;
+    if (a == "center") return TextAlign::Center;
+    if (a == "right") return TextAlign::Right;
+    c.fail("'align' must be left, center or right");
+}
+
+// The kinds of content a key may edit: how to read and replace it, and how an error names it.
+struct PictureKind {
+    static const std::optional<PictureContent>& get(const DisplayObject& d) { return d.picture(); }
+    static void set(DisplayObject& d, PictureContent p) { d.setPicture(std::move(p)); }
+};
+struct ShapeKind {
+    static constexpr const char* what = "a shape";
+    static const std::optional<ShapeContent>& get(const DisplayObject& d) { return d.shape(); }
+    static void set(DisplayObject& d, ShapeContent s) { d.setShape(std::move(s)); }
+};
+struct TextKind {
+    static constexpr const char* what = "a text";
+    static const std::optional<TextContent>& get(const DisplayObject& d) { return d.textContent(); }
+    static void set(DisplayObject& d, TextContent t) { d.setTextContent(std::move(t)); }
+};
+
+// Changes a copy of the element's content of that kind and puts it back.
+template <class Kind, class Change>
+void edit(DisplayObject& d, Change change) {
+    auto content = *Kind::get(d);
+    change(content);
+    Kind::set(d, std::move(content));
+}
+
+// Keys that set a field of the element, or of its content of one kind (an error on another kind).
+template <auto Field, auto Read>
+void ownField(KeyContext& c, const json& v) {
+    c.d.*Field = Read(c, v);
+}
+template <class Kind, auto Field, auto Read>
+void contentField(KeyContext& c, const json& v) {
+    if (!Kind::get(c.d)) c.fail("'" + c.key + "' on an element that is not " + Kind::what);
+    auto value = Read(c, v);
+    edit<Kind>(c.d, [&](auto& content) { content.*Field = std::move(value); });
+}
+
+void applyImage(KeyContext& c, const json& v) {
+    std::string image = readString(c, v);
+    if (!safeRelativePath(image)) c.fail("'image' must be a path below images/");
+    if (!c.d.picture() && (c.d.shape() || c.d.textContent())) c.fail("'image' on an element that is not a picture");
+    PictureContent p = c.d.picture() ? *c.d.picture() : PictureContent{};
+    p.image = image;
+    c.d.setPicture(p);
+}
+
+// width or height: the size of the element's content, whatever its kind; a group has none.
+template <bool Width>
+void applySize(KeyContext& c, const json& v) {
+    double n = readNumber(c, v);
+    c.sizeGiven[Width ? 0 : 1] = true;
+    auto size = [&](auto& content) { (Width ? content.width : content.height) = n; };
+    if (c.d.picture()) {
+        edit<PictureKind>(c.d, size);
+    } else if (c.d.shape()) {
+        edit<ShapeKind>(c.d, size);
+    } else if (c.d.textContent()) {
+        edit<TextKind>(c.d, size);
+    } else {
+        c.fail("'" + c.key + "' on a group (it has no size of its own)");
+    }
+}
+
+void applyChildren(KeyContext& c, const json& v) {
+    if (!v.is_array()) c.fail("'children' must be an array");
+    size_t base = c.d.numChildren();
+    for (size_t i = 0; i < v.size(); ++i) c.d.addChild(c.loader.build(v[i], c.screen, c.el, base + i));
+}
+
+void applyStates(KeyContext& c, const json& v) {
+    if (!v.is_array() || v.empty()) c.fail("'states' must be a non-empty array");
+    for (size_t i = 0; i < v.size(); ++i) {
+        const json& s = v[i];
+        std::string sp = c.el + "#" + std::to_string(i + 1);
+        if (!s.is_object()) c.loader.fail(c.screen, sp, "a state must be an object");
+        std::string label;
+        std::vector<std::unique_ptr<DisplayObject>> kids;
+        for (auto& [sk, sv] : s.items()) {
+            if (sk == "label") label = c.loader.string(c.screen, sp, "label", sv);
+            else if (sk == "children") {
+                if (!sv.is_array()) c.loader.fail(c.screen, sp, "'children' must be an array");
+                for (size_t k = 0; k < sv.size(); ++k) kids.push_back(c.loader.build(sv[k], c.screen, c.el, k));
+            } else if (sk[0] != '_') c.loader.fail(c.screen, sp, "unknown key '" + sk + "' in a state");
+        }
+        c.d.addState(label, std::move(kids));
+    }
+}
+
+// The state shown at load is chosen after every key, when the states exist.
+void applyState(KeyContext& c, const json& v) { c.stateKey = &v; }
+
+void applyWrap(KeyContext& c, const json& v) {
+    Rect r = c.loader.rect(c.screen, c.el, c.key, v, {"period"});
+    double period = v.contains("period") ? c.loader.number(c.screen, c.el, "wrap.period", v["period"]) : 0;
+    c.d.setWrapWindow(r, period);
+}
+
+void applyClip(KeyContext& c, const json& v) {
+    Rect r = c.loader.rect(c.screen, c.el, c.key, v, {"cached"});
+    bool cached = v.contains("cached") ? c.loader.boolean(c.screen, c.el, "clip.cached", v["cached"]) : false;
+    c.d.setClipWindow(r, cached);
+}
+
+// Where a key may stand: anywhere, only in an element (read by build()), only at the top of a layout
+// (read by loadScreen()), or anywhere but in a "set" entry.
+enum class Where { Anywhere, ElementOnly, RootOnly, NotInSet };
+
+// Every key a layout object may hold (docs/layouts.md); any other key is an error. apply is empty
+// for the keys read elsewhere.
+struct KeyRule {
+    const char* key;
+    Where where;
+    void (*apply)(KeyContext&, const json&);
+};
+const KeyRule kKeys[] = {
+    {"name", Where::ElementOnly, nullptr},
+    {"type", Where::ElementOnly, nullptr},
+    {"extends", Where::RootOnly, nullptr},
+    {"set", Where::RootOnly, nullptr},
+    {"x", Where::Anywhere, ownField<&DisplayObject::x, readNumber>},
+    {"y", Where::Anywhere, ownField<&DisplayObject::y, readNumber>},
+    {"scaleX", Where::Anywhere, ownField<&DisplayObject::scaleX, readNumber>},
+    {"scaleY", Where::Anywhere, ownField<&DisplayObject::scaleY, readNumber>},
+    {"rotation", Where::Anywhere, ownField<&DisplayObject::rotation, readNumber>},
+    {"alpha", Where::Anywhere, ownField<&DisplayObject::alpha, readNumber>},
+    {"pivotX", Where::Anywhere, ownField<&DisplayObject::pivotX, readNumber>},
+    {"pivotY", Where::Anywhere, ownField<&DisplayObject::pivotY, readNumber>},
+    {"visible", Where::Anywhere, ownField<&DisplayObject::visible, readBoolean>},
+    {"input", Where::Anywhere, ownField<&DisplayObject::input, readBoolean>},
+    {"image", Where::Anywhere, applyImage},
+    {"width", Where::Anywhere, applySize<true>},
+    {"height", Where::Anywhere, applySize<false>},
+    {"fill", Where::Anywhere, contentField<ShapeKind, &ShapeContent::fill, readColor>},
+    {"stroke", Where::Anywhere, contentField<ShapeKind, &ShapeContent::stroke, readColor>},
+    {"strokeWidth", Where::Anywhere, contentField<ShapeKind, &ShapeContent::strokeWidth, readNumber>},
+    {"radius", Where::Anywhere, contentField<ShapeKind, &ShapeContent::radius, readNumber>},
+    {"text", Where::Anywhere, contentField<TextKind, &TextContent::text, readString>},
+    {"font", Where::Anywhere, contentField<TextKind, &TextContent::font, readString>},
+    {"size", Where::Anywhere, contentField<TextKind, &TextContent::size, readNumber>},
+    {"bold", Where::Anywhere, contentField<TextKind, &TextContent::bold, readBoolean>},
+    {"color", Where::Anywhere, contentField<TextKind, &TextContent::color, readColor>},
+    {"align", Where::Anywhere, contentField<TextKind, &TextContent::align, readAlign>},
+    {"children", Where::Anywhere, applyChildren},
+    {"states", Where::NotInSet, applyStates},
+    {"state", Where::Anywhere, applyState},
+    {"wrap", Where::Anywhere, applyWrap},
+    {"clip", Where::Anywhere, applyClip},
+};
+
+void Loader::apply(DisplayObject& d, const json& obj, const std::string& screen, const std::string& el, Mode mode) {
+    bool sizeGiven[2] = {false, false};
+    const json* stateKey = nullptr;
+    for (auto& [key, v] : obj.items()) {
+        if (key.empty() || key[0] == '_') continue;  // "_note": free-form remarks
+        const KeyRule* rule = nullptr;
+        for (const KeyRule& r : kKeys)
+            if (key == r.key) rule = &r;
+        if (!rule) fail(screen, el, "unknown key '" + key + "'");
+        if (rule->where == Where::ElementOnly && mode != Mode::Element)
+            fail(screen, el, "'" + key + "' cannot be changed here");
+        if (rule->where == Where::RootOnly && mode != Mode::Root)
+            fail(screen, el, "'" + key + "' is only allowed at the top of a layout");
+        if (rule->where == Where::NotInSet && mode == Mode::Set) fail(screen, el, "'" + key + "' cannot be changed by 'set'");
+        if (!rule->apply) continue;
+        KeyContext c{*this, d, screen, el, key, sizeGiven, stateKey};
+        rule->apply(c, v);
+    }
+    if (d.picture() && d.picture()->image.empty()) fail(screen, el, "a picture needs an 'image'");
+    if (d.picture() && (!sizeGiven[0] || !sizeGiven[1]) && (d.picture()->width <= 0 || d.picture()->height <= 0)) {
+        auto [w, h] = pictureSize(screen, el, d.picture()->image);
+        PictureContent p = *d.picture();
+        if (!sizeGiven[0] && p.width <= 0) p.width = w;
+        if (!sizeGiven[1] && p.height <= 0) p.height = h;
+        d.setPicture(p);
+    } else if (d.picture() && mode == Mode::Element) {
+        pictureSize(screen, el, d.picture()->image);  // the file must exist even with a given size
+    }
+    if (stateKey) {
+        if (stateKey->is_number_integer() || stateKey->is_number_unsigned()) {
+            int n = stateKey->get<int>();
+            if (n < 1 || size_t(n) > d.numStates())
+                fail(screen, el, "'state' " + std::to_string(n) + " is out of range (1.." + std::to_string(d.numStates()) + ")");
+            d.gotoAndStop(n);
+        } else if (stateKey->is_string()) {
+            std::string label = stateKey->get<std::string>();
+            bool found = false;
+            for (size_t i = 1; i <= d.numStates() && !found; ++i)
+                if (d.stateLabel(int(i)) == label) {
+                    d.gotoAndStop(int(i));
+                    found = true;
+                }
+            if (!found) fail(screen, el, "no visual state labelled '" + label + "'");
+        } else {
+            fail(screen, el, "'state' must be a number or a label");
+        }
+    }
+}
+
 } // namespace
+
+std::vector<std::string> layoutKeys() {
+    std::vector<std::string> out;
+    for (const KeyRule& r : kKeys) out.push_back(r.key);
+    return out;
+}
 
 std::unique_ptr<DisplayObject> Runtime::loadLayout(const std::string& screen) {
     auto root = std::make_unique<DisplayObject>(*this, screen);

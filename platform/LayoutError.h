@@ -1,6 +1,7 @@
 #pragma once
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace vel {
 
@@ -17,5 +18,8 @@ public:
 private:
     std::string screen_, element_;
 };
+
+// Every key the loader accepts in a layout object (docs/layouts.md); any other key is an error.
+std::vector<std::string> layoutKeys();
 
 } // namespace vel

@@ -1,10 +1,16 @@
 #include "platform/headless/CallLog.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 #include <nlohmann/json.hpp>
 
 namespace vel {
 
-void CallLog::add(const std::string& kind, std::string line) { kinds_[kind].lines.push_back(std::move(line)); }
+void CallLog::add(const std::string& kind, std::string line) {
+    if (!knownKind(kind)) throw std::logic_error("call of unknown kind '" + kind + "' (" + kindList() + ")");
+    kinds_[kind].lines.push_back(std::move(line));
+}
 
 std::vector<std::string> CallLog::take(const std::string& kind) {
     Kind& k = kinds_[kind];
@@ -20,9 +26,13 @@ const std::vector<std::string>& CallLog::all(const std::string& kind) const {
 }
 
 bool CallLog::knownKind(const std::string& kind) {
-    for (const char* k : {"sound", "http", "browser", "notify", "ads", "dialog", "log", "app", "social", "store"})
-        if (kind == k) return true;
-    return false;
+    return std::find(kCallKinds.begin(), kCallKinds.end(), kind) != kCallKinds.end();
+}
+
+std::string CallLog::kindList() {
+    std::string out;
+    for (auto k : kCallKinds) out += (out.empty() ? "" : ", ") + std::string(k);
+    return out;
 }
 
 std::string quoted(const std::string& s) {

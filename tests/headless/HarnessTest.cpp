@@ -106,6 +106,15 @@ TEST(HeadlessAudio, WavLengthGivesTheDuration) {
     audio.attach(nullptr);
 }
 
+// A kind outside kCallKinds could never be read back by `calls KIND`: the recorder refuses it.
+TEST(CallLog, RecordsOnlyTheListedKinds) {
+    CallLog log;
+    for (auto kind : kCallKinds) log.add(std::string(kind), "line");
+    EXPECT_EQ(log.all("social"), (std::vector<std::string>{"line"}));
+    EXPECT_THROW(log.add("sounds", "play x"), std::logic_error);
+    EXPECT_TRUE(log.all("sounds").empty());
+}
+
 TEST_F(HarnessTest, DialogsAreAnsweredByLabel) {
     EXPECT_FALSE(h.dialogOpen());
     EXPECT_EQ(h.dialog(), "none");

@@ -135,3 +135,39 @@ TEST_F(LayoutTest, LoadsIntoAScreenClass) {
     EXPECT_EQ(screen.screenName(), "settings");
     EXPECT_NE(screen.tryFind("soundOnOff"), nullptr);
 }
+
+TEST_F(LayoutTest, KeysOnlyWhereTheyMayStandAndOnTheirKindOfElement) {
+    struct Case {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {R"({"type":"text"})", "'placed0': 'type' cannot be changed here"},
+        {R"({"children":[{"name":"a"}],"set":{"a":{"name":"b"}}})", "element 'a': 'name' cannot be changed here"},
+        {R"({"children":[{"name":"a","extends":"other"}]})", "element 'a': 'extends' is only allowed at the top of a layout"},
+        {R"({"children":[{"name":"a"}],"set":{"a":{"set":{}}}})", "element 'a': 'set' is only allowed at the top of a layout"},
+        {R"({"children":[{"name":"a"}],"set":{"a":{"states":[{}]}}})", "element 'a': 'states' cannot be changed by 'set'"},
+        {R"({"children":[{"name":"t","type":"text","fill":"#000000"}]})", "element 't': 'fill' on an element that is not a shape"},
+        {R"({"children":[{"name":"r","type":"rect","bold":true}]})", "element 'r': 'bold' on an element that is not a text"},
+        {R"({"children":[{"name":"r","type":"ellipse","image":"t/knob.svg"}]})", "element 'r': 'image' on an element that is not a picture"},
+        {R"({"children":[{"name":"g","height":10}]})", "element 'g': 'height' on a group (it has no size of its own)"},
+        {R"({"children":[{"name":"t","type":"text","align":"middle"}]})", "element 't': 'align' must be left, center or right"},
+        {R"({"children":[{"name":"t","type":"text","font":3}]})", "element 't': 'font' must be a string"},
+        {R"({"children":[{"name":"g","input":1}]})", "element 'g': 'input' must be true or false"},
+        {R"({"children":[{"name":"g","clip":{"width":1,"height":1,"period":2}}]})", "element 'g': unknown key 'clip.period'"},
+    };
+    int n = 0;
+    for (auto& c : cases) {
+        std::string msg = error("placed" + std::to_string(n++), c.text);
+        EXPECT_NE(msg.find(c.message), std::string::npos) << c.text << ": " << msg;
+    }
+    // A text's and a shape's own keys apply to their own kind.
+    write("layouts/kinds.json", R"({"children":[{"name":"t","type":"text","width":50,"color":"#112233","align":"center"},
+        {"name":"r","type":"roundRect","width":8,"radius":3,"strokeWidth":2}]})");
+    auto screen = rt.loadLayout("kinds");
+    EXPECT_EQ(screen->find("t").textContent()->width, 50);
+    EXPECT_EQ(screen->find("t").textContent()->color, 0xFF112233u);
+    EXPECT_EQ(screen->find("t").textContent()->align, TextAlign::Center);
+    EXPECT_EQ(screen->find("r").shape()->width, 8);
+    EXPECT_EQ(screen->find("r").shape()->radius, 3);
+    EXPECT_EQ(screen->find("r").shape()->strokeWidth, 2);
+}

@@ -77,149 +77,249 @@ double number(const std::string& s, const std::string& what) {
     return std::get<double>(*v);
 }
 
+class Runner;
+struct Line;
+
+// One command of the language. Its arguments are counted against [minArgs, maxArgs] before it runs
+// and a wrong count is reported as "usage: USAGE"; a command whose forms differ (store, ad) counts
+// them itself. A raw command gets the rest of its line as written, untokenized (print, expect).
+struct Command {
+    static constexpr size_t kNoLimit = size_t(-1);
+    std::string name;
+    size_t minArgs, maxArgs;
+    std::string usage;
+    bool raw;
+    bool (Runner::*run)(const Line&);  // false: an expect failed
+};
+
+// A command line as its handler sees it.
+struct Line {
+    const Command& command;
+    std::vector<Token> t;  // t[0] is the command's name
+    std::string rest;      // the text after the name, trimmed
+};
+
+// An element property a script reads with PATH.PROP; read is empty for `exists`, which needs no element.
+struct Property {
+    const char* name;
+    std::string (*read)(const DisplayObject&);
+};
+
+std::string flag(bool b) { return b ? "true" : "false"; }
+
+const Property kProperties[] = {
+    {"text", [](const DisplayObject& d) { return vel::quoted(d.text()); }},
+    {"visible", [](const DisplayObject& d) { return flag(d.visible); }},
+    {"frame", [](const DisplayObject& d) { return std::to_string(d.currentState()); }},
+    {"label", [](const DisplayObject& d) { return vel::quoted(d.currentLabel()); }},
+    {"x", [](const DisplayObject& d) { return formatNumber(d.x); }},
+    {"y", [](const DisplayObject& d) { return formatNumber(d.y); }},
+    {"scaleX", [](const DisplayObject& d) { return formatNumber(d.scaleX); }},
+    {"scaleY", [](const DisplayObject& d) { return formatNumber(d.scaleY); }},
+    {"rotation", [](const DisplayObject& d) { return formatNumber(d.rotation); }},
+    {"alpha", [](const DisplayObject& d) { return formatNumber(d.alpha); }},
+    {"input", [](const DisplayObject& d) { return flag(d.input); }},
+    {"width", [](const DisplayObject& d) { return formatNumber(d.width()); }},
+    {"height", [](const DisplayObject& d) { return formatNumber(d.height()); }},
+    {"playing", [](const DisplayObject& d) { return flag(d.playing()); }},
+    {"exists", nullptr},
+};
+
+// The `ad` events other than video-ready, which takes an argument.
+struct AdEvent {
+    const char* name;
+    void (Harness::*fire)();
+};
+const AdEvent kAdEvents[] = {
+    {"video-start", &Harness::videoStarted},
+    {"video-reward", &Harness::videoRewarded},
+    {"video-close", &Harness::videoClosed},
+    {"inter-dismiss", &Harness::interstitialDismissed},
+};
+
+// "a, b, c" from the names of a table's rows.
+template <class Rows>
+std::string nameList(const Rows& rows, std::string out = "") {
+    for (const auto& r : rows) out += (out.empty() ? "" : ", ") + std::string(r.name);
+    return out;
+}
+
 class Runner {
 public:
     Runner(std::ostream& out, Harness::RootFactory root, const ScriptOptions& o)
         : out_(out), h_(std::move(root), o.harness) {}
+
+    static const std::vector<Command>& commands();
 
     // Returns false when an expect failed (the message is in failure).
     bool run(const std::string& raw, int line) {
         line_ = line;
         std::string text = trim(stripComment(raw));
         if (text.empty()) return true;
-        std::string cmd = text.substr(0, text.find_first_of(" \t"));
-        if (cmd == "expect") return expect(trim(text.substr(6)));
-        if (cmd == "print") {
-            std::string what = trim(text.substr(5));
-            if (what.empty()) throw ScriptError("print needs WHAT");
-            out_ << what << " = " << evaluate(what) << "\n";
-            return true;
-        }
-        auto t = tokenize(text);
-        auto args = [&](size_t min, size_t max, const char* usage) {
-            if (t.size() - 1 < min || t.size() - 1 > max) throw ScriptError(std::string("usage: ") + usage);
-        };
-        if (cmd == "store") {
-            if (h_.started()) throw ScriptError("store must come before start");
-            if (t.size() == 2 && t[1].text == "clear" && !t[1].quoted) {
-                h_.clearRecord();
-                return true;
-            }
-            args(2, 2, "store KEY VALUE | store clear");
-            std::string v = t[2].quoted ? vel::quoted(t[2].text) : t[2].text;
-            auto value = parseValue(v);
-            if (!value) throw ScriptError("not a value: " + v + " (a number, true, false, \"text\" or @2026-12-22T10:15:42.000)");
-            h_.setRecordValue(t[1].text, *value);
-        } else if (cmd == "start") {
-            args(0, 0, "start");
-            if (h_.started()) throw ScriptError("already started");
-            h_.start();
-        } else if (cmd == "restart") {
-            args(0, 0, "restart");
-            needStarted();
-            h_.restart();
-        } else if (cmd == "random") {
-            if (t.size() < 2) throw ScriptError("usage: random R1 R2 ...");
-            for (size_t i = 1; i < t.size(); ++i) {
-                double r = number(t[i].text, "a random value");
-                if (!(r >= 0 && r < 1)) throw ScriptError("a random value must be in [0, 1), not " + t[i].text);
-                h_.queueRandom(r);
-            }
-        } else if (cmd == "advance") {
-            args(1, 1, "advance MS");
-            double ms = number(t[1].text, "MS");
-            if (!(ms >= 0) || !std::isfinite(ms)) throw ScriptError("MS must be zero or more");
-            h_.advance(ms);
-        } else if (cmd == "clock") {
-            args(1, 1, "clock 2026-12-22T10:15:42.000");
-            std::string iso = t[1].text[0] == '@' ? t[1].text.substr(1) : t[1].text;
-            auto when = parseIso(iso);
-            if (!when) throw ScriptError("not a date-time: " + t[1].text + " (expected 2026-12-22T10:15:42.000)");
-            h_.setClock(*when);
-        } else if (cmd == "tap") {
-            args(1, 1, "tap PATH");
-            needStarted();
-            if (!h_.tryFind(t[1].text)) throw ScriptError("no element " + t[1].text);
-            h_.tap(t[1].text);
-        } else if (cmd == "down" || cmd == "move" || cmd == "up") {
-            args(2, 2, "down|move|up X Y");
-            needStarted();
-            double x = number(t[1].text, "X"), y = number(t[2].text, "Y");
-            if (cmd == "down") h_.down(x, y);
-            else if (cmd == "move") h_.move(x, y);
-            else h_.up(x, y);
-        } else if (cmd == "key") {
-            args(1, 1, "key back");
-            needStarted();
-            h_.key(t[1].text);
-        } else if (cmd == "activate" || cmd == "deactivate") {
-            args(0, 0, cmd.c_str());
-            needStarted();
-            cmd == "activate" ? h_.activate() : h_.deactivate();
-        } else if (cmd == "dialog") {
-            args(1, 1, "dialog LABEL");
-            needStarted();
-            try {
-                h_.answerDialog(t[1].text);
-            } catch (const std::invalid_argument& e) {
-                throw ScriptError(e.what());
-            }
-        } else if (cmd == "ad") {
-            needStarted();
-            std::string what = t.size() > 1 ? t[1].text : "";
-            if (what == "video-ready") {
-                args(2, 2, "ad video-ready yes|no");
-                if (t[2].text != "yes" && t[2].text != "no") throw ScriptError("usage: ad video-ready yes|no");
-                h_.setVideoReady(t[2].text == "yes");
-            } else {
-                args(1, 1, "ad video-ready yes|no | video-start | video-reward | video-close | inter-dismiss");
-                if (what == "video-start") h_.videoStarted();
-                else if (what == "video-reward") h_.videoRewarded();
-                else if (what == "video-close") h_.videoClosed();
-                else if (what == "inter-dismiss") h_.interstitialDismissed();
-                else throw ScriptError("unknown ad event '" + what + "' (video-ready, video-start, video-reward, video-close, inter-dismiss)");
-            }
-        } else if (cmd == "notify") {
-            args(1, 2, "notify receive|resume [ID]");
-            needStarted();
-            int id = -1;
-            if (t.size() == 3) {
-                double n = number(t[2].text, "ID");
-                if (n != std::floor(n) || std::fabs(n) > 2147483647) throw ScriptError("ID must be a whole number");
-                id = int(n);
-            }
-            if (t[1].text == "receive") h_.notificationReceived(id);
-            else if (t[1].text == "resume") h_.notificationResumed(id);
-            else throw ScriptError("usage: notify receive|resume [ID]");
-        } else if (cmd == "http") {
-            args(1, 2, "http STATUS [BODY]");
-            needStarted();
-            double s = number(t[1].text, "STATUS");
-            if (!h_.respondHttp(int(s), t.size() == 3 ? t[2].text : "")) throw ScriptError("no HTTP request is waiting");
-        } else if (cmd == "calls") {
-            args(1, 1, "calls sound|http|browser|notify|ads|dialog|log|app|social|store");
-            if (!CallLog::knownKind(t[1].text))
-                throw ScriptError("unknown kind '" + t[1].text + "' (sound, http, browser, notify, ads, dialog, log, app, social, store)");
-            for (auto& c : h_.calls(t[1].text)) out_ << c << "\n";
-        } else {
-            throw ScriptError("unknown command '" + cmd + "'");
-        }
-        return true;
+        std::string name = text.substr(0, text.find_first_of(" \t"));
+        const Command* c = nullptr;
+        for (const Command& k : commands())
+            if (name == k.name) c = &k;
+        std::vector<Token> t;
+        if (!c || !c->raw) t = tokenize(text);  // a bad quote is reported first, whatever the name
+        if (!c) throw ScriptError("unknown command '" + name + "'");
+        if (!c->raw && (t.size() - 1 < c->minArgs || t.size() - 1 > c->maxArgs)) usage(*c);
+        return (this->*c->run)(Line{*c, std::move(t), trim(text.substr(name.size()))});
     }
 
     std::string failure;
 
 private:
+    [[noreturn]] static void usage(const Command& c) { throw ScriptError("usage: " + c.usage); }
+
     void needStarted() {
         if (!h_.started()) throw ScriptError("the program is not started (use start)");
     }
 
+    bool store(const Line& l) {
+        if (h_.started()) throw ScriptError("store must come before start");
+        auto& t = l.t;
+        if (t.size() == 2 && t[1].text == "clear" && !t[1].quoted) {
+            h_.clearRecord();
+            return true;
+        }
+        if (t.size() != 3) usage(l.command);
+        std::string v = t[2].quoted ? vel::quoted(t[2].text) : t[2].text;
+        auto value = parseValue(v);
+        if (!value) throw ScriptError("not a value: " + v + " (a number, true, false, \"text\" or @2026-12-22T10:15:42.000)");
+        h_.setRecordValue(t[1].text, *value);
+        return true;
+    }
+    bool start(const Line&) {
+        if (h_.started()) throw ScriptError("already started");
+        h_.start();
+        return true;
+    }
+    bool restart(const Line&) {
+        needStarted();
+        h_.restart();
+        return true;
+    }
+    bool random(const Line& l) {
+        for (size_t i = 1; i < l.t.size(); ++i) {
+            double r = number(l.t[i].text, "a random value");
+            if (!(r >= 0 && r < 1)) throw ScriptError("a random value must be in [0, 1), not " + l.t[i].text);
+            h_.queueRandom(r);
+        }
+        return true;
+    }
+    bool advance(const Line& l) {
+        double ms = number(l.t[1].text, "MS");
+        if (!(ms >= 0) || !std::isfinite(ms)) throw ScriptError("MS must be zero or more");
+        h_.advance(ms);
+        return true;
+    }
+    bool clock(const Line& l) {
+        const std::string& a = l.t[1].text;
+        auto when = parseIso(a[0] == '@' ? a.substr(1) : a);
+        if (!when) throw ScriptError("not a date-time: " + a + " (expected 2026-12-22T10:15:42.000)");
+        h_.setClock(*when);
+        return true;
+    }
+    bool tap(const Line& l) {
+        needStarted();
+        if (!h_.tryFind(l.t[1].text)) throw ScriptError("no element " + l.t[1].text);
+        h_.tap(l.t[1].text);
+        return true;
+    }
+    bool pointer(const Line& l) {
+        needStarted();
+        double x = number(l.t[1].text, "X"), y = number(l.t[2].text, "Y");
+        const std::string& name = l.command.name;
+        if (name == "down") h_.down(x, y);
+        else if (name == "move") h_.move(x, y);
+        else h_.up(x, y);
+        return true;
+    }
+    bool key(const Line& l) {
+        needStarted();
+        h_.key(l.t[1].text);
+        return true;
+    }
+    bool activate(const Line& l) {
+        needStarted();
+        l.command.name == "activate" ? h_.activate() : h_.deactivate();
+        return true;
+    }
+    bool dialog(const Line& l) {
+        needStarted();
+        try {
+            h_.answerDialog(l.t[1].text);
+        } catch (const std::invalid_argument& e) {
+            throw ScriptError(e.what());
+        }
+        return true;
+    }
+    bool ad(const Line& l) {
+        needStarted();
+        auto& t = l.t;
+        std::string what = t.size() > 1 ? t[1].text : "";
+        if (what == "video-ready") {
+            if (t.size() != 3 || (t[2].text != "yes" && t[2].text != "no")) throw ScriptError("usage: ad video-ready yes|no");
+            h_.setVideoReady(t[2].text == "yes");
+            return true;
+        }
+        if (t.size() != 2) usage(l.command);
+        for (const AdEvent& e : kAdEvents)
+            if (what == e.name) {
+                (h_.*e.fire)();
+                return true;
+            }
+        throw ScriptError("unknown ad event '" + what + "' (" + nameList(kAdEvents, "video-ready") + ")");
+    }
+    bool notify(const Line& l) {
+        needStarted();
+        auto& t = l.t;
+        int id = -1;
+        if (t.size() == 3) {
+            double n = number(t[2].text, "ID");
+            if (n != std::floor(n) || std::fabs(n) > 2147483647) throw ScriptError("ID must be a whole number");
+            id = int(n);
+        }
+        if (t[1].text == "receive") h_.notificationReceived(id);
+        else if (t[1].text == "resume") h_.notificationResumed(id);
+        else usage(l.command);
+        return true;
+    }
+    bool http(const Line& l) {
+        needStarted();
+        double s = number(l.t[1].text, "STATUS");
+        if (!h_.respondHttp(int(s), l.t.size() == 3 ? l.t[2].text : "")) throw ScriptError("no HTTP request is waiting");
+        return true;
+    }
+    bool calls(const Line& l) {
+        if (!CallLog::knownKind(l.t[1].text))
+            throw ScriptError("unknown kind '" + l.t[1].text + "' (" + CallLog::kindList() + ")");
+        for (auto& c : h_.calls(l.t[1].text)) out_ << c << "\n";
+        return true;
+    }
+    bool print(const Line& l) {
+        if (l.rest.empty()) throw ScriptError("print needs WHAT");
+        out_ << l.rest << " = " << evaluate(l.rest) << "\n";
+        return true;
+    }
+
+    // The values a script reads by a name of their own (the rest are `record KEY` and PATH.PROP).
+    struct Reading {
+        const char* name;
+        std::string (*read)(Harness&);
+    };
+    static constexpr Reading kReadings[] = {
+        {"volume", [](Harness& h) { return formatNumber(h.services().audio.volume()); }},
+        {"dialog", [](Harness& h) { return h.dialog(); }},
+        {"webview", [](Harness& h) { return h.services().webView.describe(); }},
+        {"time", [](Harness& h) { return formatNumber(h.now()); }},
+        {"clock", [](Harness& h) { return "@" + formatIso(h.runtime().dateTime()); }},
+    };
+
     std::string evaluate(const std::string& what) {
-        if (what == "volume") return formatNumber(h_.services().audio.volume());
-        if (what == "dialog") return h_.dialog();
-        if (what == "webview") return h_.services().webView.describe();
-        if (what == "time") return formatNumber(h_.now());
-        if (what == "clock") return "@" + formatIso(h_.runtime().dateTime());
+        for (const Reading& r : kReadings)
+            if (what == r.name) return r.read(h_);
         if (what.rfind("record ", 0) == 0) {
             std::string key = trim(what.substr(7));
             if (key.empty()) throw ScriptError("usage: record KEY");
@@ -227,33 +327,17 @@ private:
         }
         size_t dot = what.rfind('.');
         if (dot == std::string::npos || dot == 0 || dot + 1 == what.size())
-            throw ScriptError("unknown WHAT '" + what + "' (PATH.PROP, record KEY, volume, dialog, webview)");
+            throw ScriptError("unknown WHAT '" + what + "' (" + nameList(kReadings, "PATH.PROP, record KEY") + ")");
         needStarted();
         std::string path = what.substr(0, dot), prop = what.substr(dot + 1);
         DisplayObject* d = h_.tryFind(path);
-        if (prop == "exists") return d ? "true" : "false";
-        static const char* props[] = {"text", "visible", "frame", "label", "x", "y", "scaleX", "scaleY",
-                                      "rotation", "alpha", "input", "width", "height", "playing"};
-        bool known = false;
-        for (const char* p : props) known = known || prop == p;
-        if (!known)
-            throw ScriptError("unknown property '" + prop +
-                              "' (text, visible, frame, label, x, y, scaleX, scaleY, rotation, alpha, input, exists)");
+        const Property* p = nullptr;
+        for (const Property& k : kProperties)
+            if (prop == k.name) p = &k;
+        if (!p) throw ScriptError("unknown property '" + prop + "' (" + nameList(kProperties) + ")");
+        if (!p->read) return flag(d != nullptr);
         if (!d) throw ScriptError("no element " + path);
-        if (prop == "text") return vel::quoted(d->text());
-        if (prop == "visible") return d->visible ? "true" : "false";
-        if (prop == "input") return d->input ? "true" : "false";
-        if (prop == "playing") return d->playing() ? "true" : "false";
-        if (prop == "frame") return std::to_string(d->currentState());
-        if (prop == "label") return vel::quoted(d->currentLabel());
-        if (prop == "x") return formatNumber(d->x);
-        if (prop == "y") return formatNumber(d->y);
-        if (prop == "scaleX") return formatNumber(d->scaleX);
-        if (prop == "scaleY") return formatNumber(d->scaleY);
-        if (prop == "rotation") return formatNumber(d->rotation);
-        if (prop == "alpha") return formatNumber(d->alpha);
-        if (prop == "width") return formatNumber(d->width());
-        return formatNumber(d->height());
+        return p->read(*d);
     }
 
     static bool same(const std::string& actual, const std::string& expected) {
@@ -267,11 +351,12 @@ private:
         return false;
     }
 
-    bool expect(const std::string& rest) {
+    bool expect(const Line& l) {
+        const std::string& rest = l.rest;
         size_t eq = rest.find(" = ");
-        if (eq == std::string::npos) throw ScriptError("usage: expect WHAT = VALUE");
+        if (eq == std::string::npos) usage(l.command);
         std::string what = trim(rest.substr(0, eq)), expected = trim(rest.substr(eq + 3));
-        if (what.empty()) throw ScriptError("usage: expect WHAT = VALUE");
+        if (what.empty()) usage(l.command);
         std::string actual = evaluate(what);
         if (same(actual, expected)) return true;
         failure = "FAIL line " + std::to_string(line_) + ": " + what + " is " + actual + ", expected " + expected;
@@ -283,7 +368,48 @@ private:
     int line_ = 0;
 };
 
+const std::vector<Command>& Runner::commands() {
+    constexpr size_t any = Command::kNoLimit;
+    std::string kinds;
+    for (auto k : kCallKinds) kinds += (kinds.empty() ? "" : "|") + std::string(k);
+    static const std::vector<Command> table = {
+        {"store", 0, any, "store KEY VALUE | store clear", false, &Runner::store},
+        {"start", 0, 0, "start", false, &Runner::start},
+        {"restart", 0, 0, "restart", false, &Runner::restart},
+        {"random", 1, any, "random R1 R2 ...", false, &Runner::random},
+        {"advance", 1, 1, "advance MS", false, &Runner::advance},
+        {"clock", 1, 1, "clock 2026-12-22T10:15:42.000", false, &Runner::clock},
+        {"tap", 1, 1, "tap PATH", false, &Runner::tap},
+        {"down", 2, 2, "down|move|up X Y", false, &Runner::pointer},
+        {"move", 2, 2, "down|move|up X Y", false, &Runner::pointer},
+        {"up", 2, 2, "down|move|up X Y", false, &Runner::pointer},
+        {"key", 1, 1, "key back", false, &Runner::key},
+        {"activate", 0, 0, "activate", false, &Runner::activate},
+        {"deactivate", 0, 0, "deactivate", false, &Runner::activate},
+        {"dialog", 1, 1, "dialog LABEL", false, &Runner::dialog},
+        {"ad", 0, any, "ad video-ready yes|no | video-start | video-reward | video-close | inter-dismiss", false, &Runner::ad},
+        {"notify", 1, 2, "notify receive|resume [ID]", false, &Runner::notify},
+        {"http", 1, 2, "http STATUS [BODY]", false, &Runner::http},
+        {"calls", 1, 1, "calls " + kinds, false, &Runner::calls},
+        {"print", 0, any, "print WHAT", true, &Runner::print},
+        {"expect", 0, any, "expect WHAT = VALUE", true, &Runner::expect},
+    };
+    return table;
+}
+
 } // namespace
+
+std::vector<ScriptCommand> scriptCommands() {
+    std::vector<ScriptCommand> out;
+    for (const Command& c : Runner::commands()) out.push_back({c.name, c.usage});
+    return out;
+}
+
+std::vector<std::string> scriptProperties() {
+    std::vector<std::string> out;
+    for (const Property& p : kProperties) out.push_back(p.name);
+    return out;
+}
 
 int runScript(std::istream& in, std::ostream& out, std::ostream& err, Harness::RootFactory root,
               const ScriptOptions& options) {

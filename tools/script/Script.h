@@ -3,6 +3,7 @@
 #pragma once
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "platform/headless/Harness.h"
 
@@ -17,5 +18,13 @@ struct ScriptOptions {
 // expect (FAIL line N: WHAT is A, expected B), 2 at the first bad command (error line N: ...).
 int runScript(std::istream& in, std::ostream& out, std::ostream& err, Harness::RootFactory root,
               const ScriptOptions& options);
+
+// The language's commands (name and the usage an argument error shows) and the element properties
+// PATH.PROP reads, in the order --help lists them.
+struct ScriptCommand {
+    std::string name, usage;
+};
+std::vector<ScriptCommand> scriptCommands();
+std::vector<std::string> scriptProperties();
 
 } // namespace vel

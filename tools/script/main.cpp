@@ -1,4 +1,5 @@
 // velmora-script [--seed N] [--trace] [--store FILE] [--assets DIR] [--test-screen] FILE|-
+// velmora-script --help
 // Runs the game headless (or the runtime's own test screen) and executes one command per line.
 #include <fstream>
 #include <iostream>
@@ -12,9 +13,26 @@
 
 namespace {
 
+const char* const kUsage =
+    "usage: velmora-script [--seed N] [--trace] [--store FILE] [--assets DIR] [--test-screen] FILE|-\n";
+
 int usage() {
-    std::cerr << "usage: velmora-script [--seed N] [--trace] [--store FILE] [--assets DIR] [--test-screen] FILE|-\n";
+    std::cerr << kUsage;
     return 2;
+}
+
+// The options, then the commands and element properties from the interpreter's own tables.
+int help() {
+    std::cout << kUsage << "commands:\n";
+    std::string last;
+    for (auto& c : vel::scriptCommands()) {
+        if (c.usage != last) std::cout << "  " << c.usage << "\n";
+        last = c.usage;
+    }
+    std::cout << "element properties (PATH.PROP):";
+    for (auto& p : vel::scriptProperties()) std::cout << " " << p;
+    std::cout << "\n";
+    return 0;
 }
 
 } // namespace
@@ -31,7 +49,9 @@ int main(int argc, char** argv) {
             return true;
         };
         std::string v;
-        if (a == "--trace") {
+        if (a == "--help") {
+            return help();
+        } else if (a == "--trace") {
             options.trace = true;
         } else if (a == "--test-screen") {
             testScreen = true;
