@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <string>
 
+#include "DrawLayout.h"
+
 namespace vel::host {
 
-// Doubles per draw command in the buffer handed to the page's executor (see WebDraw.cpp).
-constexpr int kDrawStride = 24;
+// Doubles per draw command in the buffer handed to the page's executor.
+constexpr int kDrawStride = draw_layout::kStride;
 
 void start();
 double now();  // ms since the page started the module (the runtime's clock)
