@@ -1,4 +1,4 @@
-// The calls from the module into the page's JavaScript (web/host.js, object VelmoraHost). Every
+// The calls from the module into the page's JavaScript (web/js/main.js, object VelmoraHost). Every
 // browser facility the web backend uses goes through one of these; the events coming back arrive
 // through the exported vel_* functions of main.cpp.
 #pragma once
