@@ -73,11 +73,17 @@ try {
 const dir = webDir();
 let sum = 0;
 console.log('gzipped size (level 9):');
-for (const f of ['velmora.wasm', 'velmora.js', 'host.js']) {
-  const data = fs.readFileSync(path.join(dir, f));
-  const gz = zlib.gzipSync(data, { level: 9 }).length;
+// The page's modules (js/*.js) are counted together, each gzipped on its own as it is served.
+const pageModules = fs.readdirSync(path.join(dir, 'js')).filter((f) => f.endsWith('.js')).map((f) => path.join('js', f));
+for (const [label, files] of [['velmora.wasm', ['velmora.wasm']], ['velmora.js', ['velmora.js']], ['js/*.js', pageModules]]) {
+  let raw = 0, gz = 0;
+  for (const f of files) {
+    const data = fs.readFileSync(path.join(dir, f));
+    raw += data.length;
+    gz += zlib.gzipSync(data, { level: 9 }).length;
+  }
   sum += gz;
-  console.log(`  ${f.padEnd(14)} ${kb(data.length).padStart(10)} -> ${kb(gz).padStart(9)}`);
+  console.log(`  ${label.padEnd(14)} ${kb(raw).padStart(10)} -> ${kb(gz).padStart(9)}`);
 }
 console.log(`  module + glue  ${kb(sum).padStart(24)}   goal <= 400 KB`);
 const data = path.join(dir, 'velmora.data');

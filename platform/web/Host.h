@@ -1,14 +1,16 @@
-// The calls from the module into the page's JavaScript (web/host.js, object VelmoraHost). Every
+// The calls from the module into the page's JavaScript (web/js/main.js, object VelmoraHost). Every
 // browser facility the web backend uses goes through one of these; the events coming back arrive
 // through the exported vel_* functions of main.cpp.
 #pragma once
 #include <cstdint>
 #include <string>
 
+#include "DrawLayout.h"
+
 namespace vel::host {
 
-// Doubles per draw command in the buffer handed to the page's executor (see WebDraw.cpp).
-constexpr int kDrawStride = 24;
+// Doubles per draw command in the buffer handed to the page's executor.
+constexpr int kDrawStride = draw_layout::kStride;
 
 void start();
 double now();  // ms since the page started the module (the runtime's clock)

@@ -3,7 +3,7 @@
 
 namespace vel {
 
-// The page keeps the readiness and runs the overlays (web/host.js, "house-ad network"); this side
+// The page keeps the readiness and runs the overlays (web/js/ads.js, "house-ad network"); this side
 // forwards the calls and turns the page's events into the interface's callbacks.
 void HouseAdNetwork::initialize(const std::string& bannerUnitId) { host::adsInitialize(bannerUnitId); }
 void HouseAdNetwork::loadInterstitial(const std::string& unitId) { host::adsLoadInterstitial(unitId); }

@@ -3,19 +3,20 @@
 #include <cstring>
 #include <iterator>
 
+#include "DrawLayout.h"
 #include "Host.h"
 
 namespace vel {
 
-// Field offsets of one command in the buffer; web/host.js reads the same layout.
-namespace slot {
-enum : int {
-    Kind = 0, A, B, C, D, Tx, Ty, Alpha,
-    RMul, GMul, BMul, ROff, GOff, BOff,
-    Width, Height, X, Y, Resource, ShapeKind, Fill, Stroke, StrokeWidth, Radius,
-};
-static_assert(Radius + 1 == host::kDrawStride);
-} // namespace slot
+namespace slot = draw_layout::slot;
+// The page reads kinds and shape kinds by the layout's numbers, which must be the runtime's enums.
+namespace kind = draw_layout::kind;
+namespace shape = draw_layout::shape;
+static_assert(kind::Picture == int(DrawCommand::Picture) && kind::Shape == int(DrawCommand::Shape) &&
+              kind::Text == int(DrawCommand::Text) && kind::PushClip == int(DrawCommand::PushClip) &&
+              kind::PopClip == int(DrawCommand::PopClip) && kind::Count == 5);
+static_assert(shape::Rect == int(ShapeContent::Rect) && shape::RoundRect == int(ShapeContent::RoundRect) &&
+              shape::Ellipse == int(ShapeContent::Ellipse) && shape::Count == 3);
 
 // Texts not drawn for this many frames lose their id (and their rasters on the page).
 constexpr uint64_t kTextKeepFrames = 120;
@@ -67,8 +68,8 @@ void WebDraw::draw(const DrawList& list) {
             // A cached window: the page keeps its subtree's drawing until the version changes.
             if (c.cached && c.source) {
                 o[slot::Resource] = clipId(c.source);
-                o[slot::ShapeKind] = 1;
-                o[slot::Fill] = double(c.version);
+                o[slot::CacheFlag] = draw_layout::kCachedWindow;
+                o[slot::CacheVersion] = double(c.version);
             }
             break;
         default:

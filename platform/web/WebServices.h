@@ -1,4 +1,4 @@
-// The browser implementations of the platform services (see web/host.js for the page's side).
+// The browser implementations of the platform services (see web/js/ for the page's side).
 // Events from the page (a sound ended, an answer arrived, a button was chosen) are delivered by
 // main.cpp through the deliver*/on* members below, each as one event of the runtime.
 #pragma once

@@ -1,0 +1,56 @@
+// Dialogs: modal HTML overlays with a row of buttons; the game keeps running beneath them.
+import { call, mod, withString } from './bridge.js';
+import { now } from './clock.js';
+import { overlays } from './stage.js';
+
+const dialogStack = [];  // open dialogs, the newest last
+
+// Shows a dialog; the module hears the chosen label as dialog id ("" when cancelled).
+export function showDialog(id, title, message, labels) {
+  const back = document.createElement('div');
+  back.className = 'vel-dialog-back';
+  back.setAttribute('role', 'dialog');
+  back.setAttribute('aria-modal', 'true');
+  const box = document.createElement('div');
+  box.className = 'vel-dialog';
+  const h = document.createElement('h2');
+  h.textContent = title;
+  const p = document.createElement('p');
+  p.textContent = message;
+  const row = document.createElement('div');
+  row.className = 'buttons';
+  box.append(h, p, row);
+  back.appendChild(box);
+  const entry = {
+    id,
+    labels,
+    cancel: () => finish(''),
+  };
+  let finished = false;
+  function finish(label) {
+    if (finished) return;
+    finished = true;
+    back.remove();
+    const i = dialogStack.indexOf(entry);
+    if (i >= 0) dialogStack.splice(i, 1);
+    call(() => withString(label, (ptr) => mod._vel_dialog_done(id, ptr, now())));
+  }
+  labels.forEach((label, i) => {
+    const b = document.createElement('button');
+    b.textContent = label;
+    b.dataset.label = label;
+    if (i > 0) b.className = 'secondary';
+    b.addEventListener('click', () => finish(label));
+    row.appendChild(b);
+  });
+  overlays.appendChild(back);
+  dialogStack.push(entry);
+  const first = row.querySelector('button');
+  if (first) first.focus({ preventScroll: true });
+}
+
+export function dialogOpen() { return dialogStack.length > 0; }
+// Cancels the newest dialog (Escape, the back gesture).
+export function cancelTopDialog() { dialogStack[dialogStack.length - 1].cancel(); }
+// What the test hook reports: each open dialog's id and labels, oldest first.
+export function openDialogs() { return dialogStack.map((d) => ({ id: d.id, labels: d.labels.slice() })); }

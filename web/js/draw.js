@@ -1,0 +1,391 @@
+// The draw executor: runs the module's per-frame command buffer on the canvas, with cached rasters.
+// Pictures, texts, rounded shapes and cached clipping windows are drawn from rasters made at the
+// pixel size they are drawn at. The buffer's layout is js/draw-layout.js, written by the build from
+// platform/web/DrawLayout.h.
+import { debugLine } from './bridge.js';
+import { CACHED_WINDOW, KIND, SHAPE, SLOT, STRIDE } from './draw-layout.js';
+import { canvas, view } from './stage.js';
+
+// The layout is read through a view that throws on a name it lacks, so a slot or kind renamed in
+// DrawLayout.h stops the page at load instead of drawing from the wrong place.
+const checked = (table, what) => new Proxy(table, {
+  get(t, name) {
+    if (!(name in t)) throw new Error(`draw layout: no ${what} ${String(name)}`);
+    return t[name];
+  },
+});
+const {
+  Kind, A, B, C, D, Tx, Ty, Alpha, RMul, GMul, BMul, ROff, GOff, BOff,
+  Width, Height, X, Y, Resource, ShapeKind, Fill, Stroke, StrokeWidth, Radius, CacheFlag, CacheVersion,
+} = checked(SLOT, 'slot');
+const { Picture: K_PICTURE, Shape: K_SHAPE, Text: K_TEXT, PushClip: K_PUSH_CLIP, PopClip: K_POP_CLIP } =
+  checked(KIND, 'command kind');
+const { Rect: S_RECT, RoundRect: S_ROUND_RECT } = checked(SHAPE, 'shape kind');
+
+// Frame and raster figures, for the test hook and the benchmark.
+export const stats = {
+  startedAt: 0, firstFrameAt: 0, firstCompleteFrameAt: 0, frames: 0,
+  lastUpdateMs: 0, lastDrawMs: 0, lastCommands: 0, rasterised: 0, maxRasterRatio: 0, pending: 0,
+};
+
+const mainCtx = canvas.getContext('2d', { alpha: false });
+let ctx = mainCtx;            // the context being drawn: the canvas, or a cached window's raster
+let ox = 0, oy = 0;           // that context's origin on the canvas less the stage's corner (pixels)
+let kx = 1, ky = 1;           // stage units to backing-store pixels (the stage's, for this frame)
+let frameSerial = 0;
+let frameIncomplete = false;  // a picture of this frame has not arrived yet
+
+// Makes the canvas rasterise what was drawn (the benchmark's frame ends with it).
+export function flushCanvas() { mainCtx.getImageData(0, 0, 1, 1); }
+
+// ---------------------------------------------------------------------------------------------
+// Pictures: our SVGs, rasterised once into an offscreen canvas at the size they are drawn, and
+// again only when that size changes for good (not on every frame of a scale animation).
+const images = [];   // id -> { img, ready, failed, rasters: [], lastNew }
+const texts = [];    // id -> { text, font, size, bold, color, align, boxW, boxH, rasters: [] }
+const MAX_RASTERS = 4;
+const RE_RASTER_GAP = 12;  // frames between new rasters of one resource while its size keeps moving
+
+function newCanvas(w, h) {
+  const c = document.createElement('canvas');
+  c.width = Math.max(1, w);
+  c.height = Math.max(1, h);
+  return c;
+}
+
+export function defineImage(id, url) {
+  const res = { img: new Image(), ready: false, failed: false, rasters: [], lastNew: -1e9, url };
+  res.img.decoding = 'async';
+  stats.pending++;
+  res.img.onload = () => { res.ready = true; stats.pending--; };
+  res.img.onerror = () => { res.failed = true; stats.pending--; debugLine('picture failed to load: ' + url); };
+  res.img.src = url;
+  images[id] = res;
+}
+
+function tintKey(t) {
+  if (!t) return '';
+  return t.map((v, i) => (i < 3 ? Math.round(v * 64) : Math.round(v))).join(',');
+}
+
+// Applies a colour transform (out = in * mul + off) to a raster, keeping its alpha.
+function tintRaster(src, t) {
+  const c = newCanvas(src.width, src.height), g = c.getContext('2d');
+  g.drawImage(src, 0, 0);
+  const [rm, gm, bm, ro, go, bo] = t;
+  if (rm !== 1 || gm !== 1 || bm !== 1) {
+    g.globalCompositeOperation = 'multiply';
+    g.fillStyle = `rgb(${clamp255(rm * 255)},${clamp255(gm * 255)},${clamp255(bm * 255)})`;
+    g.fillRect(0, 0, c.width, c.height);
+  }
+  if (ro > 0 || go > 0 || bo > 0) {
+    g.globalCompositeOperation = 'lighter';
+    g.fillStyle = `rgb(${clamp255(ro)},${clamp255(go)},${clamp255(bo)})`;
+    g.fillRect(0, 0, c.width, c.height);
+  }
+  g.globalCompositeOperation = 'destination-in';
+  g.drawImage(src, 0, 0);
+  return c;
+}
+
+// Picks a cached raster close to the wanted pixel size, or makes one with make(w, h).
+function rasterFor(res, pw, ph, tkey, make) {
+  pw = Math.max(1, Math.ceil(pw - 0.01));
+  ph = Math.max(1, Math.ceil(ph - 0.01));
+  let best = null, bestErr = Infinity;
+  for (const r of res.rasters) {
+    if (r.tkey !== tkey) continue;
+    const err = Math.abs(Math.log(r.w / pw)) + Math.abs(Math.log(r.h / ph));
+    if (err < bestErr) { best = r; bestErr = err; }
+  }
+  const exact = best && Math.abs(best.w - pw) <= Math.max(1, pw * 0.02) && Math.abs(best.h - ph) <= Math.max(1, ph * 0.02);
+  const recent = frameSerial - res.lastNew < RE_RASTER_GAP;
+  if (best && (exact || recent)) {
+    best.used = frameSerial;
+    return best;
+  }
+  const r = { w: pw, h: ph, tkey, canvas: make(pw, ph), used: frameSerial };
+  res.rasters.push(r);
+  res.lastNew = frameSerial;
+  stats.rasterised++;
+  if (res.rasters.length > MAX_RASTERS) {
+    res.rasters.sort((p, q) => q.used - p.used);
+    res.rasters.length = MAX_RASTERS;
+  }
+  return r;
+}
+
+function drawPicture(buf, o, tint) {
+  const res = images[buf[o + Resource]];
+  if (!res || !res.ready) { if (res && !res.failed) frameIncomplete = true; return; }
+  const w = buf[o + Width], h = buf[o + Height];
+  if (!(w > 0 && h > 0)) return;
+  const a = buf[o + A], b = buf[o + B], c = buf[o + C], d = buf[o + D];
+  const pw = w * Math.hypot(a * kx, b * ky), ph = h * Math.hypot(c * kx, d * ky);
+  if (!(pw >= 0.5 && ph >= 0.5)) return;
+  const plain = (rw, rh) => {
+    const cv = newCanvas(rw, rh);
+    cv.getContext('2d').drawImage(res.img, 0, 0, rw, rh);
+    return cv;
+  };
+  const tk = tintKey(tint);
+  const r = rasterFor(res, pw, ph, tk, (rw, rh) =>
+    (tk ? tintRaster(rasterFor(res, rw, rh, '', plain).canvas, tint) : plain(rw, rh)));
+  const ratio = Math.max(r.w / Math.ceil(pw - 0.01), r.h / Math.ceil(ph - 0.01));
+  if (ratio > stats.maxRasterRatio) stats.maxRasterRatio = ratio;
+  ctx.globalAlpha = buf[o + Alpha];
+  if (blit(buf, o, r.canvas, buf[o + X], buf[o + Y], pw, ph)) return;
+  setMatrix(buf, o);
+  ctx.drawImage(r.canvas, buf[o + X], buf[o + Y], w, h);
+}
+
+// An unrotated, unflipped raster drawn at its own pixel size is copied to a whole device pixel:
+// no resampling (the costly part of drawing in software) and no blur. lx, ly: its local corner;
+// pw, ph: the device size it is drawn at.
+function blit(buf, o, raster, lx, ly, pw, ph) {
+  const a = buf[o + A], d = buf[o + D];
+  if (buf[o + B] !== 0 || buf[o + C] !== 0 || !(a > 0 && d > 0)) return false;
+  if (Math.abs(raster.width - pw) > 1 || Math.abs(raster.height - ph) > 1) return false;
+  ctx.setTransform(1, 0, 0, 1, 0, 0);
+  ctx.drawImage(raster, Math.round(kx * (a * lx + buf[o + Tx]) - ox), Math.round(ky * (d * ly + buf[o + Ty]) - oy));
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Texts: each distinct text (content and style) is defined once by the module and drawn from a
+// cached raster; a text that changes arrives under a new id and the old one is dropped.
+export function defineText(id, t) {
+  t.rasters = [];
+  t.lastNew = -1e9;
+  texts[id] = t;
+}
+export function dropText(id) { texts[id] = undefined; }
+
+const GENERIC_FONTS = new Set(['serif', 'sans-serif', 'monospace', 'cursive', 'fantasy', 'system-ui']);
+function fontString(t, px) {
+  const fam = t.font || 'sans-serif';
+  const family = GENERIC_FONTS.has(fam) ? fam : `"${fam.replace(/"/g, '')}", sans-serif`;
+  // Style before size, or the canvas ignores the whole string.
+  return `${t.bold ? 'bold ' : ''}${px}px ${family}`;
+}
+
+const measureCtx = newCanvas(1, 1).getContext('2d');
+function drawText(buf, o, tint) {
+  const t = texts[buf[o + Resource]];
+  if (!t || t.text === '') return;
+  const a = buf[o + A], b = buf[o + B], c = buf[o + C], d = buf[o + D];
+  const sx = Math.hypot(a * kx, b * ky), sy = Math.hypot(c * kx, d * ky);
+  if (!(sx > 0.01 && sy > 0.01)) return;
+  const boxW = buf[o + Width] > 0 ? buf[o + Width] : t.boxW;
+  const color = tintColor(t.color, tint);
+  const lines = t.text.split('\n');
+  const lineH = t.size * 1.2;
+  // Rasters are kept per device scale (in steps of 1/64), colour and box width.
+  const r = rasterFor(t, sx * 64, sy * 64, color + '|' + boxW, () => {
+    // Lay the lines out in local units, then draw them into a raster at the device scale.
+    const px = t.size * sy;
+    measureCtx.font = fontString(t, px);
+    const widths = lines.map((l) => measureCtx.measureText(l).width / sx);
+    const maxW = Math.max(1, ...widths);
+    const box = boxW > 0 ? boxW : maxW;
+    const offs = widths.map((lw) => (t.align === 1 ? (box - lw) / 2 : t.align === 2 ? box - lw : 0));
+    const left = Math.min(0, ...offs), right = Math.max(box, ...offs.map((v, i) => v + widths[i]));
+    const pad = t.size * 0.1;
+    const lw = right - left + 2 * pad, lh = lines.length * lineH + 2 * pad;
+    const cv = newCanvas(Math.ceil(lw * sx), Math.ceil(lh * sy));
+    const g = cv.getContext('2d');
+    g.font = fontString(t, px);
+    g.textBaseline = 'middle';
+    g.fillStyle = cssColor(color, 1);
+    lines.forEach((l, i) => g.fillText(l, (offs[i] - left + pad) * sx, (pad + (i + 0.5) * lineH) * sy));
+    cv.velLocal = { x: left - pad, y: -pad, w: lw, h: lh };
+    return cv;
+  });
+  const L = r.canvas.velLocal;
+  ctx.globalAlpha = buf[o + Alpha];
+  if (blit(buf, o, r.canvas, buf[o + X] + L.x, buf[o + Y] + L.y, L.w * sx, L.h * sy)) return;
+  setMatrix(buf, o);
+  ctx.drawImage(r.canvas, buf[o + X] + L.x, buf[o + Y] + L.y, L.w, L.h);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shapes: rectangles are drawn directly (cheap); rounded rectangles and ellipses go through the
+// raster cache like pictures, since their paths cost far more in software rendering.
+const shapeCache = new Map();
+function drawShape(buf, o, tint) {
+  const kind = buf[o + ShapeKind], w = buf[o + Width], h = buf[o + Height];
+  if (!(w > 0 && h > 0)) return;
+  const fill = tintColor(buf[o + Fill] >>> 0, tint), stroke = tintColor(buf[o + Stroke] >>> 0, tint);
+  const sw = buf[o + StrokeWidth], radius = buf[o + Radius];
+  const hasFill = (fill >>> 24) > 0, hasStroke = (stroke >>> 24) > 0 && sw > 0;
+  if (!hasFill && !hasStroke) return;
+  setMatrix(buf, o);
+  ctx.globalAlpha = buf[o + Alpha];
+  const x = buf[o + X], y = buf[o + Y];
+  if (kind === S_RECT) {
+    if (hasFill) { ctx.fillStyle = cssColor(fill, 1); ctx.fillRect(x, y, w, h); }
+    if (hasStroke) { ctx.lineWidth = sw; ctx.strokeStyle = cssColor(stroke, 1); ctx.strokeRect(x, y, w, h); }
+    return;
+  }
+  const a = buf[o + A], b = buf[o + B], c = buf[o + C], d = buf[o + D];
+  const sx = Math.hypot(a * kx, b * ky), sy = Math.hypot(c * kx, d * ky);
+  const pad = hasStroke ? sw / 2 + 1 : 1;
+  const key = `${kind}|${w}|${h}|${radius}|${fill}|${stroke}|${sw}`;
+  let res = shapeCache.get(key);
+  if (!res) {
+    res = { rasters: [], lastNew: -1e9, used: frameSerial };
+    shapeCache.set(key, res);
+  }
+  res.used = frameSerial;
+  const lw = w + 2 * pad, lh = h + 2 * pad;
+  const r = rasterFor(res, lw * sx, lh * sy, '', (rw, rh) => {
+    const cv = newCanvas(rw, rh), g = cv.getContext('2d');
+    g.scale(rw / lw, rh / lh);
+    g.translate(pad, pad);
+    g.beginPath();
+    if (kind === S_ROUND_RECT) g.roundRect(0, 0, w, h, Math.min(radius, w / 2, h / 2));
+    else g.ellipse(w / 2, h / 2, w / 2, h / 2, 0, 0, Math.PI * 2);
+    if (hasFill) { g.fillStyle = cssColor(fill, 1); g.fill(); }
+    if (hasStroke) { g.lineWidth = sw; g.strokeStyle = cssColor(stroke, 1); g.stroke(); }
+    return cv;
+  });
+  ctx.drawImage(r.canvas, x - pad, y - pad, lw, lh);
+}
+
+function clamp255(v) { return Math.max(0, Math.min(255, Math.round(v))); }
+function tintColor(argb, t) {
+  if (!t) return argb;
+  const a = argb >>> 24, r = (argb >>> 16) & 255, g = (argb >>> 8) & 255, b = argb & 255;
+  return ((a << 24) | (clamp255(r * t[0] + t[3]) << 16) | (clamp255(g * t[1] + t[4]) << 8) | clamp255(b * t[2] + t[5])) >>> 0;
+}
+function cssColor(argb, alpha) {
+  const a = ((argb >>> 24) / 255) * alpha;
+  return `rgba(${(argb >>> 16) & 255},${(argb >>> 8) & 255},${argb & 255},${a})`;
+}
+function setMatrix(buf, o) {
+  ctx.setTransform(kx * buf[o + A], ky * buf[o + B], kx * buf[o + C], ky * buf[o + D], kx * buf[o + Tx] - ox, ky * buf[o + Ty] - oy);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The executor: one pass over the frame's n commands in buf (STRIDE doubles each).
+export function drawFrame(buf, n) {
+  const t0 = performance.now();
+  frameSerial++;
+  frameIncomplete = false;
+  kx = view.kx;
+  ky = view.ky;
+  ctx = mainCtx;
+  ox = 0 - view.x0;
+  oy = 0 - view.y0;
+  ctx.setTransform(1, 0, 0, 1, 0, 0);
+  ctx.globalAlpha = 1;
+  ctx.fillStyle = '#000';
+  ctx.fillRect(0, 0, canvas.width, canvas.height);
+  execRange(buf, 0, n, false);
+  if (frameSerial % 300 === 0) { evictShapes(); evictClips(); }
+  const now = performance.now();
+  stats.lastDrawMs = now - t0;
+  stats.lastCommands = n;
+  stats.frames++;
+  if (!stats.firstFrameAt) {
+    stats.firstFrameAt = now;
+    document.getElementById('loading').classList.add('hidden');
+  }
+  if (!stats.firstCompleteFrameAt && !frameIncomplete) stats.firstCompleteFrameAt = now;
+}
+
+function execRange(buf, start, end, inCache) {
+  let clips = 0;
+  for (let i = start; i < end; i++) {
+    const o = i * STRIDE;
+    const kind = buf[o + Kind];
+    let tint = null;
+    if (buf[o + RMul] !== 1 || buf[o + GMul] !== 1 || buf[o + BMul] !== 1 || buf[o + ROff] !== 0 || buf[o + GOff] !== 0 || buf[o + BOff] !== 0)
+      tint = [buf[o + RMul], buf[o + GMul], buf[o + BMul], buf[o + ROff], buf[o + GOff], buf[o + BOff]];
+    switch (kind) {
+      case K_PICTURE: drawPicture(buf, o, tint); break;
+      case K_SHAPE: drawShape(buf, o, tint); break;
+      case K_TEXT: drawText(buf, o, tint); break;
+      case K_PUSH_CLIP:
+        if (buf[o + CacheFlag] === CACHED_WINDOW && !inCache) {
+          i = drawCachedWindow(buf, i, end);
+          break;
+        }
+        ctx.save();
+        clips++;
+        setMatrix(buf, o);
+        ctx.beginPath();
+        ctx.rect(buf[o + X], buf[o + Y], buf[o + Width], buf[o + Height]);
+        ctx.clip();
+        break;
+      case K_POP_CLIP:
+        if (clips > 0) { ctx.restore(); clips--; }
+        break;
+    }
+  }
+  while (clips-- > 0) ctx.restore();
+}
+
+// A cached clipping window: its subtree is drawn once into a raster of the window's on-screen
+// pixels and reused until its version (repaint count), placement, alpha or the scale changes.
+const clipCache = new Map();
+function matchingPop(buf, i, end) {
+  let depth = 0;
+  for (let j = i; j < end; j++) {
+    const k = buf[j * STRIDE + Kind];
+    if (k === K_PUSH_CLIP) depth++;
+    else if (k === K_POP_CLIP && --depth === 0) return j;
+  }
+  return end;
+}
+function drawCachedWindow(buf, i, end) {
+  const o = i * STRIDE;
+  const j = matchingPop(buf, i, end);
+  const a = buf[o + A] * kx, b = buf[o + B] * ky, c = buf[o + C] * kx, d = buf[o + D] * ky;
+  const tx = buf[o + Tx] * kx - ox, ty = buf[o + Ty] * ky - oy;
+  const x0 = buf[o + X], y0 = buf[o + Y], x1 = x0 + buf[o + Width], y1 = y0 + buf[o + Height];
+  const xs = [a * x0 + c * y0, a * x1 + c * y0, a * x0 + c * y1, a * x1 + c * y1].map((v) => v + tx);
+  const ys = [b * x0 + d * y0, b * x1 + d * y0, b * x0 + d * y1, b * x1 + d * y1].map((v) => v + ty);
+  const px = Math.max(0, Math.floor(Math.min(...xs))), py = Math.max(0, Math.floor(Math.min(...ys)));
+  const pr = Math.min(canvas.width, Math.ceil(Math.max(...xs))), pb = Math.min(canvas.height, Math.ceil(Math.max(...ys)));
+  if (pr <= px || pb <= py) return j;
+  const key = [buf[o + CacheVersion], buf[o + A], buf[o + B], buf[o + C], buf[o + D], buf[o + Tx], buf[o + Ty], buf[o + Alpha],
+    kx, ky, canvas.width, canvas.height].join(',');
+  const id = buf[o + Resource];
+  let entry = clipCache.get(id);
+  if (!entry || entry.key !== key) {
+    const cv = newCanvas(pr - px, pb - py);
+    const saved = [ctx, ox, oy, frameIncomplete];
+    ctx = cv.getContext('2d');
+    ox = saved[1] + px;
+    oy = saved[2] + py;
+    frameIncomplete = false;
+    ctx.save();
+    setMatrix(buf, o);
+    ctx.beginPath();
+    ctx.rect(x0, y0, x1 - x0, y1 - y0);
+    ctx.clip();
+    execRange(buf, i + 1, j, true);
+    ctx.restore();
+    const complete = !frameIncomplete;
+    [ctx, ox, oy, frameIncomplete] = saved;
+    frameIncomplete = frameIncomplete || !complete;
+    // A window drawn before all its pictures arrived is drawn again next frame.
+    entry = { key: complete ? key : '', canvas: cv, used: frameSerial };
+    clipCache.set(id, entry);
+    stats.rasterised++;
+  }
+  entry.used = frameSerial;
+  ctx.save();
+  ctx.setTransform(1, 0, 0, 1, 0, 0);
+  ctx.globalAlpha = 1;
+  ctx.drawImage(entry.canvas, px, py);
+  ctx.restore();
+  return j;
+}
+function evictClips() {
+  for (const [k, v] of clipCache) if (frameSerial - v.used > 600) clipCache.delete(k);
+}
+function evictShapes() {
+  for (const [k, v] of shapeCache) if (frameSerial - v.used > 600) shapeCache.delete(k);
+}

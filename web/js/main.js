@@ -1,0 +1,112 @@
+// The page's entry: wires the modules to the Emscripten module, runs the frames, loads velmora.js.
+// The C++ side calls window.VelmoraHost.* (platform/web/Host.cpp); events go back through the module's
+// exported vel_* functions. Loading this module installs the input, sound and lifecycle listeners
+// and the test hook (window.velmoraTest).
+import {
+  deviceId, destroyBanner, initialize as adsInitialize, loadInterstitial, loadRewardedVideo, setBannerVisible, showBanner,
+  showInterstitial, showRewardedVideo, videoReady,
+} from './ads.js';
+import { loadAssetList } from './assets.js';
+import { playSound, setSoundUrls, setVolume, stopAllSounds, stopSound } from './audio.js';
+import { attach, call, debugLine, fatal, mod, setStopped, stopped } from './bridge.js';
+import { clearGap, gapSkipped, now, startClock } from './clock.js';
+import { showDialog } from './dialogs.js';
+import { defineImage, defineText, drawFrame, dropText, flushCanvas, stats } from './draw.js';
+import { openBrowser, postForm } from './http.js';
+import './input.js';
+import { keepAwake, terminate } from './lifecycle.js';
+import {
+  cancelAllNotifications, cancelNotification, notificationsSupported, registerNotifications, scheduleNotification,
+} from './notifications.js';
+import { canvas, resize } from './stage.js';
+import { storeGet, storeSet } from './store.js';
+import { registerServiceWorker } from './sw-register.js';
+import './testhook.js';
+import { disposeWebView, showWebView } from './webview.js';
+
+// The asset list (the build's version, the sounds' files); the module starts once it is in.
+let buildVersion = '';
+const assetsReady = loadAssetList().then(({ version, sounds }) => {
+  buildVersion = version;
+  setSoundUrls(sounds);
+});
+
+// The frame loop: the module advances its clock to the time of the frame and draws.
+function loop() {
+  if (stopped) return;
+  requestAnimationFrame(loop);
+  call(() => {
+    const a = performance.now();
+    const t = now();
+    mod._vel_frame(t, gapSkipped() ? 1 : 0);
+    clearGap();
+    stats.lastUpdateMs = performance.now() - a - stats.lastDrawMs;
+  });
+}
+
+// The Emscripten module's settings; the glue (velmora.js) reads this object when it loads.
+const moduleSettings = {
+  canvas,
+  preRun: [() => {
+    moduleSettings.addRunDependency('velmora-manifest');
+    assetsReady.then(() => moduleSettings.removeRunDependency('velmora-manifest'));
+  }],
+  print: (t) => console.log(t),
+  printErr: (t) => console.warn(t),
+  onAbort: (what) => fatal('The game could not start: ' + what),
+};
+window.Module = moduleSettings;
+
+// What the module calls.
+window.VelmoraHost = {
+  start(module) {
+    attach(module);
+    stats.startedAt = startClock();
+    resize();
+    registerServiceWorker(buildVersion);
+    requestAnimationFrame(loop);
+  },
+  now,
+  drawFrame,
+  defineImage,
+  defineText,
+  dropText,
+  playSound, stopSound, stopAllSounds, setVolume,
+  storeGet, storeSet,
+  postForm, openBrowser,
+  showWebView, disposeWebView,
+  showDialog,
+  notificationsSupported, registerNotifications, scheduleNotification, cancelNotification, cancelAllNotifications,
+  keepAwake, terminate, fatal, debugLine,
+  ads: {
+    initialize: adsInitialize, loadInterstitial, showInterstitial, loadRewardedVideo,
+    videoReady, showRewardedVideo, showBanner, destroyBanner, setBannerVisible, deviceId,
+  },
+  stats,
+  // The benchmark's frame: update and draw, then one pixel read so the canvas really rasterises.
+  // Runs n frames back to back with the animation loop held, and returns their costs in ms.
+  measureFrames(n) {
+    if (!mod) return null;
+    const was = stopped;
+    setStopped(true);
+    const out = [];
+    try {
+      for (let i = 0; i < n; i++) {
+        const a = performance.now();
+        mod._vel_frame(now(), 0);
+        flushCanvas();
+        out.push({ total: performance.now() - a, draw: stats.lastDrawMs });
+      }
+    } finally {
+      setStopped(was);  // the loop's next animation frame is still pending and carries on
+    }
+    return out;
+  },
+};
+
+// The glue reads window.Module as it runs, so this module loads it once Module is set (a module
+// runs after the page is parsed, when a glue script of the page's own might already have run).
+const glue = document.createElement('script');
+glue.src = 'velmora.js';
+glue.async = true;
+document.body.appendChild(glue);

@@ -1,0 +1,30 @@
+// The web view: one sandboxed iframe over a stage rectangle, following the stage's scaling.
+import { safeUrl } from './http.js';
+import { overlays, placeOnStage, removeFromStage } from './stage.js';
+
+let webview = null;
+
+export function showWebView(url, x, y, w, h) {
+  const target = safeUrl(url);
+  if (!webview) {
+    webview = document.createElement('iframe');
+    webview.className = 'vel-webview';
+    webview.setAttribute('sandbox', 'allow-scripts allow-forms allow-popups allow-popups-to-escape-sandbox');
+    webview.setAttribute('referrerpolicy', 'no-referrer');
+    overlays.appendChild(webview);
+  }
+  placeOnStage(webview, { x, y, width: w, height: h });
+  webview.src = target || 'about:blank';
+}
+
+export function disposeWebView() {
+  if (!webview) return;
+  removeFromStage(webview);
+  webview.remove();
+  webview = null;
+}
+
+// What the test hook reports: the address and stage rectangle, or null when none is shown.
+export function webViewState() {
+  return webview ? { src: webview.src, rect: { ...webview.velStageRect } } : null;
+}
