@@ -42,11 +42,14 @@ EM_JS(void, vel_js_stop_sound, (int id), { VelmoraHost.stopSound(id); });
 EM_JS(void, vel_js_stop_all_sounds, (), { VelmoraHost.stopAllSounds(); });
 EM_JS(void, vel_js_set_volume, (double v), { VelmoraHost.setVolume(v); });
 
-EM_JS(char*, vel_js_store_get, (const char* key), {
+// The value's byte length goes back through *size: a stored text may hold a NUL, which must reach
+// the store's reader (and make the record damaged) instead of silently ending the text.
+EM_JS(char*, vel_js_store_get, (const char* key, int* size), {
   var v = VelmoraHost.storeGet(UTF8ToString(key));
   if (v === null || v === undefined) return 0;
   var n = lengthBytesUTF8(v) + 1, p = _malloc(n);
   stringToUTF8(v, p, n);
+  HEAP32[size >> 2] = n - 1;
   return p;
 });
 EM_JS(int, vel_js_store_set, (const char* key, const char* value), {
@@ -122,9 +125,11 @@ void stopAllSounds() { vel_js_stop_all_sounds(); }
 void setVolume(double v) { vel_js_set_volume(v); }
 
 bool storeGet(const std::string& key, std::string& value) {
-    char* p = vel_js_store_get(key.c_str());
+    int size = 0;
+    char* p = vel_js_store_get(key.c_str(), &size);
     if (!p) return false;
-    value = takeString(p);
+    value.assign(p, size_t(size));
+    std::free(p);
     return true;
 }
 bool storeSet(const std::string& key, const std::string& value) {

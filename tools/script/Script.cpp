@@ -99,8 +99,15 @@ public:
         auto args = [&](size_t min, size_t max, const char* usage) {
             if (t.size() - 1 < min || t.size() - 1 > max) throw ScriptError(std::string("usage: ") + usage);
         };
-        if (cmd == "store") {
+        if (cmd == "store" && t.size() == 3 && t[1].text == "fail" && !t[1].quoted) {
+            if (t[2].text != "on" && t[2].text != "off") throw ScriptError("usage: store fail on|off");
+            h_.setSavesFail(t[2].text == "on");
+        } else if (cmd == "store") {
             if (h_.started()) throw ScriptError("store must come before start");
+            if (t.size() == 3 && t[1].text == "file" && !t[1].quoted && t[2].quoted) {
+                h_.writeStoreFile(t[2].text);
+                return true;
+            }
             if (t.size() == 2 && t[1].text == "clear" && !t[1].quoted) {
                 h_.clearRecord();
                 return true;

@@ -1,0 +1,24 @@
+// The notice shown when the device does not keep the player's progress (a save failed): a banner
+// in the lobby's colours that lets every tap through, stays on top of whatever opens under it for
+// a few seconds, then fades out and removes itself.
+#pragma once
+#include <memory>
+
+#include "platform/DisplayObject.h"
+#include "platform/Services.h"
+#include "platform/Timer.h"
+
+class saveNotice : public vel::DisplayObject {
+public:
+    explicit saveNotice(vel::Runtime& rt);  // loads assets/layouts/saveNotice.json
+
+    static constexpr double kShownMs = 5000;
+    static constexpr double kFadeSeconds = 0.5;
+
+private:
+    void tick();
+    vel::Timer keepOnTop_;
+};
+
+// Shows the notice on top of the shell at the first failed save of the store (once per run).
+void wireSaveNotice(vel::DisplayObject& shell, vel::Store& store);
