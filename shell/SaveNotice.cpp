@@ -2,29 +2,25 @@
 
 #include "platform/Runtime.h"
 
-namespace {
-constexpr double kTickMs = 100;
-}
-
-saveNotice::saveNotice(vel::Runtime& rt)
-    : vel::DisplayObject(rt, "saveNotice"), keepOnTop_(rt, kTickMs, int(kShownMs / kTickMs)) {
+saveNotice::saveNotice(vel::Runtime& rt) : vel::DisplayObject(rt, "saveNotice"), life_(rt, kShownMs, 1) {
     rt.loadLayoutInto(*this, "saveNotice");
     input = false;
-    keepOnTop_.onTimer = [this] { tick(); };
-    keepOnTop_.onComplete = [this] {
+    // A splash, lobby or machine screen added after the notice would be drawn above it: every frame,
+    // before drawing, it goes back on top.
+    frameCallback_ = rt.addFrameCallback(guard([this] {
+        if (auto* p = parent()) p->bringToFront(this);
+    }));
+    life_.onComplete = [this] {
         vel::TweenProps to;
         to.alpha = 0.0;
         vel::TweenOptions o;
         o.onComplete = guard([this] { removeFromParent(); });
         tween(kFadeSeconds, to, o);
     };
-    keepOnTop_.start();
+    life_.start();
 }
 
-// A lobby or machine screen opened after the notice would be drawn above it.
-void saveNotice::tick() {
-    if (auto* p = parent()) p->bringToFront(this);
-}
+saveNotice::~saveNotice() { runtime().removeFrameCallback(frameCallback_); }
 
 void wireSaveNotice(vel::DisplayObject& shell, vel::Store& store) {
     store.onSaveFailed = shell.guard([&shell, shown = std::make_shared<bool>(false)](const std::string&) {
