@@ -52,8 +52,10 @@ EM_JS(char*, vel_js_store_get, (const char* key, int* size), {
   HEAP32[size >> 2] = n - 1;
   return p;
 });
-EM_JS(int, vel_js_store_set, (const char* key, const char* value), {
-  return VelmoraHost.storeSet(UTF8ToString(key), UTF8ToString(value)) ? 1 : 0;
+// The value goes by its byte length for the same reason (a damaged text kept aside may hold a NUL).
+EM_JS(int, vel_js_store_set, (const char* key, const char* value, int size), {
+  var text = new TextDecoder().decode(HEAPU8.slice(value, value + size));
+  return VelmoraHost.storeSet(UTF8ToString(key), text) ? 1 : 0;
 });
 
 EM_JS(void, vel_js_post_form, (int id, const char* url, const char* fields), {
@@ -133,7 +135,7 @@ bool storeGet(const std::string& key, std::string& value) {
     return true;
 }
 bool storeSet(const std::string& key, const std::string& value) {
-    return vel_js_store_set(key.c_str(), value.c_str()) != 0;
+    return vel_js_store_set(key.c_str(), value.data(), int(value.size())) != 0;
 }
 
 void postForm(int id, const std::string& url, const std::string& fieldsJson) {
