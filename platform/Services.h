@@ -23,7 +23,11 @@ public:
     virtual ~Store() = default;
     // The record as last saved, or an empty record.
     virtual Record open(const std::string& name) = 0;
+    // False when the record could not be saved; the store logs why and tries again at its next save.
     virtual bool save(const Record& record) = 0;
+    // Called by Record::save after each save that failed, with the record's name: the game tells
+    // the player that progress is not being kept.
+    std::function<void(const std::string& record)> onSaveFailed;
 };
 
 // One playing sound. Stopping it twice, or after it ended, does nothing.

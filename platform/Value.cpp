@@ -131,6 +131,56 @@ std::optional<Value> parseValue(const std::string& text) {
     return Value(d);
 }
 
+nlohmann::json valueToJson(const Value& v, const JsonTags& tags) {
+    using nlohmann::json;
+    if (auto* d = std::get_if<double>(&v)) {
+        if (std::isfinite(*d)) return *d;
+        return json{{tags.number, std::isnan(*d) ? "nan" : *d > 0 ? "inf" : "-inf"}};
+    }
+    if (auto* b = std::get_if<bool>(&v)) return *b;
+    if (auto* s = std::get_if<std::string>(&v)) return *s;
+    if (auto* t = std::get_if<DateTime>(&v)) return json{{tags.date, formatIso(*t)}};
+    return nullptr;  // absent: never stored
+}
+
+std::optional<Value> valueFromJson(const nlohmann::json& j, const JsonTags& tags) {
+    if (j.is_number()) return Value(j.get<double>());
+    if (j.is_boolean()) return Value(j.get<bool>());
+    if (j.is_string()) return Value(j.get<std::string>());
+    if (!j.is_object() || j.size() != 1) return std::nullopt;
+    if (auto it = j.find(tags.date); it != j.end() && it->is_string()) {
+        if (auto t = parseIso(it->get<std::string>())) return Value(*t);
+    }
+    if (auto it = j.find(tags.number); it != j.end() && it->is_string()) {
+        const std::string& s = it->get_ref<const std::string&>();
+        if (s == "nan") return Value(std::nan(""));
+        if (s == "inf") return Value(HUGE_VAL);
+        if (s == "-inf") return Value(-HUGE_VAL);
+    }
+    return std::nullopt;
+}
+
+bool parseJsonText(const std::string& text, nlohmann::json& out) {
+    if (text.find('\0') != std::string::npos) return false;
+    out = nlohmann::json::parse(text, nullptr, false);
+    return !out.is_discarded();
+}
+
+bool valuesFromJson(const nlohmann::json& j, const JsonTags& tags, std::map<std::string, Value>& out,
+                    std::vector<std::string>& dropped) {
+    if (!j.is_object()) return false;
+    for (auto& [key, v] : j.items()) {
+        if (auto value = valueFromJson(v, tags)) {
+            out[key] = std::move(*value);
+            continue;
+        }
+        std::string shown = v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        if (shown.size() > 80) shown = shown.substr(0, 77) + "...";
+        dropped.push_back(key + " held " + shown + "; dropped");
+    }
+    return true;
+}
+
 Value Record::get(const std::string& key) const {
     auto it = values_.find(key);
     return it == values_.end() ? Value(Absent{}) : it->second;
@@ -170,6 +220,11 @@ void Record::set(const std::string& key, Value v) {
 }
 void Record::erase(const std::string& key) { values_.erase(key); }
 
-bool Record::save() { return store_ ? store_->save(*this) : false; }
+bool Record::save() {
+    if (!store_) return false;
+    if (store_->save(*this)) return true;
+    if (store_->onSaveFailed) store_->onSaveFailed(name_);
+    return false;
+}
 
 } // namespace vel

@@ -5,6 +5,9 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 namespace vel {
 
@@ -34,6 +37,24 @@ std::string formatValue(const Value& v);
 // Reads the form above (without "absent"); nothing on malformed input.
 std::optional<Value> parseValue(const std::string& text);
 
+// The JSON form of values in the stores' files: numbers, booleans and text as themselves; a date-time
+// as {DATE: ISO} and a number JSON cannot hold (NaN, infinities) as {NUMBER: "nan" | "inf" | "-inf"},
+// where DATE and NUMBER are the tag keys of the store's format.
+struct JsonTags {
+    const char* date;
+    const char* number;
+};
+nlohmann::json valueToJson(const Value& v, const JsonTags& tags);
+// Nothing for a value of any other shape (null, an array, another object, a bad date).
+std::optional<Value> valueFromJson(const nlohmann::json& j, const JsonTags& tags);
+// Parses a whole stored text: one JSON value with nothing after it but white space. A NUL anywhere
+// fails (the JSON reader would take it for the end of the text and drop the rest).
+bool parseJsonText(const std::string& text, nlohmann::json& out);
+// Reads a JSON object of values into a record's map. A value of another shape drops that key alone
+// and adds one line to dropped ("lastPlayed held null; dropped"). False when j is not an object.
+bool valuesFromJson(const nlohmann::json& j, const JsonTags& tags, std::map<std::string, Value>& out,
+                    std::vector<std::string>& dropped);
+
 // A named record of the persistent store. Every write is followed by an explicit save by the game.
 class Store;
 class Record {
@@ -53,7 +74,8 @@ public:
     void set(const std::string& key, Value v);
     void erase(const std::string& key);
     void clear() { values_.clear(); }
-    // Writes the whole record to its store; false when the store could not save (reported nowhere else).
+    // Writes the whole record to its store; false when the store could not save (then the store's
+    // onSaveFailed is called).
     bool save();
 
     const std::map<std::string, Value>& values() const { return values_; }

@@ -9,6 +9,7 @@
 
 #include "engine/MachineScreen.h"
 #include "shell/Lobby.h"
+#include "shell/SaveNotice.h"
 #include "shell/SplashScreen.h"
 
 #ifndef VELMORA_FACEBOOK_APP_ID
@@ -44,6 +45,7 @@ Main::Main(vel::Runtime& rt)
     const auto& s = rt.services();
     // 1. The player record.
     ddSo = s.store ? s.store->open(kRecordName) : vel::Record(nullptr, kRecordName);
+    if (s.store) wireSaveNotice(*this, *s.store);  // a failed save: the player is told once
 
     // 2. The app's lifecycle.
     if (s.lifecycle) {

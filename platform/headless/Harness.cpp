@@ -1,12 +1,16 @@
 #include "platform/headless/Harness.h"
 
+#include <fstream>
 #include <stdexcept>
 
 namespace vel {
 
 Harness::Harness(RootFactory factory, HarnessOptions options)
     : factory_(std::move(factory)), options_(std::move(options)) {
-    if (!options_.storeFile.empty()) fileStore_ = std::make_unique<FileStore>(options_.storeFile);
+    if (!options_.storeFile.empty()) {
+        fileStore_ = std::make_unique<FileStore>(options_.storeFile);
+        fileStore_->onNote = [this](const std::string& note) { log_.add("log", "log store: " + note); };
+    }
     services_ = std::make_unique<HeadlessServices>(log_, store(), options_.assetsDir);
     boot();
 }
@@ -34,8 +38,7 @@ void Harness::boot() {
     ++boots_;
     if (clock) rt_->setDateTime(*clock);
     services_->attach(rt_.get());
-    if (fileStore_)
-        for (auto& note : fileStore_->notes()) log_.add("log", "log store: " + note);
+    if (fileStore_) fileStore_->load();  // what loading finds is logged before the program runs
 }
 
 void Harness::start() {
@@ -122,6 +125,21 @@ void Harness::clearRecord() {
         fileStore_->clear(options_.recordName);
     else
         memoryStore_.clear(options_.recordName);
+}
+
+void Harness::writeStoreFile(const std::string& text) {
+    if (!fileStore_) throw std::invalid_argument("a store file needs --store FILE");
+    std::ofstream out(fileStore_->path(), std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out.flush()) throw std::runtime_error("could not write " + fileStore_->path());
+    fileStore_->reload();
+}
+
+void Harness::setSavesFail(bool fail) {
+    if (fileStore_)
+        fileStore_->failSaves = fail;
+    else
+        memoryStore_.failSaves = fail;
 }
 
 } // namespace vel

@@ -96,6 +96,10 @@ public:
     // Writes a value of the record in the store, as a previous run would have saved it.
     void setRecordValue(const std::string& key, Value v);
     void clearRecord();
+    // The file store's whole file, written as it stands (a damaged disk); an error without --store.
+    void writeStoreFile(const std::string& text);
+    // From now on every save fails and changes nothing, as on a device that refuses writes.
+    void setSavesFail(bool fail);
     Store& store();
     FileStore* fileStore() { return fileStore_.get(); }
 

@@ -280,8 +280,9 @@ Record RecordingStore::open(const std::string& name) {
 }
 
 bool RecordingStore::save(const Record& record) {
-    log_.add("store", "store save " + word(record.name()));
-    return inner_.save(record);
+    const bool saved = inner_.save(record);
+    log_.add("store", "store save " + word(record.name()) + (saved ? "" : " failed"));
+    return saved;
 }
 
 HeadlessServices::HeadlessServices(CallLog& l, Store& s, std::string assetsDir)

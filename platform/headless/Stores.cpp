@@ -1,7 +1,10 @@
 #include "platform/headless/Stores.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -26,6 +29,7 @@ Record MemoryStore::open(const std::string& name) {
 }
 
 bool MemoryStore::save(const Record& record) {
+    if (failSaves) return false;
     records_[record.name()] = record.values();
     ++saves_;
     return true;
@@ -42,56 +46,33 @@ void MemoryStore::clear(const std::string& record) { records_[record].clear(); }
 
 // --- format ------------------------------------------------------------------------------------
 
+namespace {
+const JsonTags kFileTags{"date", "number"};
+}
+
 std::string encodeRecords(const std::map<std::string, std::map<std::string, Value>>& records) {
     json out = json::object();
     for (auto& [name, values] : records) {
         json r = json::object();
-        for (auto& [key, v] : values) {
-            if (auto* d = std::get_if<double>(&v)) {
-                if (std::isfinite(*d))
-                    r[key] = *d;
-                else
-                    r[key] = json{{"number", std::isnan(*d) ? "nan" : *d > 0 ? "inf" : "-inf"}};
-            } else if (auto* b = std::get_if<bool>(&v)) {
-                r[key] = *b;
-            } else if (auto* s = std::get_if<std::string>(&v)) {
-                r[key] = *s;
-            } else if (auto* t = std::get_if<DateTime>(&v)) {
-                r[key] = json{{"date", formatIso(*t)}};
-            }
-        }
+        for (auto& [key, v] : values) r[key] = valueToJson(v, kFileTags);
         out[name] = std::move(r);
     }
     return out.dump(1, '\t', false, json::error_handler_t::replace) + "\n";
 }
 
-bool decodeRecords(const std::string& text, std::map<std::string, std::map<std::string, Value>>& out) {
-    json j = json::parse(text, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) return false;
+bool decodeRecords(const std::string& text, std::map<std::string, std::map<std::string, Value>>& out,
+                   std::vector<std::string>* dropped) {
+    json j;
+    if (!parseJsonText(text, j) || !j.is_object()) return false;
     std::map<std::string, std::map<std::string, Value>> result;
+    std::vector<std::string> lines;
     for (auto& [name, r] : j.items()) {
-        if (!r.is_object()) return false;
-        auto& values = result[name];
-        for (auto& [key, v] : r.items()) {
-            if (v.is_number()) {
-                values[key] = v.get<double>();
-            } else if (v.is_boolean()) {
-                values[key] = v.get<bool>();
-            } else if (v.is_string()) {
-                values[key] = v.get<std::string>();
-            } else if (v.is_object() && v.size() == 1 && v.contains("date") && v["date"].is_string()) {
-                auto t = parseIso(v["date"].get<std::string>());
-                if (!t) return false;
-                values[key] = *t;
-            } else if (v.is_object() && v.size() == 1 && v.contains("number") && v["number"].is_string()) {
-                std::string n = v["number"].get<std::string>();
-                values[key] = n == "nan" ? NAN : n == "inf" ? INFINITY : -INFINITY;
-            } else {
-                return false;
-            }
-        }
+        std::vector<std::string> keys;
+        if (!valuesFromJson(r, kFileTags, result[name], keys)) return false;
+        for (auto& k : keys) lines.push_back("record " + name + ": " + k);
     }
     out = std::move(result);
+    if (dropped) dropped->insert(dropped->end(), lines.begin(), lines.end());
     return true;
 }
 
@@ -108,21 +89,27 @@ bool readFile(const std::string& path, std::string& out) {
     return !in.bad();
 }
 
-// Writes and flushes a file to the disk.
-bool writeDurably(const std::string& path, const std::string& data) {
+// Writes and flushes a file to the disk; the reason when it could not.
+std::string writeDurably(const std::string& path, const std::string& data) {
+    auto failed = [&](const char* what) { return std::string(what) + " " + path + ": " + std::strerror(errno); };
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
+    if (fd < 0) return failed("cannot create");
     size_t done = 0;
     while (done < data.size()) {
         ssize_t n = ::write(fd, data.data() + done, data.size() - done);
         if (n < 0) {
+            std::string why = failed("cannot write");
             ::close(fd);
-            return false;
+            return why;
         }
         done += size_t(n);
     }
-    bool ok = ::fsync(fd) == 0;
-    return ::close(fd) == 0 && ok;
+    if (::fsync(fd) != 0) {
+        std::string why = failed("cannot flush");
+        ::close(fd);
+        return why;
+    }
+    return ::close(fd) == 0 ? "" : failed("cannot close");
 }
 
 void syncDirectory(const std::string& file) {
@@ -138,30 +125,64 @@ void syncDirectory(const std::string& file) {
 
 FileStore::FileStore(std::string path) : path_(std::move(path)) {}
 
+void FileStore::note(const std::string& line) {
+    notes_.push_back(line);
+    if (onNote) onNote(line);
+}
+
+void FileStore::reload() {
+    loaded_ = false;
+    records_.clear();
+    notes_.clear();
+    unkept_.clear();
+    failedSaves_ = 0;
+}
+
+bool FileStore::readInto(const std::string& file) {
+    std::string text;
+    std::vector<std::string> dropped;
+    if (!readFile(file, text) || !decodeRecords(text, records_, &dropped)) return false;
+    for (auto& line : dropped) note(line);
+    return true;
+}
+
+bool FileStore::keepAside(const std::string& file) {
+    // A fresh name every time: an earlier damaged copy is never overwritten.
+    std::error_code ec;
+    std::string aside;
+    for (int n = 1;; ++n) {
+        aside = path_ + ".damaged-" + std::to_string(n);
+        if (!fs::exists(aside, ec)) break;
+    }
+    fs::rename(file, aside, ec);
+    if (ec) {
+        if (std::find(unkept_.begin(), unkept_.end(), file) == unkept_.end()) {
+            unkept_.push_back(file);
+            note("could not move damaged file " + file + ": " + ec.message());
+        }
+        return false;
+    }
+    std::erase(unkept_, file);
+    note("kept damaged file " + file + " as " + aside);
+    return true;
+}
+
 void FileStore::load() {
     if (loaded_) return;
     loaded_ = true;
     std::error_code ec;
-    std::string text;
     if (fs::exists(path_, ec)) {
-        if (readFile(path_, text) && decodeRecords(text, records_)) return;
-        // Damaged: keep it aside under a fresh name, never overwrite it.
-        std::string aside;
-        for (int n = 1;; ++n) {
-            aside = path_ + ".damaged-" + std::to_string(n);
-            if (!fs::exists(aside, ec)) break;
-        }
-        fs::rename(path_, aside, ec);
-        notes_.push_back(ec ? "could not move damaged file " + path_ + ": " + ec.message()
-                            : "kept damaged file as " + aside);
+        if (readInto(path_)) return;
+        keepAside(path_);
     }
     std::string bak = path_ + ".bak";
-    if (fs::exists(bak, ec)) {
-        if (readFile(bak, text) && decodeRecords(text, records_))
-            notes_.push_back("started from " + bak);
-        else
-            notes_.push_back("backup " + bak + " is damaged too; starting empty");
+    if (!fs::exists(bak, ec)) return;
+    if (readInto(bak)) {
+        note("started from " + bak);
+        return;
     }
+    note("backup " + bak + " is damaged too; starting empty");
+    keepAside(bak);
 }
 
 Record FileStore::open(const std::string& name) {
@@ -179,9 +200,26 @@ bool FileStore::save(const Record& record) {
 }
 
 bool FileStore::writeAll() {
+    // Every save writes every record, so a save that failed is retried by the next one.
+    std::string why = tryWrite();
+    if (why == "crash") return false;
+    if (!why.empty()) {
+        if (++failedSaves_ == 1) note("could not save " + path_ + " (" + why + "); trying again at the next save");
+        return false;
+    }
+    if (failedSaves_ > 0) note("saved " + path_ + " after " + std::to_string(failedSaves_) + " failed saves");
+    failedSaves_ = 0;
+    return true;
+}
+
+std::string FileStore::tryWrite() {
+    // A damaged file that could not be kept aside yet is never replaced or removed.
+    for (auto pending = unkept_; const auto& file : pending)
+        if (!keepAside(file)) return "damaged file " + file + " not kept aside yet";
+    if (failSaves) return "saves refused";
     std::string tmp = path_ + ".tmp";
-    if (!writeDurably(tmp, encodeRecords(records_))) return false;
-    if (crashBeforeRename) return false;
+    if (std::string why = writeDurably(tmp, encodeRecords(records_)); !why.empty()) return why;
+    if (crashBeforeRename) return "crash";
     std::error_code ec;
     // Keep the current good file as the backup: a hard link costs nothing and is atomic.
     std::string bak = path_ + ".bak";
@@ -191,9 +229,9 @@ bool FileStore::writeAll() {
         if (ec) fs::copy_file(path_, bak, fs::copy_options::overwrite_existing, ec);
     }
     fs::rename(tmp, path_, ec);
-    if (ec) return false;
+    if (ec) return "cannot rename " + tmp + ": " + ec.message();
     syncDirectory(path_);
-    return true;
+    return "";
 }
 
 void FileStore::put(const std::string& record, const std::string& key, Value v) {

@@ -42,15 +42,20 @@ EM_JS(void, vel_js_stop_sound, (int id), { VelmoraHost.stopSound(id); });
 EM_JS(void, vel_js_stop_all_sounds, (), { VelmoraHost.stopAllSounds(); });
 EM_JS(void, vel_js_set_volume, (double v), { VelmoraHost.setVolume(v); });
 
-EM_JS(char*, vel_js_store_get, (const char* key), {
+// The value's byte length goes back through *size: a stored text may hold a NUL, which must reach
+// the store's reader (and make the record damaged) instead of silently ending the text.
+EM_JS(char*, vel_js_store_get, (const char* key, int* size), {
   var v = VelmoraHost.storeGet(UTF8ToString(key));
   if (v === null || v === undefined) return 0;
   var n = lengthBytesUTF8(v) + 1, p = _malloc(n);
   stringToUTF8(v, p, n);
+  HEAP32[size >> 2] = n - 1;
   return p;
 });
-EM_JS(int, vel_js_store_set, (const char* key, const char* value), {
-  return VelmoraHost.storeSet(UTF8ToString(key), UTF8ToString(value)) ? 1 : 0;
+// The value goes by its byte length for the same reason (a damaged text kept aside may hold a NUL).
+EM_JS(int, vel_js_store_set, (const char* key, const char* value, int size), {
+  var text = new TextDecoder().decode(HEAPU8.slice(value, value + size));
+  return VelmoraHost.storeSet(UTF8ToString(key), text) ? 1 : 0;
 });
 
 EM_JS(void, vel_js_post_form, (int id, const char* url, const char* fields), {
@@ -122,13 +127,15 @@ void stopAllSounds() { vel_js_stop_all_sounds(); }
 void setVolume(double v) { vel_js_set_volume(v); }
 
 bool storeGet(const std::string& key, std::string& value) {
-    char* p = vel_js_store_get(key.c_str());
+    int size = 0;
+    char* p = vel_js_store_get(key.c_str(), &size);
     if (!p) return false;
-    value = takeString(p);
+    value.assign(p, size_t(size));
+    std::free(p);
     return true;
 }
 bool storeSet(const std::string& key, const std::string& value) {
-    return vel_js_store_set(key.c_str(), value.c_str()) != 0;
+    return vel_js_store_set(key.c_str(), value.data(), int(value.size())) != 0;
 }
 
 void postForm(int id, const std::string& url, const std::string& fieldsJson) {

@@ -82,8 +82,8 @@ std::string describeRecord(const std::string& name) {
     std::string text;
     if (!host::storeGet(WebStore::keyFor(name), text)) return "null";
     Record r;
-    bool damaged = false;
-    if (!decodeRecord(text, r, damaged)) return "null";
+    std::vector<std::string> dropped;
+    if (!decodeRecord(text, r, dropped)) return "null";
     json out = json::object();
     for (const auto& [k, v] : r.values()) {
         if (auto* d = std::get_if<double>(&v)) out[k] = std::isfinite(*d) ? json(*d) : json(formatNumber(*d));

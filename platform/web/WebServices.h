@@ -6,17 +6,25 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Services.h"
 
 namespace vel {
 
 // localStorage, one key per record ("velmora/record/<name>"), the record as a JSON object.
+// A value of an unknown shape drops that key alone; a text that is not one whole JSON object is kept
+// aside as "<key>.damaged" (then ".damaged.2", ...). A record whose save failed is written again at
+// every later save until it goes through.
 class WebStore final : public Store {
 public:
     Record open(const std::string& name) override;
     bool save(const Record& record) override;
     static std::string keyFor(const std::string& name) { return "velmora/record/" + name; }
+
+private:
+    std::map<std::string, std::string> unsaved_;  // record name -> text whose save failed
+    int failedSaves_ = 0;                          // saves in a row that left something unsaved
 };
 
 class WebAudio final : public Audio {
@@ -137,8 +145,8 @@ struct WebPlatform {
 };
 
 // The stored form of a record: a JSON object of its values. decode returns false when the text is
-// damaged as a whole; entries that cannot be read are left out and reported through damaged.
+// damaged as a whole; entries that cannot be read are left out, one line each in dropped.
 std::string encodeRecord(const Record& record);
-bool decodeRecord(const std::string& text, Record& record, bool& damaged);
+bool decodeRecord(const std::string& text, Record& record, std::vector<std::string>& dropped);
 
 } // namespace vel

@@ -188,3 +188,31 @@ TEST(FormatNumber, GroupsDigitsAsEnUs) {
 }
 
 } // namespace
+
+namespace {
+
+// A store that refuses saves: one notice over the splash and then over the lobby and the machine
+// opened under it, letting taps through; a failure later in the run shows no second one.
+TEST_F(StartupTest, RefusedSavesShowOneNoticeThatStaysOnTopAndLetsPlayGoOn) {
+    h.setSavesFail(true);
+    h.start();
+    auto topName = [&] { return shell().childAt(shell().numChildren() - 1)->name(); };
+    ASSERT_NE(h.tryFind("saveNotice"), nullptr);
+    h.advance(20);  // the splash came after it; by the first frame the notice is back on top
+    EXPECT_EQ(topName(), "saveNotice");
+    h.advance(3980);
+    ASSERT_NE(h.tryFind("lobby"), nullptr);
+    h.advance(20);
+    EXPECT_EQ(topName(), "saveNotice");
+    EXPECT_TRUE(h.tap("lobby.iconHolder.game2"));
+    ASSERT_NE(shell().gameOnePage, nullptr);
+    h.advance(20);
+    EXPECT_EQ(topName(), "saveNotice");
+    h.advance(1500);
+    EXPECT_EQ(h.tryFind("saveNotice"), nullptr);
+    EXPECT_FALSE(shell().ddSo.save());
+    h.advance(100);
+    EXPECT_EQ(h.tryFind("saveNotice"), nullptr);
+}
+
+} // namespace

@@ -177,8 +177,17 @@ private:
     }
 
     bool store(const Line& l) {
-        if (h_.started()) throw ScriptError("store must come before start");
         auto& t = l.t;
+        if (t.size() == 3 && t[1].text == "fail" && !t[1].quoted) {
+            if (t[2].text != "on" && t[2].text != "off") throw ScriptError("usage: store fail on|off");
+            h_.setSavesFail(t[2].text == "on");
+            return true;
+        }
+        if (h_.started()) throw ScriptError("store must come before start");
+        if (t.size() == 3 && t[1].text == "file" && !t[1].quoted && t[2].quoted) {
+            h_.writeStoreFile(t[2].text);
+            return true;
+        }
         if (t.size() == 2 && t[1].text == "clear" && !t[1].quoted) {
             h_.clearRecord();
             return true;
@@ -373,7 +382,7 @@ const std::vector<Command>& Runner::commands() {
     std::string kinds;
     for (auto k : kCallKinds) kinds += (kinds.empty() ? "" : "|") + std::string(k);
     static const std::vector<Command> table = {
-        {"store", 0, any, "store KEY VALUE | store clear", false, &Runner::store},
+        {"store", 0, any, "store KEY VALUE | store clear | store file \"TEXT\" | store fail on|off", false, &Runner::store},
         {"start", 0, 0, "start", false, &Runner::start},
         {"restart", 0, 0, "restart", false, &Runner::restart},
         {"random", 1, any, "random R1 R2 ...", false, &Runner::random},

@@ -10,15 +10,25 @@ const storage = (() => {
     return null;
   }
 })();
-const memoryStore = new Map();  // when localStorage is refused (private modes): this run only
+// When localStorage is refused (private modes) or a write fails (full storage, quota), the value
+// is kept for this run only and storeSet returns false: the game then knows progress is not kept.
+const memoryStore = new Map();
 
 // The value under key, or null.
 export function storeGet(key) {
-  if (!storage) return memoryStore.has(key) ? memoryStore.get(key) : null;
+  if (memoryStore.has(key)) return memoryStore.get(key);
+  if (!storage) return null;
   try { return storage.getItem(key); } catch (_) { return null; }
 }
 // False when the browser refused to keep it (full, or blocked).
 export function storeSet(key, value) {
-  if (!storage) { memoryStore.set(key, value); return true; }
-  try { storage.setItem(key, value); return true; } catch (_) { return false; }
+  try {
+    if (storage) {
+      storage.setItem(key, value);
+      memoryStore.delete(key);
+      return true;
+    }
+  } catch (_) { /* refused: kept in memory below */ }
+  memoryStore.set(key, value);
+  return false;
 }

@@ -1,0 +1,31 @@
+#include "shell/SaveNotice.h"
+
+#include "platform/Runtime.h"
+
+saveNotice::saveNotice(vel::Runtime& rt) : vel::DisplayObject(rt, "saveNotice"), life_(rt, kShownMs, 1) {
+    rt.loadLayoutInto(*this, "saveNotice");
+    input = false;
+    // A splash, lobby or machine screen added after the notice would be drawn above it: every frame,
+    // before drawing, it goes back on top.
+    frameCallback_ = rt.addFrameCallback(guard([this] {
+        if (auto* p = parent()) p->bringToFront(this);
+    }));
+    life_.onComplete = [this] {
+        vel::TweenProps to;
+        to.alpha = 0.0;
+        vel::TweenOptions o;
+        o.onComplete = guard([this] { removeFromParent(); });
+        tween(kFadeSeconds, to, o);
+    };
+    life_.start();
+}
+
+saveNotice::~saveNotice() { runtime().removeFrameCallback(frameCallback_); }
+
+void wireSaveNotice(vel::DisplayObject& shell, vel::Store& store) {
+    store.onSaveFailed = shell.guard([&shell, shown = std::make_shared<bool>(false)](const std::string&) {
+        if (*shown) return;
+        *shown = true;
+        shell.add(std::make_unique<saveNotice>(shell.runtime()));
+    });
+}

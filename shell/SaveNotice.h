@@ -1,0 +1,26 @@
+// The notice shown when the device does not keep the player's progress (a save failed): a banner
+// in the lobby's colours that lets every tap through, stays on top of whatever opens under it for
+// a few seconds, then fades out and removes itself.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "platform/DisplayObject.h"
+#include "platform/Services.h"
+#include "platform/Timer.h"
+
+class saveNotice : public vel::DisplayObject {
+public:
+    explicit saveNotice(vel::Runtime& rt);  // loads assets/layouts/saveNotice.json
+    ~saveNotice() override;
+
+    static constexpr double kShownMs = 5000;
+    static constexpr double kFadeSeconds = 0.5;
+
+private:
+    vel::Timer life_;  // shown for kShownMs, then it fades out
+    uint64_t frameCallback_ = 0;
+};
+
+// Shows the notice on top of the shell at the first failed save of the store (once per run).
+void wireSaveNotice(vel::DisplayObject& shell, vel::Store& store);
