@@ -10,7 +10,6 @@
 #include "engine/wheel/spinWheel.h"           // NOTE(catalogue)
 #include "machines/Machines.h"
 #include "platform/Runtime.h"
-#include "shell/Main.h"
 
 namespace {
 
@@ -58,8 +57,8 @@ double MachineScreen::maxBetBelow(double balance, double current) {
 
 // ---- construction and set-up -------------------------------------------------------------------
 
-MachineScreen::MachineScreen(Main& shell, const vel::MachineDefinition& def)
-    : vel::DisplayObject(shell.runtime(), std::string(def.screen)), prnt(&shell), def_(def) {
+MachineScreen::MachineScreen(MachineHost& host, const vel::MachineDefinition& def)
+    : vel::DisplayObject(host.hostRuntime(), std::string(def.screen)), host_(host), def_(def) {
     runtime().loadLayoutInto(*this, std::string(def.screen));
     auto el = [this](const char* path) { return &find(path); };
     buttonCont.group = el("buttonCont");
@@ -118,7 +117,7 @@ void MachineScreen::onAddedToStage() {
 }
 
 void MachineScreen::meOnStage() {
-    // 1. The shell is our parent link; the stage is the fixed design stage, stretched to fit.
+    // 1. The stage is the fixed design stage, stretched to fit.
     aspect = def_.invertedAspect ? vel::kStageHeight / vel::kStageWidth : vel::kStageWidth / vel::kStageHeight;
 
     // 2. Reel windows: the reel's x and width, y 65, 490 high, repeating the strip every
@@ -141,13 +140,13 @@ void MachineScreen::meOnStage() {
     on(buttonCont.betMaxBtn, [](MachineScreen* s) { s->maxAndSpin(); });
     on(buttonCont.settingBtn, [](MachineScreen* s) { s->openPayChart(); });
     on(buttonCont.videoBtn, [](MachineScreen* s) { s->showVideo(); });
-    on(buttonCont.leaderBoardBtn, [](MachineScreen* s) { s->prnt->showLeaderBoard(); });
+    on(buttonCont.leaderBoardBtn, [](MachineScreen* s) { s->host_.showLeaderBoard(); });
     on(settingBtn, [](MachineScreen* s) { s->openSettingPage(); });
-    on(soundOnOff, [](MachineScreen* s) { s->prnt->changeSoundStatus(); });
+    on(soundOnOff, [](MachineScreen* s) { s->host_.changeSoundStatus(); });
     // Every machine's house button leads to the lobby (the shell refuses while it is disabled).
-    on(lobbyBtn, [](MachineScreen* s) { s->prnt->gotoLobby(); });
+    on(lobbyBtn, [](MachineScreen* s) { s->host_.gotoLobby(); });
     // The sound switch shows the current setting from the start.
-    if (prnt->soundStatus == "off" && soundOnOff->numStates() >= 2) soundOnOff->gotoAndStop(2);
+    if (host_.soundOff() && soundOnOff->numStates() >= 2) soundOnOff->gotoAndStop(2);
 
     // 4. Texts.
     betText->setText(formatBet(betMoney));
@@ -162,7 +161,7 @@ void MachineScreen::meOnStage() {
     setAnimationsEmpty();
 
     // 7. Banner.
-    prnt->test1();
+    host_.showBanner();
 
     // 8. Layout test buttons (optional in a layout).
     for (const char* n : {"capabilities", "stageHeight", "reset"})
@@ -184,7 +183,7 @@ void MachineScreen::meOnStage() {
     hundredXImg->tween(1, pulse, {.repeat = -1, .yoyo = true});
 
     // 11. Level and bar, without animation (may level up at once).
-    diamondRequired = levelRequirement(prnt->ddSo.number("levelNumber").value_or(1));
+    diamondRequired = levelRequirement(host_.record().number("levelNumber").value_or(1));
     updateLevel(false);
 
     // 12. Wheel light and jackpot lights.
@@ -197,14 +196,14 @@ void MachineScreen::meOnStage() {
 
 // ---- record and services -----------------------------------------------------------------------
 
-double MachineScreen::balance() const { return prnt->ddSo.number("balance").value_or(0); }
+double MachineScreen::balance() const { return host_.record().number("balance").value_or(0); }
 
 void MachineScreen::setBalance(double b) {
-    prnt->ddSo.set("balance", b);
+    host_.record().set("balance", b);
     saveRecord();
 }
 
-void MachineScreen::saveRecord() { prnt->ddSo.save(); }
+void MachineScreen::saveRecord() { host_.record().save(); }
 
 void MachineScreen::play(const std::string& sound) {
     if (auto* a = runtime().services().audio) a->play(sound);
@@ -259,7 +258,7 @@ void MachineScreen::disableAutoSpin() {
     buttonCont.spinBtn->visible = true;
 }
 
-void MachineScreen::openSettingPage() { prnt->openSettingPage(true); }
+void MachineScreen::openSettingPage() { host_.openSettingPage(true); }
 
 void MachineScreen::openPayChart() {
     // The pay chart screens (gameOnePaychart ...) come with the pay-chart viewer.
@@ -277,11 +276,11 @@ void MachineScreen::alterLayout(const std::string& pressedName) {
         setHeight(height() * 1.15);
     } else if (pressedName == "capabilities") {
         if (auto* log = runtime().services().log)
-            log->line(vel::formatNumber(std::max(height(), double(prnt->realHeight))));
+            log->line(vel::formatNumber(std::max(height(), double(host_.realHeight()))));
     }
 }
 
-void MachineScreen::showVideo() { prnt->displayIncentivizedAd(0, 4999, this); }
+void MachineScreen::showVideo() { host_.displayIncentivizedAd(0, 4999, this); }
 
 // ---- spin cycle --------------------------------------------------------------------------------
 
@@ -447,7 +446,7 @@ void MachineScreen::checkPayout(double stop1, double stop2, double stop3) {
         beepSymbol();
         DONbtn->visible = true;
     }
-    if (prnt->doubleTimerActive) pay *= 2;
+    if (host_.doublingActive()) pay *= 2;
     if (singleMultiplier) {
         pay *= singleMultiplierVal;
         singleMultiplier = false;
@@ -536,9 +535,9 @@ void MachineScreen::countOver(double amount) {
         play("winEndSnd");
     }
     // 7.-8.
-    if (balance() <= 3) prnt->openMessageBox();
+    if (balance() <= 3) host_.openMessageBox();
     totalSpin += 1;
-    if (totalSpin == 1) prnt->openRatePage();
+    if (totalSpin == 1) host_.openRatePage();
 }
 
 void MachineScreen::replayWin() {
@@ -571,8 +570,7 @@ void MachineScreen::removeSpinWheel(double multiple) { spinWheelPrize(*this, mul
 // ---- levels ------------------------------------------------------------------------------------
 
 void MachineScreen::checkSpinStreak() {
-    prnt->totalSpins += 1;
-    if (std::fmod(double(prnt->totalSpins), 25.0) == 0) {
+    if (host_.addCountOver() % 25 == 0) {
         // Every 25th count-over belongs to the streak mini-game (its own issue): no diamonds.
         return;
     }
@@ -580,14 +578,14 @@ void MachineScreen::checkSpinStreak() {
 }
 
 void MachineScreen::updateDiamond() {
-    double d = prnt->ddSo.number("diamond").value_or(0) + diamondsForBet(betMoney);
-    prnt->ddSo.set("diamond", d);
+    double d = host_.record().number("diamond").value_or(0) + diamondsForBet(betMoney);
+    host_.record().set("diamond", d);
     saveRecord();
     updateLevel(true);
 }
 
 void MachineScreen::updateLevel(bool animate) {
-    auto& rec = prnt->ddSo;
+    auto& rec = host_.record();
     double diamond = rec.number("diamond").value_or(0);
     double level = rec.number("levelNumber").value_or(1);
     bool levelUp = false;
@@ -629,10 +627,10 @@ void MachineScreen::updateLevel(bool animate) {
             vel::TweenProps clear;
             clear.removeTint = true;
             levelBar->tween(0.1, clear);
-            double lvl = prnt->ddSo.number("levelNumber").value_or(1);
+            double lvl = host_.record().number("levelNumber").value_or(1);
             levelNumberDisplay->setText(formatBet(lvl));
             diamondRequired = levelRequirement(lvl);
-            moveBar(prnt->ddSo.number("diamond").value_or(0) / diamondRequired, animate);
+            moveBar(host_.record().number("diamond").value_or(0) / diamondRequired, animate);
         });
         openLevelUpMsg();
         return;
@@ -655,11 +653,11 @@ void MachineScreen::openLevelUpMsg() {
     if (!shouldOpenLevelUpPage) return;
     shouldOpenLevelUpPage = false;
     auto msg = std::make_unique<levelUpMsg>(runtime());
-    msg->showLevel(prnt->ddSo.number("levelNumber").value_or(1));
+    msg->showLevel(host_.record().number("levelNumber").value_or(1));
     levelUpMsg* page = add(std::move(msg));
     levelUpMsgPage = page;
     page->okBtn->onClick = page->guard([this, page](vel::PointerEvent&) { closeLevelUpMsg(page); });
-    prnt->loadInterAds();
+    host_.loadInterAds();
 }
 
 void MachineScreen::closeLevelUpMsg() {
@@ -671,21 +669,21 @@ void MachineScreen::closeLevelUpMsg(levelUpMsg* page) {
     page->okBtn->onClick = nullptr;
     if (levelUpMsgPage == page) levelUpMsgPage = nullptr;
     page->removeFromParent();
-    winMoney = prnt->ddSo.number("levelNumber").value_or(1) * 100;
+    winMoney = host_.record().number("levelNumber").value_or(1) * 100;
     disableButton();
     countWin(winMoney);
-    prnt->showInterAds();
+    host_.showInterAds();
 }
 
 // ---- the machines ------------------------------------------------------------------------------
 
-gameOne::gameOne(Main& shell) : MachineScreen(shell, vel::machineOne) {}
-gameFive::gameFive(Main& shell) : MachineScreen(shell, vel::machineFive) {}
+gameOne::gameOne(MachineHost& host) : MachineScreen(host, vel::machineOne) {}
+gameFive::gameFive(MachineHost& host) : MachineScreen(host, vel::machineFive) {}
 
-std::unique_ptr<MachineScreen> makeMachineScreen(Main& shell, int machineNumber) {
+std::unique_ptr<MachineScreen> makeMachineScreen(MachineHost& host, int machineNumber) {
     switch (machineNumber) {
-    case 1: return std::make_unique<gameOne>(shell);
-    case 5: return std::make_unique<gameFive>(shell);
-    default: return makeCatalogueScreen(shell, machineNumber);  // NOTE(catalogue)
+    case 1: return std::make_unique<gameOne>(host);
+    case 5: return std::make_unique<gameFive>(host);
+    default: return makeCatalogueScreen(host, machineNumber);  // NOTE(catalogue)
     }
 }

@@ -1,34 +1,34 @@
 // The machine screen every slot machine shares: the spin cycle, the controls and bet ladder, the
 // win presentation and settlement, and the level progression on a machine. A machine is this
 // screen bound to its layout (assets/layouts/<screen>.json, which extends machineScreen.json) and
-// to its pure definition (engine/reels/MachineDefinition.h); the screen never decides a pay itself.
+// to its pure definition (machines/MachineDefinition.h); the screen never decides a pay itself.
 //
 // Life of a screen: the shell builds it (makeMachineScreen), adds it as its child, and the set-up
-// (meOnStage) runs when it lands on the stage. It talks to the shell only through Main's members
-// listed in shell/Main.h, and the shell talks to it only through countWin and the elements
-// lobbyBtn, soundOnOff, timerDisp and buttonCont.videoBtn.
+// (meOnStage) runs when it lands on the stage. It talks to the game around it only through its
+// MachineHost (engine/MachineHost.h), and the shell talks to it only through countWin and the
+// elements lobbyBtn, soundOnOff, timerDisp and buttonCont.videoBtn.
 #pragma once
 #include <array>
 #include <memory>
 #include <string>
 
-#include "engine/reels/MachineDefinition.h"
+#include "engine/MachineHost.h"
+#include "machines/MachineDefinition.h"
 #include "platform/DisplayObject.h"
 #include "platform/Services.h"
 #include "platform/Timer.h"
 
-class Main;  // shell/Main.h
 class levelUpMsg;
 
 class MachineScreen : public vel::DisplayObject {
 public:
     // Loads the machine's layout (def.screen) into this element and finds every named element;
     // a missing one throws vel::LayoutError. Nothing is wired until the screen is on the stage.
-    MachineScreen(Main& shell, const vel::MachineDefinition& def);
+    MachineScreen(MachineHost& host, const vel::MachineDefinition& def);
     ~MachineScreen() override;
 
     const vel::MachineDefinition& definition() const { return def_; }
-    Main& shell() const { return *prnt; }
+    MachineHost& host() const { return host_; }
 
     // --- what the shell and the overlays call ------------------------------------------------------
     // Counts an amount up in at most ten 50 ms ticks and credits it at the end (countOver).
@@ -114,7 +114,6 @@ public:
     static double maxBetBelow(double balance, double current);  // highest rung strictly below, else current
 
     // --- state (names as the game's design gives them) ----------------------------------------------
-    Main* prnt = nullptr;
     double aspect = 0;
     double betMoney = 3;
     int betId = 0;
@@ -167,6 +166,7 @@ public:
     const vel::Evaluation& lastEvaluation() const { return lastEvaluation_; }
 
 private:
+    MachineHost& host_;
     const vel::MachineDefinition& def_;
     bool setUp_ = false;
     bool fastSpinActive_ = false;
@@ -186,12 +186,12 @@ private:
 // The machine screens of this release; the others follow the same pattern.
 class gameOne : public MachineScreen {
 public:
-    explicit gameOne(Main& shell);
+    explicit gameOne(MachineHost& host);
 };
 class gameFive : public MachineScreen {
 public:
-    explicit gameFive(Main& shell);
+    explicit gameFive(MachineHost& host);
 };
 
 // The screen of machine 1..10, or nullptr for a machine whose screen is not built yet.
-std::unique_ptr<MachineScreen> makeMachineScreen(Main& shell, int machineNumber);
+std::unique_ptr<MachineScreen> makeMachineScreen(MachineHost& host, int machineNumber);

@@ -1,6 +1,6 @@
 // Machine Eight: the wild `jackpot` (12 for one, 144 for two) and the plain wild `double` on every
 // reel; stop 7 is the wheel symbol on reel 3 and counts as `1bar` on reels 1 and 2.
-#include "engine/reels/RuleKit.h"
+#include "machines/RuleKit.h"
 #include "machines/Machines.h"
 
 namespace vel {

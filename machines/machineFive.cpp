@@ -1,7 +1,7 @@
 // Machine Five: two wilds (`jackpot` factor 3, `secondWild` factor 2) whose factors multiply, a
 // high group (red7, high3, high6, high9) and a bar group; stop 8 is the wheel symbol on reel 3
 // and counts as `1bar` on reels 1 and 2.
-#include "engine/reels/RuleKit.h"
+#include "machines/RuleKit.h"
 #include "machines/Machines.h"
 
 namespace vel {

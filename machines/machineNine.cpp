@@ -1,6 +1,6 @@
 // Machine Nine: the middle reel multiplies. Each stop is first turned into an evaluated value that
 // depends on the reel (reel 2's jackpot is 10, its multipliers 6 and 9); the rules then read those.
-#include "engine/reels/RuleKit.h"
+#include "machines/RuleKit.h"
 #include "machines/Machines.h"
 
 namespace vel {

@@ -1,6 +1,6 @@
 // Machines One and Ten: one wild (`jackpot`) with factors J and J x J, three bars, `cherry`, and the
 // wheel symbol that counts as `1bar` on reels 1 and 2. Ten is One without `red7`, factors 7 and 49.
-#include "engine/reels/RuleKit.h"
+#include "machines/RuleKit.h"
 #include "machines/Machines.h"
 
 namespace vel {

@@ -1,7 +1,7 @@
 // Machines Three and Four: thirteen stops of six symbol classes, nudges onto bars, and a wild
 // `jackpot` with factor J (2 on Three, 3 on Four). Stop 8 is `lowBar` on reels 1 and 2 and the
 // wheel symbol on reel 3.
-#include "engine/reels/RuleKit.h"
+#include "machines/RuleKit.h"
 #include "machines/Machines.h"
 
 namespace vel {

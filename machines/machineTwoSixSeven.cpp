@@ -1,6 +1,6 @@
 // Machines Two, Six and Seven: one design with a `multiplier` on reel 3 (factor M) and a wild
 // `jackpot` (factor J per jackpot). On reels 1 and 2 stop 6 counts as `2bar` and stop 7 as `1bar`.
-#include "engine/reels/RuleKit.h"
+#include "machines/RuleKit.h"
 #include "machines/Machines.h"
 
 namespace vel {

@@ -43,7 +43,7 @@ Main::Main(vel::Runtime& rt)
     : vel::DisplayObject(rt, "Main"), doubleCountTimer(rt, 1000, 0), timerLeft(rt, 1000, 0) {
     const auto& s = rt.services();
     // 1. The player record.
-    ddSo = s.store ? s.store->open(kRecordName) : vel::Record(nullptr, kRecordName);
+    record_ = s.store ? s.store->open(kRecordName) : vel::Record(nullptr, kRecordName);
 
     // 2. The app's lifecycle.
     if (s.lifecycle) {
@@ -78,7 +78,7 @@ void Main::log(const std::string& line) {
     if (auto* l = runtime().services().log) l->line(line);
 }
 
-void Main::saveRecord() { ddSo.save(); }
+void Main::saveRecord() { record_.save(); }
 
 // ------------------------------------------------------------------------------------------------
 // Start-up
@@ -95,22 +95,22 @@ void Main::meOnStage() {
     repairRecord();
 
     // 6. Diamonds.
-    auto diamond = ddSo.number("diamond");
+    auto diamond = record_.number("diamond");
     if (!diamond || *diamond < 1) {
-        ddSo.set("diamond", 0.0);
+        record_.set("diamond", 0.0);
         saveRecord();
     }
     // 7. The splash.
     addSplashScreen();
     // 8. Balance.
-    auto balance = ddSo.number("balance");
+    auto balance = record_.number("balance");
     if (!balance || *balance <= 0) {
-        ddSo.set("balance", kStartBalance);
+        record_.set("balance", kStartBalance);
         saveRecord();
     }
     // 9. Starts after the first.
-    auto totalOpen = ddSo.number("totalOpen");
-    ddSo.set("totalOpen", totalOpen ? *totalOpen + 1 : 0.0);
+    auto totalOpen = record_.number("totalOpen");
+    record_.set("totalOpen", totalOpen ? *totalOpen + 1 : 0.0);
     saveRecord();
 
     // 10. The ad manager (adSelector) belongs to the ad issue; until then no ads are requested.
@@ -130,14 +130,14 @@ void Main::meOnStage() {
 void Main::repairRecord() {
     bool changed = false;
     auto wholeNumber = [&](const char* key, double lowest, bool clampLow) {
-        if (!ddSo.has(key)) return;
-        vel::Value v = ddSo.get(key);
+        if (!record_.has(key)) return;
+        vel::Value v = record_.get(key);
         std::optional<double> n;
         if (auto* d = std::get_if<double>(&v)) n = *d;
         if (auto* t = std::get_if<std::string>(&v)) n = numberFromText(*t);
         if (!n || !std::isfinite(*n)) {
             log(std::string("record: ") + key + " held " + vel::formatValue(v) + "; dropped");
-            ddSo.erase(key);
+            record_.erase(key);
             changed = true;
             return;
         }
@@ -145,7 +145,7 @@ void Main::repairRecord() {
         if (clampLow && r < lowest) r = lowest;
         if (!std::holds_alternative<double>(v) || r != *n) {
             log(std::string("record: ") + key + " held " + vel::formatValue(v) + "; now " + vel::formatNumber(r));
-            ddSo.set(key, r);
+            record_.set(key, r);
             changed = true;
         }
     };
@@ -156,28 +156,28 @@ void Main::repairRecord() {
 
     auto dropUnless = [&](const char* key, auto typeTag) {
         using T = decltype(typeTag);
-        if (!ddSo.has(key)) return;
-        vel::Value v = ddSo.get(key);
+        if (!record_.has(key)) return;
+        vel::Value v = record_.get(key);
         if (std::holds_alternative<T>(v)) return;
         // A boolean or date-time stored as text is read back; anything else counts as absent.
         if (auto* t = std::get_if<std::string>(&v)) {
             if constexpr (std::is_same_v<T, bool>) {
                 if (*t == "true" || *t == "false") {
-                    ddSo.set(key, *t == "true");
+                    record_.set(key, *t == "true");
                     changed = true;
                     return;
                 }
             }
             if constexpr (std::is_same_v<T, vel::DateTime>) {
                 if (auto d = vel::parseIso(*t)) {
-                    ddSo.set(key, *d);
+                    record_.set(key, *d);
                     changed = true;
                     return;
                 }
             }
         }
         log(std::string("record: ") + key + " held " + vel::formatValue(v) + "; dropped");
-        ddSo.erase(key);
+        record_.erase(key);
         changed = true;
     };
     dropUnless("notificationStatus", bool{});
@@ -268,9 +268,9 @@ void Main::addLobby() {
     // 4. The hourly bonus shows itself once it knows its state.
     page.hourlyBonusMc->visible = false;
     // 5. Credits.
-    page.totalCredits->setText(formatNumber(ddSo.number("balance").value_or(0)));
+    page.totalCredits->setText(formatNumber(record_.number("balance").value_or(0)));
     // 6.-7. Tiles by the unlock table; the level is read before updateLevel writes its default.
-    const auto level = ddSo.number("levelNumber");
+    const auto level = record_.number("levelNumber");
     for (const LobbyTile& row : kLobbyTiles) {
         vel::DisplayObject& tile = page.tile(row.tile);
         vel::DisplayObject& lock = page.lockOf(row.tile);
@@ -283,7 +283,7 @@ void Main::addLobby() {
         lock.gotoAndStop(2);
     }
     // 8. A stored "off" mutes the lobby.
-    if (ddSo.text("soundStatus").value_or("") == "off") {
+    if (record_.text("soundStatus").value_or("") == "off") {
         if (auto* a = runtime().services().audio) a->setVolume(0);
     }
     // 9. Hourly bonus.
@@ -300,29 +300,19 @@ void Main::updateLevel() {
     if (!lobbyPage) return;
     lobby& page = *lobbyPage;
     page.levelMask->scaleX = 0;
-    if (!ddSo.has("levelNumber")) {
-        ddSo.set("levelNumber", 1.0);
+    if (!record_.has("levelNumber")) {
+        record_.set("levelNumber", 1.0);
         saveRecord();
     }
-    const double level = ddSo.number("levelNumber").value_or(1);
+    const double level = record_.number("levelNumber").value_or(1);
     page.levelNumberDisplay->setText(vel::formatNumber(level));
     const double required = levelRequirement(level);
-    const double progress = ddSo.number("diamond").value_or(0) / required;
+    const double progress = record_.number("diamond").value_or(0) / required;
     // The bar cannot show more than full (a record may hold more diamonds than the level needs
     // until the next count-over raises the level).
     page.levelMask->scaleX = std::clamp(progress, 0.0, 1.0);
 }
 
-void Main::openGameOne() { openMachine(1); }
-void Main::openGameTwo() { openMachine(2); }
-void Main::openGameThree() { openMachine(3); }
-void Main::openGameFour() { openMachine(4); }
-void Main::openGameFive() { openMachine(5); }
-void Main::openGameSix() { openMachine(6); }
-void Main::openGameSeven() { openMachine(7); }
-void Main::openGameEight() { openMachine(8); }
-void Main::openGameNine() { openMachine(9); }
-void Main::openGameTen() { openMachine(10); }
 
 void Main::openMachine(int machineNumber) {
     if (gameOnePage || !lobbyPage) return;  // a machine is already open (a double tap)
@@ -346,7 +336,7 @@ void Main::openMachine(int machineNumber) {
     showInterAds();
 }
 
-void Main::gotoLobby(vel::PointerEvent*) {
+void Main::gotoLobby() {
     if (!gameOnePage || !gameOnePage->lobbyBtn || !gameOnePage->lobbyBtn->input) return;
     // 1. Silence.
     if (auto* a = runtime().services().audio) a->stopAll();
@@ -362,7 +352,7 @@ void Main::gotoLobby(vel::PointerEvent*) {
 // ------------------------------------------------------------------------------------------------
 // Sound switch and notification arrival
 
-void Main::changeSoundStatus(vel::PointerEvent*) {
+void Main::changeSoundStatus() {
     const bool turnOff = soundStatus == "on";
     soundStatus = turnOff ? "off" : "on";
     if (auto* a = runtime().services().audio) a->setVolume(turnOff ? 0 : 1);
@@ -384,10 +374,12 @@ void Main::removeSettingPage() {
     if (settingPage) settingPage->removeFromParent();
     settingPage = nullptr;
 }
-void Main::showLeaderBoard(vel::PointerEvent*) {}
+void Main::showLeaderBoard() {}
 void Main::removeLeaderBoard() { leaderBoardOn = false; }
 void Main::checkHourlyBonus() {}
-void Main::test1() {}
+void Main::showBanner() {}
+void Main::hideBanner() {}
+void Main::unHideBanner() {}
 void Main::loadInterAds() {}
 void Main::showInterAds() {}
 void Main::adForMini(bool) {}

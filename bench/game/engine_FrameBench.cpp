@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/MachineScreen.h"
-#include "platform/headless/GameRoot.h"
+#include "app/GameRoot.h"
 #include "platform/headless/Harness.h"
 #include "shell/Main.h"
 

@@ -3,7 +3,6 @@
 #include "engine/MachineScreen.h"
 #include "engine/wheel/spinWheelPopUp.h"
 #include "platform/Runtime.h"
-#include "shell/Main.h"
 
 namespace {
 
@@ -61,7 +60,7 @@ void spinWheelStart(MachineScreen& s) {
               })});
     // 4. At once: the interstitial is prepared, auto-spin ends, the controls stay locked and the
     //    spin that triggered the wheel can no longer be gambled.
-    s.prnt->loadInterAds();
+    s.host().loadInterAds();
     s.disableAutoSpin();
     s.disableButton();
     s.DONbtn->visible = false;
@@ -100,7 +99,7 @@ spinWheel::spinWheel(vel::Runtime& rt) : vel::DisplayObject(rt, "spinWheel") {
 spinWheel::~spinWheel() { stopSound(spinChannel_); }
 
 void spinWheel::onAddedToStage() {
-    prnt = dynamic_cast<MachineScreen*>(parent());
+    machine = dynamic_cast<MachineScreen*>(parent());
     vel::TweenProps round;
     round.rotation = 360;
     roller->rotation = 0;
@@ -123,6 +122,6 @@ void spinWheel::spinTheWheel() {
 
 void spinWheel::spinEnded() {
     stopSound(spinChannel_);
-    if (prnt) prnt->removeSpinWheel(kPrizes[size_t(winId)]);
+    if (machine) machine->removeSpinWheel(kPrizes[size_t(winId)]);
     playSound(runtime(), "wheelSpinEndSnd");
 }

@@ -1,4 +1,4 @@
-// The catalogue's screens on the engine tests' shell stand-in: spins that land where a test wants
+// The catalogue's screens on the engine tests' fake host: spins that land where a test wants
 // on any machine (two-range draws included), watched tick by tick through the screen.
 #pragma once
 #include <algorithm>

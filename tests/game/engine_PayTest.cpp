@@ -159,7 +159,7 @@ TEST_F(MachineFixture, ALosingSpinShowsNoHighlightAndStillCounts) {
         EXPECT_FALSE(a->visible);
         EXPECT_EQ(a->currentLabel(), "empty");
     }
-    EXPECT_EQ(shell->totalSpins, 1);
+    EXPECT_EQ(host->countOvers, 1);
     EXPECT_EQ(stored("diamond"), 1);
     auto sounds = h.allCalls("sound");
     EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "play winEndSnd"), 0);
@@ -168,7 +168,7 @@ TEST_F(MachineFixture, ALosingSpinShowsNoHighlightAndStillCounts) {
 
 TEST_F(MachineFixture, DoublingAndAPendingMultiplierApplyToASpinsPayOnly) {
     open(1);
-    shell->doubleTimerActive = true;
+    host->doubleTimerActive = true;
     s->singleMultiplier = true;
     s->singleMultiplierVal = 6;
     spin({1, 1, 1});  // 30 x bet 3

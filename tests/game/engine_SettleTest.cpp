@@ -7,8 +7,6 @@
 
 namespace {
 
-int calls(const std::string& name) { return int(std::count(shellCalls().begin(), shellCalls().end(), name)); }
-
 TEST_F(MachineFixture, APayOfTwentyFiveCountsInStepsOfThree) {
     open(5, 1000);
     h.runtime().runEvent([&] { s->countWin(25); });
@@ -218,12 +216,12 @@ TEST_F(MachineFixture, OpeningTheScreenCanLevelUpAtOnce) {
 
 TEST_F(MachineFixture, TheTwentyFifthCountOverAddsNoDiamonds) {
     open(5, 1000, 1, 10);
-    shell->totalSpins = 23;
+    host->countOvers = 23;
     spin({0, 1, 2});
     EXPECT_EQ(stored("diamond"), 11);
     spin({0, 1, 2});  // the 25th
     EXPECT_EQ(stored("diamond"), 11);
-    EXPECT_EQ(shell->totalSpins, 25);
+    EXPECT_EQ(host->countOvers, 25);
     spin({0, 1, 2});
     EXPECT_EQ(stored("diamond"), 12);
 }

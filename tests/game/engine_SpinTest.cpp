@@ -160,9 +160,9 @@ TEST_F(MachineFixture, ControlsStayDisabledFromSpinStartToTheEndOfTheCount) {
     EXPECT_FALSE(s->controlsEnabled());
     h.advance(50);
     EXPECT_TRUE(s->controlsEnabled());
-    EXPECT_EQ(std::count(shellCalls().begin(), shellCalls().end(), "gotoLobby"), 0);
+    EXPECT_EQ(calls("gotoLobby"), 0);
     h.tap("gameFive.lobbyBtn");
-    EXPECT_EQ(std::count(shellCalls().begin(), shellCalls().end(), "gotoLobby"), 1);
+    EXPECT_EQ(calls("gotoLobby"), 1);
 }
 
 TEST_F(MachineFixture, TheSpinButtonStartsASpinThroughHitTesting) {
@@ -192,41 +192,41 @@ TEST_F(MachineFixture, SetUpWiresTheScreen) {
         EXPECT_EQ(s->reels[i]->wrapWindow()->height, 490);
         EXPECT_EQ(s->reels[i]->wrapPeriod(), 2000);
     }
-    EXPECT_EQ(shellCalls().front(), "test1");
+    EXPECT_EQ(host->calls.front(), "showBanner");
     EXPECT_TRUE(s->hundredXImg->hasTweens());
     h.tap("gameFive.settingBtn");
     h.tap("gameFive.buttonCont.videoBtn");
     h.tap("gameFive.buttonCont.leaderBoardBtn");
     h.tap("gameFive.soundOnOff");
-    std::vector<std::string> expect{"test1", "openSettingPage true", "displayIncentivizedAd", "showLeaderBoard",
+    std::vector<std::string> expect{"showBanner", "openSettingPage true", "displayIncentivizedAd", "showLeaderBoard",
                                     "changeSoundStatus"};
-    EXPECT_EQ(shellCalls(), expect);
+    EXPECT_EQ(host->calls, expect);
 }
 
 TEST_F(MachineFixture, TheSoundSwitchShowsTheRunsSettingWhenTheMachineOpens) {
     h.setRecordValue("balance", 100.0);
     h.start();
-    shell = static_cast<Main*>(&h.root());
-    shell->ddSo = h.store().open("myScoresObject");
-    shell->soundStatus = "off";
-    auto screen = makeMachineScreen(*shell, 1);
+    host = static_cast<FakeHost*>(&h.root());
+    host->playerRecord = h.store().open("myScoresObject");
+    host->soundStatus = "off";
+    auto screen = makeMachineScreen(*host, 1);
     s = screen.get();
-    h.runtime().runEvent([&] { shell->addChild(std::move(screen)); });
+    h.runtime().runEvent([&] { host->addChild(std::move(screen)); });
     EXPECT_EQ(s->soundOnOff->currentState(), 2);
 }
 
 TEST_F(MachineFixture, TheFactoryKnowsMachinesOneToTen) {
     open(5);
     EXPECT_NE(dynamic_cast<gameFive*>(s), nullptr);
-    EXPECT_NE(dynamic_cast<gameOne*>(makeMachineScreen(*shell, 1).get()), nullptr);
+    EXPECT_NE(dynamic_cast<gameOne*>(makeMachineScreen(*host, 1).get()), nullptr);
     // Every machine number builds the screen of its own definition, named after it.
     for (int n = 1; n <= 10; ++n) {
-        auto m = makeMachineScreen(*shell, n);
+        auto m = makeMachineScreen(*host, n);
         ASSERT_NE(m, nullptr) << n;
         EXPECT_EQ(m->definition().number, n);
         EXPECT_EQ(m->name(), std::string(m->definition().screen)) << n;
     }
-    for (int n : {-1, 0, 11}) EXPECT_EQ(makeMachineScreen(*shell, n), nullptr) << n;
+    for (int n : {-1, 0, 11}) EXPECT_EQ(makeMachineScreen(*host, n), nullptr) << n;
 }
 
 } // namespace

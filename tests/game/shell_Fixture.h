@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/MachineScreen.h"
-#include "platform/headless/GameRoot.h"
+#include "app/GameRoot.h"
 #include "platform/headless/Harness.h"
 #include "shell/Lobby.h"
 #include "shell/Main.h"

@@ -163,8 +163,8 @@ TEST_F(LobbyTest, MachineOnesHouseButtonLeadsToTheLobbyToo) {
 TEST_F(LobbyTest, LevelReachedInAMachineShowsOnTheNextLobby) {
     startToLobby();
     openFive();
-    shell().ddSo.set("levelNumber", 3.0);
-    shell().ddSo.save();
+    shell().record().set("levelNumber", 3.0);
+    shell().record().save();
     EXPECT_TRUE(h.tap("gameFive.lobbyBtn"));
     h.advance(4000);
     EXPECT_EQ(h.find("lobby.iconHolder.lockedOrUnlocked3").currentState(), 2);

@@ -18,7 +18,7 @@ struct Wheel : CatalogueFixture {
         press(s->buttonCont.spinBtn);
     }
     spinWheelPopUp* popUp() { return dynamic_cast<spinWheelPopUp*>(s->spinPopUpPage); }
-    int count(const std::string& call) { return int(std::count(shellCalls().begin(), shellCalls().end(), call)); }
+    int count(const std::string& call) { return calls(call); }
 };
 
 TEST_F(Wheel, TimelineAndPrizeOfSegmentEightOnMachineOne) {
@@ -109,7 +109,7 @@ TEST_F(Wheel, CollectingDuringTheCountUpPaysTheWholePrize) {
 
 TEST_F(Wheel, ThePrizeIsNotDoubledByTheRewardedVideo) {
     triggerOnOne(8, {3, 3, 6});
-    shell->doubleTimerActive = true;
+    host->doubleTimerActive = true;
     h.advance(1750 + 500 + 6500 + 1000);
     ASSERT_NE(popUp(), nullptr);
     EXPECT_EQ(popUp()->prize(), 4000);
@@ -186,7 +186,7 @@ TEST_F(Wheel, StandAloneOverlayTurnsAndHandsItsPrizeToTheMachine) {
     open(1);
     spinWheel* sw = nullptr;
     h.runtime().runEvent([&] { sw = s->add(std::make_unique<spinWheel>(h.runtime())); });
-    EXPECT_EQ(sw->prnt, s);
+    EXPECT_EQ(sw->machine, s);
     h.advance(1000);
     EXPECT_NEAR(sw->roller->rotation, 180, 2);  // 360 degrees every 2 s, linear
     EXPECT_NEAR(sw->light1->alpha, 0.5, 0.02);  // to 0 over 2 s, linear
@@ -217,8 +217,8 @@ TEST_F(Wheel, StandAloneOverlayTurnsAndHandsItsPrizeToTheMachine) {
 TEST_F(Wheel, StandAloneOverlayWithoutAMachineParentDoesNothingHarmful) {
     open(1);
     spinWheel* sw = nullptr;
-    h.runtime().runEvent([&] { sw = shell->add(std::make_unique<spinWheel>(h.runtime())); });
-    EXPECT_EQ(sw->prnt, nullptr);
+    h.runtime().runEvent([&] { sw = host->add(std::make_unique<spinWheel>(h.runtime())); });
+    EXPECT_EQ(sw->machine, nullptr);
     press(sw->spinWheelBtn);
     h.advance(6000);
     EXPECT_EQ(s->spinPopUpPage, nullptr);

@@ -1,5 +1,5 @@
 // Every machine's pay examples, jackpot-animation lines, wheel triggers and highlight rules.
-#include "engine/reels/MachineDefinition.h"
+#include "machines/MachineDefinition.h"
 
 #include <gtest/gtest.h>
 

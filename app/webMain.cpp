@@ -20,10 +20,10 @@
 #include "WebServices.h"
 
 #ifdef VELMORA_HAS_TEST_SCREEN
-#include "platform/headless/TestScreen.h"
+#include "platform/TestScreen.h"
 #endif
 #ifdef VELMORA_HAS_GAME
-#include "platform/headless/GameRoot.h"
+#include "app/GameRoot.h"
 #endif
 
 namespace {
