@@ -8,6 +8,8 @@
 #include "engine/LevelUpMsg.h"
 #include "engine/screens/catalogueScreens.h"  // NOTE(catalogue)
 #include "engine/wheel/spinWheel.h"           // NOTE(catalogue)
+#include "machines/Catalogue.h"
+#include "machines/Levels.h"
 #include "machines/Machines.h"
 #include "platform/Runtime.h"
 
@@ -39,8 +41,6 @@ double MachineScreen::diamondsForBet(double bet) {
         if (bet < bounds[i]) return double(i + 1);
     return 12;
 }
-
-double MachineScreen::levelRequirement(double levelNumber) { return std::min(levelNumber * 50, 900.0); }
 
 double MachineScreen::lowerBetFor(double balance) {
     for (size_t i = 0; i + 1 < kBetArray.size(); ++i)
@@ -183,7 +183,7 @@ void MachineScreen::meOnStage() {
     hundredXImg->tween(1, pulse, {.repeat = -1, .yoyo = true});
 
     // 11. Level and bar, without animation (may level up at once).
-    diamondRequired = levelRequirement(host_.record().number("levelNumber").value_or(1));
+    diamondRequired = vel::levelRequirement(host_.record().number("levelNumber").value_or(1));
     updateLevel(false);
 
     // 12. Wheel light and jackpot lights.
@@ -629,7 +629,7 @@ void MachineScreen::updateLevel(bool animate) {
             levelBar->tween(0.1, clear);
             double lvl = host_.record().number("levelNumber").value_or(1);
             levelNumberDisplay->setText(formatBet(lvl));
-            diamondRequired = levelRequirement(lvl);
+            diamondRequired = vel::levelRequirement(lvl);
             moveBar(host_.record().number("diamond").value_or(0) / diamondRequired, animate);
         });
         openLevelUpMsg();
@@ -646,7 +646,7 @@ void MachineScreen::updateLevel(bool animate) {
         untint.removeTint = true;
         levelBar->tween(0.1, untint, {.delay = 1});
     }
-    diamondRequired = levelRequirement(level);
+    diamondRequired = vel::levelRequirement(level);
 }
 
 void MachineScreen::openLevelUpMsg() {
@@ -681,9 +681,14 @@ gameOne::gameOne(MachineHost& host) : MachineScreen(host, vel::machineOne) {}
 gameFive::gameFive(MachineHost& host) : MachineScreen(host, vel::machineFive) {}
 
 std::unique_ptr<MachineScreen> makeMachineScreen(MachineHost& host, int machineNumber) {
+    const vel::CatalogueEntry* entry = vel::catalogueEntry(machineNumber);
+    if (!entry) return nullptr;
     switch (machineNumber) {
     case 1: return std::make_unique<gameOne>(host);
     case 5: return std::make_unique<gameFive>(host);
-    default: return makeCatalogueScreen(host, machineNumber);  // NOTE(catalogue)
+    default:
+        if (auto screen = makeCatalogueScreen(host, machineNumber)) return screen;  // NOTE(catalogue)
     }
+    // A catalogued machine without a screen class of its own is the shared screen on its definition.
+    return std::make_unique<MachineScreen>(host, *entry->definition);
 }

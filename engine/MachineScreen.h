@@ -109,7 +109,6 @@ public:
     // The bet as shown in betText: a plain number without grouping.
     static std::string formatBet(double bet);
     static double diamondsForBet(double bet);
-    static double levelRequirement(double levelNumber);  // min(level x 50, 900)
     static double lowerBetFor(double balance);           // highest rung not above the balance, 3 below 10
     static double maxBetBelow(double balance, double current);  // highest rung strictly below, else current
 

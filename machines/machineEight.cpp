@@ -124,7 +124,6 @@ constexpr std::array<std::string_view, 8> kStrip{"jackpot", "red7", "1bar", "che
 
 constinit const MachineDefinition machineEight{
     .name = "eight", .number = 8, .screen = "gameEight", .paychart = "gameEightPaychart",
-    .lobbyTile = "game9", .lockIndicator = "lockedOrUnlocked9", .unlockLevel = 27,
     .symbols = sameStrip(kStrip), .topStop = 7, .baseOffset = 247,
     .freeDraw = {7}, .forcedThreshold = 15, .bands = kBands,
     .landingLights = {StopSet{0, 6}, StopSet{0, 6}, StopSet{0, 6}},

@@ -120,7 +120,6 @@ constexpr std::array<std::string_view, 10> kStrip{"jackpot", "red7", "1bar", "hi
 
 constinit const MachineDefinition machineFive{
     .name = "five", .number = 5, .screen = "gameFive", .paychart = "gameFivePaychart",
-    .lobbyTile = "game2", .lockIndicator = "lockedOrUnlocked2", .unlockLevel = 1,
     .symbols = sameStrip(kStrip), .topStop = 9, .baseOffset = 235,
     .freeDraw = {9}, .forcedThreshold = 15, .bands = kBands,
     .landingLights = {StopSet{0, 7}, StopSet{0, 7}, StopSet{0, 7}},

@@ -170,7 +170,6 @@ constexpr std::array<std::array<std::string_view, kMaxTopStop + 1>, 3> kStrips{{
 
 constinit const MachineDefinition machineNine{
     .name = "nine", .number = 9, .screen = "gameNine", .paychart = "gameNinePaychart",
-    .lobbyTile = "game7", .lockIndicator = "lockedOrUnlocked7", .unlockLevel = 15,
     .symbols = kStrips, .topStop = 8, .baseOffset = 247,
     .freeDraw = {8}, .forcedThreshold = 15, .bands = kBands,
     .landingLights = {StopSet{0}, StopSet{0, 6, 8}, StopSet{0}},

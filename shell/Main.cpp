@@ -8,6 +8,8 @@
 #include <type_traits>
 
 #include "engine/MachineScreen.h"
+#include "machines/Catalogue.h"
+#include "machines/Levels.h"
 #include "shell/Lobby.h"
 #include "shell/SplashScreen.h"
 
@@ -32,12 +34,6 @@ std::optional<double> numberFromText(const std::string& s) {
 }
 
 } // namespace
-
-// Lobby tiles in the order of the unlock table: tile, machine, level.
-const Main::LobbyTile Main::kLobbyTiles[10] = {
-    {2, 5, 1},   {3, 1, 3},   {1, 2, 6},   {10, 10, 9}, {8, 7, 12},
-    {7, 9, 15},  {4, 6, 18},  {5, 3, 21},  {6, 4, 24},  {9, 8, 27},
-};
 
 Main::Main(vel::Runtime& rt)
     : vel::DisplayObject(rt, "Main"), doubleCountTimer(rt, 1000, 0), timerLeft(rt, 1000, 0) {
@@ -250,13 +246,6 @@ void Main::onExitDialog(const std::string& label) {
 
 std::string Main::formatNumber(double amount) { return vel::formatEnUs(amount); }
 
-bool Main::tileUnlocked(const LobbyTile& row, std::optional<double> levelNumber) {
-    if (row.fromLevel <= 1) return true;
-    return levelNumber && *levelNumber >= row.fromLevel;
-}
-
-double Main::levelRequirement(double levelNumber) { return std::min(levelNumber * 50, 900.0); }
-
 void Main::addLobby() {
     // 1. The splash goes.
     if (splashPage) splashPage->removeFromParent();
@@ -269,16 +258,16 @@ void Main::addLobby() {
     page.hourlyBonusMc->visible = false;
     // 5. Credits.
     page.totalCredits->setText(formatNumber(record_.number("balance").value_or(0)));
-    // 6.-7. Tiles by the unlock table; the level is read before updateLevel writes its default.
+    // 6.-7. Tiles by the catalogue; the level is read before updateLevel writes its default.
     const auto level = record_.number("levelNumber");
-    for (const LobbyTile& row : kLobbyTiles) {
-        vel::DisplayObject& tile = page.tile(row.tile);
-        vel::DisplayObject& lock = page.lockOf(row.tile);
-        if (!tileUnlocked(row, level)) {
+    for (const vel::CatalogueEntry& row : vel::catalogue()) {
+        vel::DisplayObject& tile = page.tile(row.lobbyTile);
+        vel::DisplayObject& lock = page.lockOf(row.lobbyTile);
+        if (!vel::tileUnlocked(row, level)) {
             tile.onClick = nullptr;
             continue;
         }
-        const int machine = row.machine;
+        const int machine = row.number();
         tile.onClick = page.guard([this, machine](vel::PointerEvent&) { openMachine(machine); });
         lock.gotoAndStop(2);
     }
@@ -306,7 +295,7 @@ void Main::updateLevel() {
     }
     const double level = record_.number("levelNumber").value_or(1);
     page.levelNumberDisplay->setText(vel::formatNumber(level));
-    const double required = levelRequirement(level);
+    const double required = vel::levelRequirement(level);
     const double progress = record_.number("diamond").value_or(0) / required;
     // The bar cannot show more than full (a record may hold more diamonds than the level needs
     // until the next count-over raises the level).

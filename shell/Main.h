@@ -69,18 +69,6 @@ public:
     // The shared credit formatter: "en-US" digit grouping (5000 -> "5,000").
     static std::string formatNumber(double amount);
 
-    // The lobby unlock table: tile index (game1..game10) -> machine and level.
-    struct LobbyTile {
-        int tile;          // gameN / lockedOrUnlockedN
-        int machine;       // machine number opened
-        double fromLevel;  // unlocked when levelNumber >= this (1: always)
-    };
-    static const LobbyTile kLobbyTiles[10];  // in the table's order; row 0 is always open
-    // Whether a tile row is unlocked for a stored level (absent: only row 0).
-    static bool tileUnlocked(const LobbyTile& row, std::optional<double> levelNumber);
-    // Diamonds that fill the level bar: levelNumber x 50, at most 900.
-    static double levelRequirement(double levelNumber);
-
     // --- shell state (not persisted) ----------------------------------------------------------------
     std::string whatsOpen;                  // "", "lobby" or "machine"
     splashScreen* splashPage = nullptr;     // while the splash is shown

@@ -41,6 +41,30 @@ TEST_P(Catalogue, OpensItsOwnScreenWithItsOwnStrip) {
     EXPECT_EQ(s->reels[0]->y, d.baseOffset);
 }
 
+// Every stop of every reel strip in the machine's layout shows the definition's symbol at that stop,
+// so the pictures a player sees and the symbols that are paid cannot drift apart. Where a machine's
+// rules count a stop as another symbol on a reel, the layout may show that symbol instead
+// (docs/art.md): only at those stops.
+TEST_P(Catalogue, EveryStripStopShowsTheDefinitionsSymbol) {
+    struct CountsAs {
+        int machine, reel, stop;
+        const char* symbol;
+    };
+    static constexpr CountsAs kCountsAs[] = {{9, 1, 6, "2bar"}, {9, 3, 6, "2bar"}, {9, 1, 8, "1bar"}};
+    open(GetParam());
+    const vel::MachineDefinition& d = s->definition();
+    std::string folder = "machines/" + std::string(d.name) + "/";
+    for (int reel = 1; reel <= 3; ++reel)
+        for (int stop = 0; stop <= d.topStop; ++stop) {
+            std::string shown = stripPicture(*s, reel, stop);
+            std::string expected = folder + std::string(d.symbolName(reel, stop)) + ".svg";
+            for (const CountsAs& c : kCountsAs)
+                if (c.machine == d.number && c.reel == reel && c.stop == stop && shown == folder + c.symbol + ".svg")
+                    expected = shown;
+            EXPECT_EQ(shown, expected) << d.screen << " reel " << reel << " stop " << stop;
+        }
+}
+
 // With the pointer at the top, the label under it when the wheel rests at a segment's angle shows
 // that segment's prize: the wheel picture agrees with the machine's tables on every machine.
 TEST_P(Catalogue, WheelLabelsAgreeWithThePrizeTable) {
@@ -70,13 +94,13 @@ struct LobbyButton : CatalogueFixture, ::testing::WithParamInterface<int> {};
 TEST_P(LobbyButton, LeadsToTheLobbyOnlyWhileIdle) {
     open(GetParam());
     press(s->lobbyBtn);
-    EXPECT_EQ(std::count(shellCalls().begin(), shellCalls().end(), "gotoLobby"), 1);
+    EXPECT_EQ(calls("gotoLobby"), 1);
     queueStops({1.5, 1.5, 1.5});
     press(s->buttonCont.spinBtn);
     h.advance(1000);
     press(s->lobbyBtn);  // mid-spin: the shell refuses, the button takes no input
     EXPECT_FALSE(s->lobbyBtn->input);
-    EXPECT_EQ(std::count(shellCalls().begin(), shellCalls().end(), "gotoLobby"), 1);
+    EXPECT_EQ(calls("gotoLobby"), 1);
 }
 INSTANTIATE_TEST_SUITE_P(Catalogue, LobbyButton, ::testing::Values(2, 3, 4, 6, 7, 8, 9, 10));
 
@@ -85,13 +109,13 @@ TEST_F(CatalogueFixture, FactoryBuildsEachCatalogueClass) {
     std::map<int, std::string> screens{{2, "gameTwo"},   {3, "gameThree"}, {4, "gameFour"}, {6, "gameSix"},
                                        {7, "gameSeven"}, {8, "gameEight"}, {9, "gameNine"}, {10, "gameTen"}};
     for (auto& [n, name] : screens) {
-        auto screen = makeMachineScreen(*shell, n);
+        auto screen = makeMachineScreen(*host, n);
         ASSERT_NE(screen, nullptr) << n;
         EXPECT_EQ(screen->name(), name);
         EXPECT_EQ(dynamic_cast<nudgeScreen*>(screen.get()) != nullptr, n == 3 || n == 4);
     }
-    EXPECT_EQ(makeCatalogueScreen(*shell, 1), nullptr);
-    EXPECT_EQ(makeCatalogueScreen(*shell, 11), nullptr);
+    EXPECT_EQ(makeCatalogueScreen(*host, 1), nullptr);
+    EXPECT_EQ(makeCatalogueScreen(*host, 11), nullptr);
 }
 
 // ---- spin sounds --------------------------------------------------------------------------------

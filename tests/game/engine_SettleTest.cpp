@@ -4,6 +4,7 @@
 
 #include "engine/LevelUpMsg.h"
 #include "engine_Fixture.h"
+#include "machines/Levels.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ TEST(Levels, DiamondsPerBet) {
 
 TEST(Levels, Requirement) {
     std::vector<std::pair<double, double>> table{{1, 50}, {2, 100}, {17, 850}, {18, 900}, {20, 900}, {99, 900}};
-    for (auto [level, req] : table) EXPECT_EQ(MachineScreen::levelRequirement(level), req) << level;
+    for (auto [level, req] : table) EXPECT_EQ(vel::levelRequirement(level), req) << level;
 }
 
 TEST(Levels, NewMachineBadge) {

@@ -4,6 +4,8 @@
 #include <set>
 #include <vector>
 
+#include "machines/Catalogue.h"
+#include "machines/Levels.h"
 #include "shell_Fixture.h"
 
 namespace {
@@ -63,19 +65,19 @@ TEST(LobbyTable, MatchesTilesToMachinesAndLevels) {
         {2, {5, 1}}, {3, {1, 3}}, {1, {2, 6}}, {10, {10, 9}}, {8, {7, 12}},
         {7, {9, 15}}, {4, {6, 18}}, {5, {3, 21}}, {6, {4, 24}}, {9, {8, 27}}};
     std::set<int> tiles, machines;
-    for (const auto& row : Main::kLobbyTiles) {
-        ASSERT_TRUE(expected.count(row.tile)) << row.tile;
-        EXPECT_EQ(row.machine, expected.at(row.tile).first) << row.tile;
-        EXPECT_EQ(row.fromLevel, expected.at(row.tile).second) << row.tile;
-        tiles.insert(row.tile);
-        machines.insert(row.machine);
+    for (const vel::CatalogueEntry& row : vel::catalogue()) {
+        ASSERT_TRUE(expected.count(row.lobbyTile)) << row.lobbyTile;
+        EXPECT_EQ(row.number(), expected.at(row.lobbyTile).first) << row.lobbyTile;
+        EXPECT_EQ(row.unlockLevel, expected.at(row.lobbyTile).second) << row.lobbyTile;
+        tiles.insert(row.lobbyTile);
+        machines.insert(row.number());
     }
     EXPECT_EQ(tiles.size(), 10u);
     EXPECT_EQ(machines.size(), 10u);
-    EXPECT_TRUE(Main::tileUnlocked(Main::kLobbyTiles[0], std::nullopt));
-    EXPECT_FALSE(Main::tileUnlocked(Main::kLobbyTiles[1], std::nullopt));
-    EXPECT_FALSE(Main::tileUnlocked(Main::kLobbyTiles[1], 2.99));
-    EXPECT_TRUE(Main::tileUnlocked(Main::kLobbyTiles[1], 3));
+    EXPECT_TRUE(vel::tileUnlocked(*vel::catalogueEntry(5), std::nullopt));
+    EXPECT_FALSE(vel::tileUnlocked(*vel::catalogueEntry(1), std::nullopt));
+    EXPECT_FALSE(vel::tileUnlocked(*vel::catalogueEntry(1), 2.99));
+    EXPECT_TRUE(vel::tileUnlocked(*vel::catalogueEntry(1), 3));
 }
 
 TEST_F(LobbyTest, LevelBarShowsDiamondsAgainstTheRequirement) {
@@ -92,10 +94,10 @@ TEST_F(LobbyTest, LevelBarShowsDiamondsAgainstTheRequirement) {
         EXPECT_DOUBLE_EQ(h.find("lobby.levelBar.levelMask").scaleX, c.scale) << c.level << " " << c.diamond;
         EXPECT_EQ(text("lobby.levelNumberDisplay"), vel::formatNumber(c.level));
     }
-    EXPECT_EQ(Main::levelRequirement(1), 50);
-    EXPECT_EQ(Main::levelRequirement(17), 850);
-    EXPECT_EQ(Main::levelRequirement(18), 900);
-    EXPECT_EQ(Main::levelRequirement(300), 900);
+    EXPECT_EQ(vel::levelRequirement(1), 50);
+    EXPECT_EQ(vel::levelRequirement(17), 850);
+    EXPECT_EQ(vel::levelRequirement(18), 900);
+    EXPECT_EQ(vel::levelRequirement(300), 900);
 }
 
 TEST_F(LobbyTest, TilesOpenTheirMachinesAndLockedTilesDoNothing) {
