@@ -73,7 +73,7 @@ public:
     std::string whatsOpen;                  // "", "lobby" or "machine"
     splashScreen* splashPage = nullptr;     // while the splash is shown
     lobby* lobbyPage = nullptr;             // the current lobby (none while a machine is open)
-    MachineScreen* gameOnePage = nullptr;   // the open machine screen
+    MachineScreen* machinePage = nullptr;   // the open machine screen
     vel::DisplayObject* settingPage = nullptr;  // the settings overlay (later issue)
     std::string soundStatus = "on";         // the sound switch of this run
     vel::DisplayObject* adSelector = nullptr;   // the ad manager (later issue)

@@ -104,8 +104,8 @@ TEST_F(LobbyTest, TilesOpenTheirMachinesAndLockedTilesDoNothing) {
     h.setRecordValue("levelNumber", 3.0);
     startToLobby();
     EXPECT_TRUE(h.tap("lobby.iconHolder.game3"));
-    ASSERT_NE(shell().gameOnePage, nullptr);
-    EXPECT_EQ(shell().gameOnePage->name(), "gameOne");
+    ASSERT_NE(shell().machinePage, nullptr);
+    EXPECT_EQ(shell().machinePage->name(), "gameOne");
     EXPECT_EQ(shell().whatsOpen, "machine");
     EXPECT_EQ(shell().lobbyPage, nullptr);
     h.advance(1);
@@ -114,7 +114,7 @@ TEST_F(LobbyTest, TilesOpenTheirMachinesAndLockedTilesDoNothing) {
     h.restart();
     h.advance(4000);
     h.tap("lobby.iconHolder.game1");  // Machine Two: needs level 6
-    EXPECT_EQ(shell().gameOnePage, nullptr);
+    EXPECT_EQ(shell().machinePage, nullptr);
     EXPECT_EQ(shell().whatsOpen, "lobby");
     EXPECT_NE(h.tryFind("lobby"), nullptr);
 }
@@ -123,7 +123,7 @@ TEST_F(LobbyTest, AMachineWithoutAScreenLeavesTheLobbyAsItIs) {
     startToLobby();
     h.calls("log");
     h.runtime().runEvent([&] { shell().openMachine(11); });
-    EXPECT_EQ(shell().gameOnePage, nullptr);
+    EXPECT_EQ(shell().machinePage, nullptr);
     EXPECT_EQ(shell().whatsOpen, "lobby");
     EXPECT_NE(h.tryFind("lobby"), nullptr);
     auto lines = h.calls("log");
@@ -137,7 +137,7 @@ TEST_F(LobbyTest, LeavingAMachineGoesThroughTheSplashToANewLobby) {
     openFive();
     h.calls("sound");
     EXPECT_TRUE(h.tap("gameFive.lobbyBtn"));
-    EXPECT_EQ(shell().gameOnePage, nullptr);
+    EXPECT_EQ(shell().machinePage, nullptr);
     EXPECT_NE(shell().splashPage, nullptr);
     EXPECT_EQ(shell().whatsOpen, "machine");
     auto sounds = h.calls("sound");
@@ -157,7 +157,7 @@ TEST_F(LobbyTest, MachineOnesHouseButtonLeadsToTheLobbyToo) {
     h.tap("lobby.iconHolder.game3");
     ASSERT_NE(h.tryFind("gameOne"), nullptr);
     EXPECT_TRUE(h.tap("gameOne.lobbyBtn"));
-    EXPECT_EQ(shell().gameOnePage, nullptr);
+    EXPECT_EQ(shell().machinePage, nullptr);
     h.advance(4000);
     EXPECT_EQ(shell().whatsOpen, "lobby");
 }
