@@ -20,18 +20,18 @@ double MachineScreen::maxBetBelow(double balance, double current) {
     return bet;
 }
 
-bool MachineScreen::controlsEnabled() const { return buttonCont.spinBtn->input; }
+bool MachineScreen::controlsEnabled() const { return ui_.buttonCont.spinBtn->input; }
 
 void MachineScreen::disableButton() {
-    for (auto* b : {buttonCont.spinBtn, buttonCont.betOneBtn, buttonCont.betMaxBtn, buttonCont.betOneMinusBtn, lobbyBtn})
+    for (auto* b : {ui_.buttonCont.spinBtn, ui_.buttonCont.betOneBtn, ui_.buttonCont.betMaxBtn, ui_.buttonCont.betOneMinusBtn, ui_.lobbyBtn})
         b->input = false;
 }
 
 void MachineScreen::enableButton() {
-    // A count that ends while reels or the bonus wheel still turn (a level-up reward, the gift) must
-    // not hand the controls back: the spin's own count, or the wheel prize's, enables them.
+    // A count that ends while ui_.reels or the bonus ui_.wheel still turn (a level-up reward, the gift) must
+    // not hand the controls back: the spin's own count, or the ui_.wheel prize's, enables them.
     if (spinning_ || wheelBet > 0 || spinPopUpPage) return;
-    for (auto* b : {buttonCont.spinBtn, buttonCont.betOneBtn, buttonCont.betMaxBtn, buttonCont.betOneMinusBtn, lobbyBtn})
+    for (auto* b : {ui_.buttonCont.spinBtn, ui_.buttonCont.betOneBtn, ui_.buttonCont.betMaxBtn, ui_.buttonCont.betOneMinusBtn, ui_.lobbyBtn})
         b->input = true;
 }
 
@@ -52,19 +52,19 @@ void MachineScreen::alterBet(const std::string& pressedName) {
             if (kBetArray[i] < bal) betId = int(i);
     }
     betMoney = kBetArray[size_t(betId)];
-    betText->setText(formatBet(betMoney));
+    ui_.betText->setText(formatBet(betMoney));
 }
 
 void MachineScreen::maxAndSpin() {
     if (!controlsEnabled()) return;
     betMoney = maxBetBelow(balance(), betMoney);
-    betText->setText(formatBet(betMoney));
+    ui_.betText->setText(formatBet(betMoney));
     moveReel();
 }
 
 void MachineScreen::disableAutoSpin() {
-    buttonCont.spinStopBtn->visible = false;
-    buttonCont.spinBtn->visible = true;
+    ui_.buttonCont.spinStopBtn->visible = false;
+    ui_.buttonCont.spinBtn->visible = true;
 }
 
 void MachineScreen::openSettingPage() { host_.openSettingPage(true); }

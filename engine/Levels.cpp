@@ -1,4 +1,4 @@
-// Levels on a machine: diamonds for each count-over, the level bar and its animation, the level-up
+// Levels on a machine: diamonds for each count-over, the level bar and its ui_.animation, the level-up
 // message and its reward.
 #include "engine/MachineScreen.h"
 
@@ -58,32 +58,32 @@ void MachineScreen::updateLevel(bool animate) {
         if (anim) {
             vel::TweenProps p;
             p.scaleX = ratio;
-            levelMask->tween(T.levelBarS, p, {.ease = vel::Ease::StrongOut});
+            ui_.levelMask->tween(T.levelBarS, p, {.ease = vel::Ease::StrongOut});
         } else {
-            levelMask->killTweens();
-            levelMask->scaleX = ratio;
+            ui_.levelMask->killTweens();
+            ui_.levelMask->scaleX = ratio;
         }
     };
     if (levelUp) {
         // 3. Full bar, a white flash, then cyan blinks; the new level shows after levelShowMs.
-        levelMask->killTweens();
-        levelMask->scaleX = 1;
+        ui_.levelMask->killTweens();
+        ui_.levelMask->scaleX = 1;
         vel::TweenProps white;
         white.tint = kWhite;
-        levelBar->tween(T.levelFlashS, white);
+        ui_.levelBar->tween(T.levelFlashS, white);
         vel::TweenProps untint;
         untint.removeTint = true;
-        levelBar->tween(T.levelUntintS, untint, {.delay = T.levelFlashS});
+        ui_.levelBar->tween(T.levelUntintS, untint, {.delay = T.levelFlashS});
         vel::TweenProps cyan;
         cyan.tint = kLevelCyan;
-        levelBar->tween(T.levelBlinkS, cyan,
+        ui_.levelBar->tween(T.levelBlinkS, cyan,
                         {.delay = T.levelFlashS + T.levelUntintS, .repeat = T.levelBlinks, .yoyo = true});
         runtime().after(T.levelShowMs, *this, [this, animate, moveBar] {
             vel::TweenProps clear;
             clear.removeTint = true;
-            levelBar->tween(T.levelUntintS, clear);
+            ui_.levelBar->tween(T.levelUntintS, clear);
             double lvl = host_.record().number("levelNumber").value_or(1);
-            levelNumberDisplay->setText(formatBet(lvl));
+            ui_.levelNumberDisplay->setText(formatBet(lvl));
             diamondRequired = vel::levelRequirement(lvl);
             moveBar(host_.record().number("diamond").value_or(0) / diamondRequired, animate);
         });
@@ -91,15 +91,15 @@ void MachineScreen::updateLevel(bool animate) {
         return;
     }
     // 4.
-    levelNumberDisplay->setText(formatBet(level));
+    ui_.levelNumberDisplay->setText(formatBet(level));
     moveBar(diamond / diamondRequired, animate);
     if (animate) {
         vel::TweenProps cyan;
         cyan.tint = kLevelCyan;
-        levelBar->tween(T.levelFlashS, cyan);
+        ui_.levelBar->tween(T.levelFlashS, cyan);
         vel::TweenProps untint;
         untint.removeTint = true;
-        levelBar->tween(T.levelUntintS, untint, {.delay = T.levelFlashS});
+        ui_.levelBar->tween(T.levelUntintS, untint, {.delay = T.levelFlashS});
     }
     diamondRequired = vel::levelRequirement(level);
 }

@@ -35,41 +35,41 @@ MachineScreen::MachineScreen(MachineHost& host, const vel::MachineDefinition& de
     : vel::DisplayObject(host.hostRuntime(), std::string(def.screen)), host_(host), def_(def) {
     runtime().loadLayoutInto(*this, std::string(def.screen));
     auto el = [this](const char* path) { return &find(path); };
-    buttonCont.group = el("buttonCont");
-    buttonCont.spinBtn = el("buttonCont.spinBtn");
-    buttonCont.spinStopBtn = el("buttonCont.spinStopBtn");
-    buttonCont.betOneBtn = el("buttonCont.betOneBtn");
-    buttonCont.betOneMinusBtn = el("buttonCont.betOneMinusBtn");
-    buttonCont.betMaxBtn = el("buttonCont.betMaxBtn");
-    buttonCont.settingBtn = el("buttonCont.settingBtn");
-    buttonCont.videoBtn = el("buttonCont.videoBtn");
-    buttonCont.leaderBoardBtn = el("buttonCont.leaderBoardBtn");
-    lobbyBtn = el("lobbyBtn");
-    soundOnOff = el("soundOnOff");
-    timerDisp = el("timerDisp");
-    doubleTimeLeftText = el("timerDisp.doubleTimeLeftText");
-    settingBtn = el("settingBtn");
+    ui_.buttonCont.group = el("buttonCont");
+    ui_.buttonCont.spinBtn = el("buttonCont.spinBtn");
+    ui_.buttonCont.spinStopBtn = el("buttonCont.spinStopBtn");
+    ui_.buttonCont.betOneBtn = el("buttonCont.betOneBtn");
+    ui_.buttonCont.betOneMinusBtn = el("buttonCont.betOneMinusBtn");
+    ui_.buttonCont.betMaxBtn = el("buttonCont.betMaxBtn");
+    ui_.buttonCont.settingBtn = el("buttonCont.settingBtn");
+    ui_.buttonCont.videoBtn = el("buttonCont.videoBtn");
+    ui_.buttonCont.leaderBoardBtn = el("buttonCont.leaderBoardBtn");
+    ui_.lobbyBtn = el("lobbyBtn");
+    ui_.soundOnOff = el("soundOnOff");
+    ui_.timerDisp = el("timerDisp");
+    ui_.doubleTimeLeftText = el("timerDisp.doubleTimeLeftText");
+    ui_.settingBtn = el("settingBtn");
     for (int i = 0; i < 3; ++i) {
         std::string n = std::to_string(i + 1);
-        reels[i] = el(kReelNames[i]);
-        jackpotLight[i] = el(("jackpotLight" + n).c_str());
-        animation[i] = el(("animation" + n).c_str());
-        jackpotWinLight[i] = el(("jackpotWinLight" + n).c_str());
+        ui_.reels[i] = el(kReelNames[i]);
+        ui_.jackpotLight[i] = el(("jackpotLight" + n).c_str());
+        ui_.animation[i] = el(("animation" + n).c_str());
+        ui_.jackpotWinLight[i] = el(("jackpotWinLight" + n).c_str());
     }
-    fastSpinLight = el("fastSpinLight");
-    logs = el("logs");
-    winText = el("winText");
-    creditText = el("creditText");
-    betText = el("betText");
-    singleMulVal = el("singleMulVal");
-    winBoxAnim = el("winBoxAnim");
-    DONbtn = el("DONbtn");
-    levelNumberDisplay = el("levelNumberDisplay");
-    levelBar = el("levelBar");
-    levelMask = el("levelBar.levelMask");
-    hundredXImg = el("hundredXImg");
-    wheel = el("wheel");
-    wheelLight = el("wheelLight");
+    ui_.fastSpinLight = el("fastSpinLight");
+    ui_.logs = el("logs");
+    ui_.winText = el("winText");
+    ui_.creditText = el("creditText");
+    ui_.betText = el("betText");
+    ui_.singleMulVal = el("singleMulVal");
+    ui_.winBoxAnim = el("winBoxAnim");
+    ui_.DONbtn = el("DONbtn");
+    ui_.levelNumberDisplay = el("levelNumberDisplay");
+    ui_.levelBar = el("levelBar");
+    ui_.levelMask = el("levelBar.levelMask");
+    ui_.hundredXImg = el("hundredXImg");
+    ui_.wheel = el("wheel");
+    ui_.wheelLight = el("wheelLight");
     for (size_t i = 0; i < 12; ++i) {
         spinPosArray[i] = def.wheelAngles[i];
         spinWinArray[i] = def.wheelPrizes[i];
@@ -96,7 +96,7 @@ void MachineScreen::meOnStage() {
 
     // 2. Reel windows: the reel's x and width, y 65, 490 high, repeating the strip every
     //    (top stop + 1) symbols.
-    for (auto* r : reels) {
+    for (auto* r : ui_.reels) {
         vel::Rect b = r->localBounds();
         double left = r->x + b.x * r->scaleX;
         double period = 200.0 * (def_.topStop + 1) * std::fabs(r->scaleY);
@@ -107,29 +107,29 @@ void MachineScreen::meOnStage() {
     auto on = [this](vel::DisplayObject* e, auto fn) {
         e->onClick = guard([this, fn](vel::PointerEvent&) { fn(this); });
     };
-    on(buttonCont.spinBtn, [](MachineScreen* s) { s->moveReel(); });
-    on(buttonCont.spinStopBtn, [](MachineScreen* s) { s->disableAutoSpin(); });
-    on(buttonCont.betOneMinusBtn, [](MachineScreen* s) { s->alterBet("betOneMinusBtn"); });
-    on(buttonCont.betOneBtn, [](MachineScreen* s) { s->alterBet("betOneBtn"); });
-    on(buttonCont.betMaxBtn, [](MachineScreen* s) { s->maxAndSpin(); });
-    on(buttonCont.settingBtn, [](MachineScreen* s) { s->openPayChart(); });
-    on(buttonCont.videoBtn, [](MachineScreen* s) { s->showVideo(); });
-    on(buttonCont.leaderBoardBtn, [](MachineScreen* s) { s->host_.showLeaderBoard(); });
-    on(settingBtn, [](MachineScreen* s) { s->openSettingPage(); });
-    on(soundOnOff, [](MachineScreen* s) { s->host_.changeSoundStatus(); });
+    on(ui_.buttonCont.spinBtn, [](MachineScreen* s) { s->moveReel(); });
+    on(ui_.buttonCont.spinStopBtn, [](MachineScreen* s) { s->disableAutoSpin(); });
+    on(ui_.buttonCont.betOneMinusBtn, [](MachineScreen* s) { s->alterBet("betOneMinusBtn"); });
+    on(ui_.buttonCont.betOneBtn, [](MachineScreen* s) { s->alterBet("betOneBtn"); });
+    on(ui_.buttonCont.betMaxBtn, [](MachineScreen* s) { s->maxAndSpin(); });
+    on(ui_.buttonCont.settingBtn, [](MachineScreen* s) { s->openPayChart(); });
+    on(ui_.buttonCont.videoBtn, [](MachineScreen* s) { s->showVideo(); });
+    on(ui_.buttonCont.leaderBoardBtn, [](MachineScreen* s) { s->host_.showLeaderBoard(); });
+    on(ui_.settingBtn, [](MachineScreen* s) { s->openSettingPage(); });
+    on(ui_.soundOnOff, [](MachineScreen* s) { s->host_.changeSoundStatus(); });
     // Every machine's house button leads to the lobby (the shell refuses while it is disabled).
-    on(lobbyBtn, [](MachineScreen* s) { s->host_.gotoLobby(); });
+    on(ui_.lobbyBtn, [](MachineScreen* s) { s->host_.gotoLobby(); });
     // The sound switch shows the current setting from the start.
-    if (host_.soundOff() && soundOnOff->numStates() >= 2) soundOnOff->gotoAndStop(2);
+    if (host_.soundOff() && ui_.soundOnOff->numStates() >= 2) ui_.soundOnOff->gotoAndStop(2);
 
     // 4. Texts.
-    betText->setText(formatBet(betMoney));
-    creditText->setText(formatNumber(balance()));
-    winText->setText("0");
+    ui_.betText->setText(formatBet(betMoney));
+    ui_.creditText->setText(formatNumber(balance()));
+    ui_.winText->setText("0");
 
     // 5. Double or nothing.
-    DONbtn->visible = false;
-    on(DONbtn, [](MachineScreen* s) { s->openDonGame(); });
+    ui_.DONbtn->visible = false;
+    on(ui_.DONbtn, [](MachineScreen* s) { s->openDonGame(); });
 
     // 6. Highlights.
     setAnimationsEmpty();
@@ -145,25 +145,25 @@ void MachineScreen::meOnStage() {
         }
 
     // 9. Lights and the doubling countdown.
-    for (auto* l : jackpotLight) l->visible = false;
-    fastSpinLight->stop();
-    fastSpinLight->visible = false;
-    timerDisp->visible = false;
+    for (auto* l : ui_.jackpotLight) l->visible = false;
+    ui_.fastSpinLight->stop();
+    ui_.fastSpinLight->visible = false;
+    ui_.timerDisp->visible = false;
 
     // 10. The endless pulse of the 100X badge.
     const vel::SpinTimeline& T = vel::kSpinTimeline;
     vel::TweenProps pulse;
     pulse.scaleX = T.badgePulseScale;
     pulse.scaleY = T.badgePulseScale;
-    hundredXImg->tween(T.badgePulseS, pulse, {.repeat = -1, .yoyo = true});
+    ui_.hundredXImg->tween(T.badgePulseS, pulse, {.repeat = -1, .yoyo = true});
 
-    // 11. Level and bar, without animation (may level up at once).
+    // 11. Level and bar, without ui_.animation (may level up at once).
     diamondRequired = vel::levelRequirement(host_.record().number("levelNumber").value_or(1));
     updateLevel(false);
 
     // 12. Wheel light and jackpot lights.
-    wheelLight->visible = false;
-    for (auto* l : jackpotWinLight) {
+    ui_.wheelLight->visible = false;
+    for (auto* l : ui_.jackpotWinLight) {
         l->stop();
         l->visible = false;
     }

@@ -38,23 +38,6 @@ public:
     // Prize pop-up of the bonus wheel for multiple x betMoney. Left for the bonus-wheel issue.
     void removeSpinWheel(double multiple);
 
-    // Elements the shell reads or changes.
-    vel::DisplayObject* lobbyBtn = nullptr;
-    vel::DisplayObject* soundOnOff = nullptr;
-    vel::DisplayObject* timerDisp = nullptr;          // child doubleTimeLeftText
-    vel::DisplayObject* doubleTimeLeftText = nullptr;
-    struct ButtonCont {
-        vel::DisplayObject* group = nullptr;  // the buttonCont element itself
-        vel::DisplayObject* spinBtn = nullptr;
-        vel::DisplayObject* spinStopBtn = nullptr;
-        vel::DisplayObject* betOneBtn = nullptr;
-        vel::DisplayObject* betOneMinusBtn = nullptr;
-        vel::DisplayObject* betMaxBtn = nullptr;
-        vel::DisplayObject* settingBtn = nullptr;  // opens the pay chart
-        vel::DisplayObject* videoBtn = nullptr;
-        vel::DisplayObject* leaderBoardBtn = nullptr;
-    } buttonCont;
-
     // --- screen set-up and controls -----------------------------------------------------------------
     void onAddedToStage() override;  // runs meOnStage once
     void meOnStage();
@@ -89,8 +72,6 @@ public:
     void openDonGame();
     // NOTE(catalogue): the bonus wheel (engine/wheel/spinWheel.cpp) and the nudge step.
     void spinOver();                                  // end of the wheel's turn
-    std::shared_ptr<vel::SoundChannel> wheelSpinChannel;  // the held wheelSpinSnd
-    double wheelBet = 0;  // the bet of the spin that started the turning wheel (0: none turning)
     // Runs 200 ms after reel 3 stops: evaluation, or first the nudge step on machines with nudges.
     virtual void checkNudge() { checkPayout(num1, num2, num3); }
 
@@ -112,14 +93,90 @@ public:
     static double lowerBetFor(double balance);           // highest rung not above the balance, 3 below 10
     static double maxBetBelow(double balance, double current);  // highest rung strictly below, else current
 
-    // --- state (names as the game's design gives them) ----------------------------------------------
+    // The layout's named elements the screen drives; found once when the screen is built.
+    struct Elements {
+        // Elements the shell reads or changes.
+        vel::DisplayObject* lobbyBtn = nullptr;
+        vel::DisplayObject* soundOnOff = nullptr;
+        vel::DisplayObject* timerDisp = nullptr;          // child doubleTimeLeftText
+        vel::DisplayObject* doubleTimeLeftText = nullptr;
+        struct ButtonCont {
+            vel::DisplayObject* group = nullptr;  // the buttonCont element itself
+            vel::DisplayObject* spinBtn = nullptr;
+            vel::DisplayObject* spinStopBtn = nullptr;
+            vel::DisplayObject* betOneBtn = nullptr;
+            vel::DisplayObject* betOneMinusBtn = nullptr;
+            vel::DisplayObject* betMaxBtn = nullptr;
+            vel::DisplayObject* settingBtn = nullptr;  // opens the pay chart
+            vel::DisplayObject* videoBtn = nullptr;
+            vel::DisplayObject* leaderBoardBtn = nullptr;
+        } buttonCont;
+
+        // Other named elements the cycle drives.
+        vel::DisplayObject* reels[3] = {};              // reel1..reel3
+        vel::DisplayObject* jackpotLight[3] = {};       // jackpotLight1..3
+        vel::DisplayObject* animation[3] = {};          // animation1..3 (highlight)
+        vel::DisplayObject* jackpotWinLight[3] = {};    // jackpotWinLight1..3
+        vel::DisplayObject* fastSpinLight = nullptr;
+        vel::DisplayObject* logs = nullptr;
+        vel::DisplayObject* winText = nullptr;
+        vel::DisplayObject* creditText = nullptr;
+        vel::DisplayObject* betText = nullptr;
+        vel::DisplayObject* singleMulVal = nullptr;
+        vel::DisplayObject* winBoxAnim = nullptr;
+        vel::DisplayObject* DONbtn = nullptr;
+        vel::DisplayObject* levelNumberDisplay = nullptr;
+        vel::DisplayObject* levelBar = nullptr;
+        vel::DisplayObject* levelMask = nullptr;
+        vel::DisplayObject* hundredXImg = nullptr;
+        vel::DisplayObject* settingBtn = nullptr;
+        vel::DisplayObject* wheel = nullptr;
+        vel::DisplayObject* wheelLight = nullptr;
+    };
+    const Elements& ui() const { return ui_; }
+
+    // --- state the shell, the overlays and the tests read --------------------------------------------
+    static constexpr double kUnset = -1e9;  // a stop index that equals no stop ("unset")
+    double bet() const { return betMoney; }       // the bet of the next spin (betMoney)
+    int betStep() const { return betId; }         // its rung on kBetArray
+    double stop(int reel) const { return reel == 1 ? num1 : reel == 2 ? num2 : num3; }  // last stop of reel 1..3
+    double aspectRatio() const { return aspect; }
+    double countedSoFar() const { return winMoneyAnim; }  // the running count-up
+    double countOvers() const { return totalSpin; }       // count-overs on this screen
+    double diamondsRequired() const { return diamondRequired; }
+    int wheelSegmentDrawn() const { return int(winId); }
+    const std::array<double, 12>& wheelPrizes() const { return spinWinArray; }
+    bool singleMultiplierArmed() const { return singleMultiplier; }
+    levelUpMsg* levelUpMessage() const { return levelUpMsgPage; }  // the open level-up message
+    DisplayObject* wheelPrizePopUp() const { return spinPopUpPage; }
+    // Sets the bet of the next spin without touching betText (the controls show it on their next use).
+    void setBet(double bet) { betMoney = bet; }
+    void setBetStep(int step) { betId = step; }
+    // The next evaluation's pay is multiplied by `value` once (the overlay games arm it).
+    void armSingleMultiplier(double value) {
+        singleMultiplier = true;
+        singleMultiplierVal = value;
+    }
+
+    bool fastSpinRunning() const { return fastSpinActive_; }
+    bool reelsTurning() const { return spinning_; }
+    const vel::Evaluation& lastEvaluation() const { return lastEvaluation_; }
+
+protected:
+    // The machine-specific screens (engine/screens) and the bonus wheel work on the state directly.
+    friend void spinWheelStart(MachineScreen&);
+    friend void spinWheelOver(MachineScreen&);
+    friend void spinWheelPrize(MachineScreen&, double);
+    friend double spinWheelTarget(const MachineScreen&, int);
+    friend class spinWheelPopUp;
+    Elements ui_;
+    // State (names as the game's design gives them).
     double aspect = 0;
     double betMoney = 3;
     int betId = 0;
     double winMoney = 0;
     double winMoneyAnim = 0;
     double totalSpin = 0;
-    static constexpr double kUnset = -1e9;  // a stop index that equals no stop ("unset")
     double num1 = kUnset, num2 = kUnset, num3 = kUnset;
     double oddRandom = 0, oddWinRandom = 0;
     std::unique_ptr<vel::Timer> reel1SpinTime, reel2SpinTime, reel3SpinTime;
@@ -139,30 +196,8 @@ public:
     std::shared_ptr<vel::SoundChannel> winCountChannel;  // empty: stopping it does nothing
     std::shared_ptr<vel::SoundChannel> spinChannel;      // the held spin sound (machines that cut it)
 
-    // Other named elements the cycle drives.
-    vel::DisplayObject* reels[3] = {};              // reel1..reel3
-    vel::DisplayObject* jackpotLight[3] = {};       // jackpotLight1..3
-    vel::DisplayObject* animation[3] = {};          // animation1..3 (highlight)
-    vel::DisplayObject* jackpotWinLight[3] = {};    // jackpotWinLight1..3
-    vel::DisplayObject* fastSpinLight = nullptr;
-    vel::DisplayObject* logs = nullptr;
-    vel::DisplayObject* winText = nullptr;
-    vel::DisplayObject* creditText = nullptr;
-    vel::DisplayObject* betText = nullptr;
-    vel::DisplayObject* singleMulVal = nullptr;
-    vel::DisplayObject* winBoxAnim = nullptr;
-    vel::DisplayObject* DONbtn = nullptr;
-    vel::DisplayObject* levelNumberDisplay = nullptr;
-    vel::DisplayObject* levelBar = nullptr;
-    vel::DisplayObject* levelMask = nullptr;
-    vel::DisplayObject* hundredXImg = nullptr;
-    vel::DisplayObject* settingBtn = nullptr;
-    vel::DisplayObject* wheel = nullptr;
-    vel::DisplayObject* wheelLight = nullptr;
-
-    bool fastSpinRunning() const { return fastSpinActive_; }
-    bool reelsTurning() const { return spinning_; }
-    const vel::Evaluation& lastEvaluation() const { return lastEvaluation_; }
+    std::shared_ptr<vel::SoundChannel> wheelSpinChannel;  // the held wheelSpinSnd
+    double wheelBet = 0;  // the bet of the spin that started the turning wheel (0: none turning)
 
 private:
     MachineHost& host_;

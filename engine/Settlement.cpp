@@ -1,6 +1,6 @@
 // Win presentation and settlement: the highlight blinks, the jackpot lights, the count-up in ticks,
 // the count-over that credits the balance and hands the controls back, and the hooks the bonus
-// wheel and double or nothing fill.
+// ui_.wheel and double or nothing fill.
 #include "engine/MachineScreen.h"
 
 #include <cmath>
@@ -16,7 +16,7 @@ bool wholeNumber(double v) { return std::isfinite(v) && std::floor(v) == v; }
 
 void MachineScreen::beepSymbol() {
     for (int i = 0; i < 3; ++i) {
-        auto* a = animation[i];
+        auto* a = ui_.animation[i];
         a->alpha = 0;
         double state = lastEvaluation_.highlightState[size_t(i)];
         if (wholeNumber(state) && state >= 1 && state <= double(a->numStates())) a->gotoAndStop(int(state));
@@ -29,7 +29,7 @@ void MachineScreen::beepSymbol() {
 }
 
 void MachineScreen::animateFull() {
-    for (auto* a : animation) {
+    for (auto* a : ui_.animation) {
         vel::TweenProps p;
         p.alpha = 1;
         a->tween(T.highlightBlinkS, p, {.repeat = T.highlightFullBlinks, .yoyo = true});
@@ -37,7 +37,7 @@ void MachineScreen::animateFull() {
 }
 
 void MachineScreen::animateJackpot() {
-    for (auto* l : jackpotWinLight) {
+    for (auto* l : ui_.jackpotWinLight) {
         l->play();
         l->visible = true;
     }
@@ -45,7 +45,7 @@ void MachineScreen::animateJackpot() {
 }
 
 void MachineScreen::stopJackpotAnimation() {
-    for (auto* l : jackpotWinLight) {
+    for (auto* l : ui_.jackpotWinLight) {
         l->stop();
         l->visible = false;
     }
@@ -57,8 +57,8 @@ void MachineScreen::countWin(double amount) {
     winMoney = amount;
     runtime().after(T.countTickMs, *this, [this, amount] {
         winMoneyAnim += std::ceil(amount / T.countTicks);
-        winText->setText(formatNumber(winMoneyAnim));
-        creditText->setText(formatNumber(balance() + winMoneyAnim));
+        ui_.winText->setText(formatNumber(winMoneyAnim));
+        ui_.creditText->setText(formatNumber(balance() + winMoneyAnim));
         if (winMoneyAnim < amount)
             countWin(amount);
         else
@@ -68,13 +68,13 @@ void MachineScreen::countWin(double amount) {
 
 void MachineScreen::countOver(double amount) {
     // 1.-2.
-    singleMulVal->setText("");
+    ui_.singleMulVal->setText("");
     checkSpinStreak();
     // 3.-4.
     winMoneyAnim = amount;
-    winText->setText(formatNumber(amount));
+    ui_.winText->setText(formatNumber(amount));
     setBalance(balance() + amount);
-    creditText->setText(formatNumber(balance()));
+    ui_.creditText->setText(formatNumber(balance()));
     // 5.
     if (num3 == def_.wheelTriggerStop) {
         num3 = -1;

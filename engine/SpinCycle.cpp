@@ -11,7 +11,7 @@ const vel::SpinTimeline& T = vel::kSpinTimeline;
 } // namespace
 
 void MachineScreen::setAnimationsEmpty() {
-    for (auto* a : animation) {
+    for (auto* a : ui_.animation) {
         a->killTweens();
         a->visible = false;
         a->gotoAndStop("empty");
@@ -24,22 +24,22 @@ void MachineScreen::moveReel() {
     double bal = balance();
     if (bal < betMoney) {
         betMoney = lowerBetFor(bal);
-        betText->setText(formatBet(betMoney));
+        ui_.betText->setText(formatBet(betMoney));
     }
     // 2.-3.
     winMoney = 0;
     winMoneyAnim = 0;
-    winText->setText("0");
+    ui_.winText->setText("0");
     setBalance(bal - betMoney);
     spinning_ = true;
     fastSpinActive_ = false;
     // 4. Lights.
-    for (auto* l : jackpotLight) l->visible = false;
-    fastSpinLight->killTweens();
-    fastSpinLight->stop();
-    fastSpinLight->visible = false;
+    for (auto* l : ui_.jackpotLight) l->visible = false;
+    ui_.fastSpinLight->killTweens();
+    ui_.fastSpinLight->stop();
+    ui_.fastSpinLight->visible = false;
     // 5.-6.
-    creditText->setText(formatNumber(balance()));
+    ui_.creditText->setText(formatNumber(balance()));
     for (int r = 1; r <= 3; ++r) spinReel(r);
     // 7. Stop timers.
     auto makeStop = [this](int reel, double ms) {
@@ -53,7 +53,7 @@ void MachineScreen::moveReel() {
     reel3SpinTime = makeStop(3, T.reelStopMs[2]);
     // 8.-9.
     disableButton();
-    DONbtn->visible = false;
+    ui_.DONbtn->visible = false;
     setAnimationsEmpty();
     // 10. Spin sound, held where reel 3 cuts it.
     spinChannel.reset();
@@ -69,14 +69,14 @@ void MachineScreen::moveReel() {
     oddRandom = spinRandoms_.oddRandom;
     oddWinRandom = spinRandoms_.oddWinRandom;
     // 12.
-    winBoxAnim->visible = false;
+    ui_.winBoxAnim->visible = false;
 }
 
 void MachineScreen::spinReel(int reel) {
     if (def_.cutsJackpotAnimationOnSpin) stopJackpotAnimation();
     vel::TweenProps p;
     p.y = vel::by(T.scrollPx);
-    reels[reel - 1]->tween(T.scrollS, p, {.ease = vel::Ease::Linear, .onComplete = guard([this, reel] { spinReel(reel); })});
+    ui_.reels[reel - 1]->tween(T.scrollS, p, {.ease = vel::Ease::Linear, .onComplete = guard([this, reel] { spinReel(reel); })});
 }
 
 vel::Timer* MachineScreen::stopTimer(int reel) {
@@ -85,7 +85,7 @@ vel::Timer* MachineScreen::stopTimer(int reel) {
 
 void MachineScreen::showLanding(int reel, double stop) {
     if (vel::landingLight(def_, reel, stop)) {
-        auto* light = jackpotLight[reel - 1];
+        auto* light = ui_.jackpotLight[reel - 1];
         light->visible = true;
         runtime().after(T.landingLightMs, *this, [light] { light->visible = false; });
         play("bigWinStop");
@@ -95,12 +95,12 @@ void MachineScreen::showLanding(int reel, double stop) {
 }
 
 void MachineScreen::finishSpin(int reel) {
-    vel::DisplayObject* r = reels[reel - 1];
+    vel::DisplayObject* r = ui_.reels[reel - 1];
     // 1.-3. Stop scrolling; free draw, then the forced draw.
     r->killTweens();
     double stop = vel::drawReelStop(def_, reel, spinRandoms_, [this] { return runtime().rules().next(); });
     // 4. Diagnostic text.
-    if (def_.logsAtReelStops) logs->setText(vel::reelStopLogText(def_, spinRandoms_, reel, stop));
+    if (def_.logsAtReelStops) ui_.logs->setText(vel::reelStopLogText(def_, spinRandoms_, reel, stop));
     // 5. Overshoot in the direction of travel, then settle back.
     double endPos = def_.baseOffset - 200.0 * stop;
     r->y = endPos + T.overshootPx;
@@ -130,7 +130,7 @@ void MachineScreen::finishSpin(int reel) {
 void MachineScreen::startFastSpin() {
     fastSpinActive_ = true;
     // 1. Reel 3 races, then scrolls on as usual.
-    vel::DisplayObject* r = reels[2];
+    vel::DisplayObject* r = ui_.reels[2];
     r->killTweens();
     vel::TweenProps p;
     p.y = vel::by(T.fastSpinPx);
@@ -140,12 +140,12 @@ void MachineScreen::startFastSpin() {
     reel3SpinTime->onTimer = [this] { finishSpin(3); };
     reel3SpinTime->start();
     // 3. The fast-spin light.
-    fastSpinLight->play();
-    fastSpinLight->visible = true;
-    fastSpinLight->alpha = 1;
+    ui_.fastSpinLight->play();
+    ui_.fastSpinLight->visible = true;
+    ui_.fastSpinLight->alpha = 1;
     vel::TweenProps a;
     a.alpha = 0.99;
-    auto* light = fastSpinLight;
+    auto* light = ui_.fastSpinLight;
     fastSpinLightTween_ = light->tween(T.fastSpinLightBlinkS, a, {.repeat = T.fastSpinLightBlinks, .yoyo = true, .onComplete = guard([light] {
                                                      light->stop();
                                                      light->visible = false;
@@ -158,19 +158,19 @@ void MachineScreen::checkPayout(double stop1, double stop2, double stop3) {
     spinning_ = false;
     lastEvaluation_ = vel::evaluate(def_, {stop1, stop2, stop3});
     const vel::Evaluation& e = lastEvaluation_;
-    if (def_.logsAtEvaluation) logs->setText(vel::evaluationLogText(e));
+    if (def_.logsAtEvaluation) ui_.logs->setText(vel::evaluationLogText(e));
     if (e.jackpotAnimation) animateJackpot();
     double pay = e.pay * betMoney;
     // The win tail.
     if (pay > 0) {
-        winBoxAnim->visible = true;
-        if (winBoxAnim->numStates() >= 2) {
-            winBoxAnim->gotoAndStop(2);
-            winBoxAnim->play();
+        ui_.winBoxAnim->visible = true;
+        if (ui_.winBoxAnim->numStates() >= 2) {
+            ui_.winBoxAnim->gotoAndStop(2);
+            ui_.winBoxAnim->play();
         }
-        for (int i = 0; i < 3; ++i) animation[i]->visible = e.highlight[size_t(i)];
+        for (int i = 0; i < 3; ++i) ui_.animation[i]->visible = e.highlight[size_t(i)];
         beepSymbol();
-        DONbtn->visible = true;
+        ui_.DONbtn->visible = true;
     }
     if (host_.doublingActive()) pay *= 2;
     if (singleMultiplier) {

@@ -151,7 +151,7 @@ void Main::changeSoundStatus() {
     soundStatus = turnOff ? "off" : "on";
     if (auto* a = runtime().services().audio) a->setVolume(turnOff ? 0 : 1);
     const int state = turnOff ? 2 : 1;
-    if (machinePage && machinePage->soundOnOff) machinePage->soundOnOff->gotoAndStop(state);
+    if (machinePage && machinePage->ui().soundOnOff) machinePage->ui().soundOnOff->gotoAndStop(state);
     if (settingPage)
         if (auto* b = settingPage->tryFind("soundOnOff")) b->gotoAndStop(state);
 }

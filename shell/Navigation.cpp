@@ -109,7 +109,7 @@ void Main::openMachine(int machineNumber) {
 }
 
 void Main::gotoLobby() {
-    if (!machinePage || !machinePage->lobbyBtn || !machinePage->lobbyBtn->input) return;
+    if (!machinePage || !machinePage->ui().lobbyBtn || !machinePage->ui().lobbyBtn->input) return;
     // 1. Silence.
     if (auto* a = runtime().services().audio) a->stopAll();
     // 2. The machine goes, with its overlays.

@@ -77,7 +77,7 @@ void BM_MachineFiveFrameDuringWin(benchmark::State& state) {
             g.h.advance(6000);
             g.spin(0.3, 0.3, 0.3, 15, 0);  // band 14..19: three high3 (no fast spin)
             g.h.advance(1700 + kFrameMs);  // evaluation has started the presentation
-            if (!g.screen->winBoxAnim->visible) {
+            if (!g.screen->ui().winBoxAnim->visible) {
                 state.SkipWithError("the forced spin did not win");
                 break;
             }

@@ -25,7 +25,7 @@ void nudgeScreen::onAddedToStage() {
     hideArrows();
     // A spin started while a nudge movement still runs drops the rest of that movement, so the
     // reel's scroll alone moves it (the scroll and the movement would fight over the reel's y).
-    for (vel::DisplayObject* b : {buttonCont.spinBtn, buttonCont.betMaxBtn}) {
+    for (vel::DisplayObject* b : {ui_.buttonCont.spinBtn, ui_.buttonCont.betMaxBtn}) {
         vel::PointerHandler start = b->onClick;
         b->onClick = guard([this, start](vel::PointerEvent& e) {
             if (controlsEnabled()) dropNudgeMoves();
@@ -62,7 +62,7 @@ void nudgeScreen::checkNudge() {
         }
         // The remembered stop takes the new value at once; the reel follows after the delay.
         *nums[step.reel - 1] = step.to;
-        vel::DisplayObject* reel = reels[step.reel - 1];
+        vel::DisplayObject* reel = ui_.reels[step.reel - 1];
         reel->killTweens();
         reel->y = def.baseOffset - 200.0 * step.from;
         vel::TweenProps move;

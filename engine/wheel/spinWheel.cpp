@@ -33,7 +33,7 @@ void spinWheelStart(MachineScreen& s) {
     // 1. Each of the twelve segments with chance 1/12.
     s.winId = vel::wheelSegment(rt.rules().next());
     // 2. A wheel always starts from rest at 0 degrees.
-    vel::DisplayObject* w = s.wheel;
+    vel::DisplayObject* w = s.ui_.wheel;
     w->killTweens();
     w->rotation = 0;
     // 3. Pulse, then the turn with its sound and the turning light.
@@ -45,12 +45,12 @@ void spinWheelStart(MachineScreen& s) {
              {.ease = vel::Ease::Linear, .repeat = 1, .yoyo = true, .onComplete = s.guard([screen] {
                   vel::TweenProps turn;
                   turn.rotation = spinWheelTarget(*screen, int(screen->winId));
-                  screen->wheel->tween(SpinWheelTiming::kTurn, turn,
+                  screen->ui_.wheel->tween(SpinWheelTiming::kTurn, turn,
                                        {.ease = vel::Ease::StrongOut,
                                         .onComplete = screen->guard([screen] { screen->spinOver(); })});
                   stopSound(screen->wheelSpinChannel);
                   screen->wheelSpinChannel = playSound(screen->runtime(), "wheelSpinSnd");
-                  vel::DisplayObject* light = screen->wheelLight;
+                  vel::DisplayObject* light = screen->ui_.wheelLight;
                   light->killTweens();
                   light->visible = true;
                   light->rotation = 0;
@@ -63,7 +63,7 @@ void spinWheelStart(MachineScreen& s) {
     s.host().loadInterAds();
     s.disableAutoSpin();
     s.disableButton();
-    s.DONbtn->visible = false;
+    s.ui_.DONbtn->visible = false;
 }
 
 void spinWheelOver(MachineScreen& s) {
@@ -72,8 +72,8 @@ void spinWheelOver(MachineScreen& s) {
     if (seg < 0 || seg > 11) seg = 0;
     s.removeSpinWheel(s.spinWinArray[size_t(seg)]);
     playSound(s.runtime(), "wheelSpinEndSnd");
-    s.wheelLight->killTweens();
-    s.wheelLight->visible = false;
+    s.ui_.wheelLight->killTweens();
+    s.ui_.wheelLight->visible = false;
 }
 
 void spinWheelPrize(MachineScreen& s, double multiple) {

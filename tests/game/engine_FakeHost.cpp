@@ -6,7 +6,7 @@ FakeHost::FakeHost(vel::Runtime& rt)
     : vel::DisplayObject(rt, "Main"), playerRecord(rt.services().store, "myScoresObject") {}
 
 void FakeHost::gotoLobby() {
-    if (screen && screen->lobbyBtn->input) calls.push_back("gotoLobby");
+    if (screen && screen->ui().lobbyBtn->input) calls.push_back("gotoLobby");
 }
 
 void FakeHost::openSettingPage(bool b) { calls.push_back(b ? "openSettingPage true" : "openSettingPage false"); }

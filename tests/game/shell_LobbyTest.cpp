@@ -184,21 +184,21 @@ TEST_F(LobbyTest, StoredSoundOffMutesTheLobbyAndActivationRestores) {
 TEST_F(LobbyTest, SoundSwitchFollowsIntoTheMachineButton) {
     startToLobby();
     MachineScreen& m = openFive();
-    ASSERT_NE(m.soundOnOff, nullptr);
-    EXPECT_EQ(m.soundOnOff->currentState(), 1);
+    ASSERT_NE(m.ui().soundOnOff, nullptr);
+    EXPECT_EQ(m.ui().soundOnOff->currentState(), 1);
     h.tap("gameFive.soundOnOff");
     EXPECT_EQ(shell().soundStatus, "off");
     EXPECT_EQ(h.services().audio.volume(), 0);
-    EXPECT_EQ(m.soundOnOff->currentState(), 2);
+    EXPECT_EQ(m.ui().soundOnOff->currentState(), 2);
     // Back in a new machine the button shows the switch as it is.
     h.tap("gameFive.lobbyBtn");
     h.advance(4000);
     MachineScreen& again = openFive();
-    EXPECT_EQ(again.soundOnOff->currentState(), 2);
+    EXPECT_EQ(again.ui().soundOnOff->currentState(), 2);
     h.tap("gameFive.soundOnOff");
     EXPECT_EQ(shell().soundStatus, "on");
     EXPECT_EQ(h.services().audio.volume(), 1);
-    EXPECT_EQ(again.soundOnOff->currentState(), 1);
+    EXPECT_EQ(again.ui().soundOnOff->currentState(), 1);
 }
 
 } // namespace
