@@ -14,6 +14,16 @@ namespace {
 const vel::SpinTimeline& T = vel::kSpinTimeline;
 constexpr vel::Rgb kWhite = 0xFFFFFF;
 constexpr vel::Rgb kLevelCyan = 1048575;  // 0x0FFFFF
+
+// The level bar flashes in `tint`, then the tint is removed.
+void flashLevelBar(vel::DisplayObject& bar, vel::Rgb tint) {
+    vel::TweenProps on;
+    on.tint = tint;
+    bar.tween(T.levelFlashS, on);
+    vel::TweenProps off;
+    off.removeTint = true;
+    bar.tween(T.levelUntintS, off, {.delay = T.levelFlashS});
+}
 } // namespace
 
 double MachineScreen::diamondsForBet(double bet) {
@@ -68,16 +78,11 @@ void MachineScreen::updateLevel(bool animate) {
         // 3. Full bar, a white flash, then cyan blinks; the new level shows after levelShowMs.
         ui_.levelMask->killTweens();
         ui_.levelMask->scaleX = 1;
-        vel::TweenProps white;
-        white.tint = kWhite;
-        ui_.levelBar->tween(T.levelFlashS, white);
-        vel::TweenProps untint;
-        untint.removeTint = true;
-        ui_.levelBar->tween(T.levelUntintS, untint, {.delay = T.levelFlashS});
+        flashLevelBar(*ui_.levelBar, kWhite);
         vel::TweenProps cyan;
         cyan.tint = kLevelCyan;
         ui_.levelBar->tween(T.levelBlinkS, cyan,
-                        {.delay = T.levelFlashS + T.levelUntintS, .repeat = T.levelBlinks, .yoyo = true});
+                            {.delay = T.levelFlashS + T.levelUntintS, .repeat = T.levelBlinks, .yoyo = true});
         runtime().after(T.levelShowMs, *this, [this, animate, moveBar] {
             vel::TweenProps clear;
             clear.removeTint = true;
@@ -93,14 +98,7 @@ void MachineScreen::updateLevel(bool animate) {
     // 4.
     ui_.levelNumberDisplay->setText(formatBet(level));
     moveBar(diamond / diamondRequired, animate);
-    if (animate) {
-        vel::TweenProps cyan;
-        cyan.tint = kLevelCyan;
-        ui_.levelBar->tween(T.levelFlashS, cyan);
-        vel::TweenProps untint;
-        untint.removeTint = true;
-        ui_.levelBar->tween(T.levelUntintS, untint, {.delay = T.levelFlashS});
-    }
+    if (animate) flashLevelBar(*ui_.levelBar, kLevelCyan);
     diamondRequired = vel::levelRequirement(level);
 }
 
