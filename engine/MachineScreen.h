@@ -227,5 +227,5 @@ public:
     explicit gameFive(MachineHost& host);
 };
 
-// The screen of machine 1..10, or nullptr for a machine whose screen is not built yet.
+// The screen of a machine in the catalogue (machines/Catalogue.h), or nullptr for a number it lacks.
 std::unique_ptr<MachineScreen> makeMachineScreen(MachineHost& host, int machineNumber);
