@@ -1,34 +1,34 @@
 // The machine screen every slot machine shares: the spin cycle, the controls and bet ladder, the
 // win presentation and settlement, and the level progression on a machine. A machine is this
 // screen bound to its layout (assets/layouts/<screen>.json, which extends machineScreen.json) and
-// to its pure definition (engine/reels/MachineDefinition.h); the screen never decides a pay itself.
+// to its pure definition (machines/MachineDefinition.h); the screen never decides a pay itself.
 //
 // Life of a screen: the shell builds it (makeMachineScreen), adds it as its child, and the set-up
-// (meOnStage) runs when it lands on the stage. It talks to the shell only through Main's members
-// listed in shell/Main.h, and the shell talks to it only through countWin and the elements
-// lobbyBtn, soundOnOff, timerDisp and buttonCont.videoBtn.
+// (meOnStage) runs when it lands on the stage. It talks to the game around it only through its
+// MachineHost (engine/MachineHost.h), and the shell talks to it only through countWin and the
+// elements lobbyBtn, soundOnOff, timerDisp and buttonCont.videoBtn.
 #pragma once
 #include <array>
 #include <memory>
 #include <string>
 
-#include "engine/reels/MachineDefinition.h"
+#include "engine/MachineHost.h"
+#include "machines/MachineDefinition.h"
 #include "platform/DisplayObject.h"
 #include "platform/Services.h"
 #include "platform/Timer.h"
 
-class Main;  // shell/Main.h
 class levelUpMsg;
 
 class MachineScreen : public vel::DisplayObject {
 public:
     // Loads the machine's layout (def.screen) into this element and finds every named element;
     // a missing one throws vel::LayoutError. Nothing is wired until the screen is on the stage.
-    MachineScreen(Main& shell, const vel::MachineDefinition& def);
+    MachineScreen(MachineHost& host, const vel::MachineDefinition& def);
     ~MachineScreen() override;
 
     const vel::MachineDefinition& definition() const { return def_; }
-    Main& shell() const { return *prnt; }
+    MachineHost& host() const { return host_; }
 
     // --- what the shell and the overlays call ------------------------------------------------------
     // Counts an amount up in at most ten 50 ms ticks and credits it at the end (countOver).
@@ -37,23 +37,6 @@ public:
     void closeDonGame(double prize);
     // Prize pop-up of the bonus wheel for multiple x betMoney. Left for the bonus-wheel issue.
     void removeSpinWheel(double multiple);
-
-    // Elements the shell reads or changes.
-    vel::DisplayObject* lobbyBtn = nullptr;
-    vel::DisplayObject* soundOnOff = nullptr;
-    vel::DisplayObject* timerDisp = nullptr;          // child doubleTimeLeftText
-    vel::DisplayObject* doubleTimeLeftText = nullptr;
-    struct ButtonCont {
-        vel::DisplayObject* group = nullptr;  // the buttonCont element itself
-        vel::DisplayObject* spinBtn = nullptr;
-        vel::DisplayObject* spinStopBtn = nullptr;
-        vel::DisplayObject* betOneBtn = nullptr;
-        vel::DisplayObject* betOneMinusBtn = nullptr;
-        vel::DisplayObject* betMaxBtn = nullptr;
-        vel::DisplayObject* settingBtn = nullptr;  // opens the pay chart
-        vel::DisplayObject* videoBtn = nullptr;
-        vel::DisplayObject* leaderBoardBtn = nullptr;
-    } buttonCont;
 
     // --- screen set-up and controls -----------------------------------------------------------------
     void onAddedToStage() override;  // runs meOnStage once
@@ -89,8 +72,6 @@ public:
     void openDonGame();
     // NOTE(catalogue): the bonus wheel (engine/wheel/spinWheel.cpp) and the nudge step.
     void spinOver();                                  // end of the wheel's turn
-    std::shared_ptr<vel::SoundChannel> wheelSpinChannel;  // the held wheelSpinSnd
-    double wheelBet = 0;  // the bet of the spin that started the turning wheel (0: none turning)
     // Runs 200 ms after reel 3 stops: evaluation, or first the nudge step on machines with nudges.
     virtual void checkNudge() { checkPayout(num1, num2, num3); }
 
@@ -109,19 +90,93 @@ public:
     // The bet as shown in betText: a plain number without grouping.
     static std::string formatBet(double bet);
     static double diamondsForBet(double bet);
-    static double levelRequirement(double levelNumber);  // min(level x 50, 900)
     static double lowerBetFor(double balance);           // highest rung not above the balance, 3 below 10
     static double maxBetBelow(double balance, double current);  // highest rung strictly below, else current
 
-    // --- state (names as the game's design gives them) ----------------------------------------------
-    Main* prnt = nullptr;
+    // The layout's named elements the screen drives; found once when the screen is built.
+    struct Elements {
+        // Elements the shell reads or changes.
+        vel::DisplayObject* lobbyBtn = nullptr;
+        vel::DisplayObject* soundOnOff = nullptr;
+        vel::DisplayObject* timerDisp = nullptr;          // child doubleTimeLeftText
+        vel::DisplayObject* doubleTimeLeftText = nullptr;
+        struct ButtonCont {
+            vel::DisplayObject* group = nullptr;  // the buttonCont element itself
+            vel::DisplayObject* spinBtn = nullptr;
+            vel::DisplayObject* spinStopBtn = nullptr;
+            vel::DisplayObject* betOneBtn = nullptr;
+            vel::DisplayObject* betOneMinusBtn = nullptr;
+            vel::DisplayObject* betMaxBtn = nullptr;
+            vel::DisplayObject* settingBtn = nullptr;  // opens the pay chart
+            vel::DisplayObject* videoBtn = nullptr;
+            vel::DisplayObject* leaderBoardBtn = nullptr;
+        } buttonCont;
+
+        // Other named elements the cycle drives.
+        vel::DisplayObject* reels[3] = {};              // reel1..reel3
+        vel::DisplayObject* jackpotLight[3] = {};       // jackpotLight1..3
+        vel::DisplayObject* animation[3] = {};          // animation1..3 (highlight)
+        vel::DisplayObject* jackpotWinLight[3] = {};    // jackpotWinLight1..3
+        vel::DisplayObject* fastSpinLight = nullptr;
+        vel::DisplayObject* logs = nullptr;
+        vel::DisplayObject* winText = nullptr;
+        vel::DisplayObject* creditText = nullptr;
+        vel::DisplayObject* betText = nullptr;
+        vel::DisplayObject* singleMulVal = nullptr;
+        vel::DisplayObject* winBoxAnim = nullptr;
+        vel::DisplayObject* DONbtn = nullptr;
+        vel::DisplayObject* levelNumberDisplay = nullptr;
+        vel::DisplayObject* levelBar = nullptr;
+        vel::DisplayObject* levelMask = nullptr;
+        vel::DisplayObject* hundredXImg = nullptr;
+        vel::DisplayObject* settingBtn = nullptr;
+        vel::DisplayObject* wheel = nullptr;
+        vel::DisplayObject* wheelLight = nullptr;
+    };
+    const Elements& ui() const { return ui_; }
+
+    // --- state the shell, the overlays and the tests read --------------------------------------------
+    static constexpr double kUnset = -1e9;  // a stop index that equals no stop ("unset")
+    double bet() const { return betMoney; }       // the bet of the next spin (betMoney)
+    int betStep() const { return betId; }         // its rung on kBetArray
+    double stop(int reel) const { return reel == 1 ? num1 : reel == 2 ? num2 : num3; }  // last stop of reel 1..3
+    double aspectRatio() const { return aspect; }
+    double countedSoFar() const { return winMoneyAnim; }  // the running count-up
+    double countOvers() const { return totalSpin; }       // count-overs on this screen
+    double diamondsRequired() const { return diamondRequired; }
+    int wheelSegmentDrawn() const { return int(winId); }
+    const std::array<double, 12>& wheelPrizes() const { return spinWinArray; }
+    bool singleMultiplierArmed() const { return singleMultiplier; }
+    levelUpMsg* levelUpMessage() const { return levelUpMsgPage; }  // the open level-up message
+    DisplayObject* wheelPrizePopUp() const { return spinPopUpPage; }
+    // Sets the bet of the next spin without touching betText (the controls show it on their next use).
+    void setBet(double bet) { betMoney = bet; }
+    void setBetStep(int step) { betId = step; }
+    // The next evaluation's pay is multiplied by `value` once (the overlay games arm it).
+    void armSingleMultiplier(double value) {
+        singleMultiplier = true;
+        singleMultiplierVal = value;
+    }
+
+    bool fastSpinRunning() const { return fastSpinActive_; }
+    bool reelsTurning() const { return spinning_; }
+    const vel::Evaluation& lastEvaluation() const { return lastEvaluation_; }
+
+protected:
+    // The machine-specific screens (engine/screens) and the bonus wheel work on the state directly.
+    friend void spinWheelStart(MachineScreen&);
+    friend void spinWheelOver(MachineScreen&);
+    friend void spinWheelPrize(MachineScreen&, double);
+    friend double spinWheelTarget(const MachineScreen&, int);
+    friend class spinWheelPopUp;
+    Elements ui_;
+    // State (names as the game's design gives them).
     double aspect = 0;
     double betMoney = 3;
     int betId = 0;
     double winMoney = 0;
     double winMoneyAnim = 0;
     double totalSpin = 0;
-    static constexpr double kUnset = -1e9;  // a stop index that equals no stop ("unset")
     double num1 = kUnset, num2 = kUnset, num3 = kUnset;
     double oddRandom = 0, oddWinRandom = 0;
     std::unique_ptr<vel::Timer> reel1SpinTime, reel2SpinTime, reel3SpinTime;
@@ -141,32 +196,11 @@ public:
     std::shared_ptr<vel::SoundChannel> winCountChannel;  // empty: stopping it does nothing
     std::shared_ptr<vel::SoundChannel> spinChannel;      // the held spin sound (machines that cut it)
 
-    // Other named elements the cycle drives.
-    vel::DisplayObject* reels[3] = {};              // reel1..reel3
-    vel::DisplayObject* jackpotLight[3] = {};       // jackpotLight1..3
-    vel::DisplayObject* animation[3] = {};          // animation1..3 (highlight)
-    vel::DisplayObject* jackpotWinLight[3] = {};    // jackpotWinLight1..3
-    vel::DisplayObject* fastSpinLight = nullptr;
-    vel::DisplayObject* logs = nullptr;
-    vel::DisplayObject* winText = nullptr;
-    vel::DisplayObject* creditText = nullptr;
-    vel::DisplayObject* betText = nullptr;
-    vel::DisplayObject* singleMulVal = nullptr;
-    vel::DisplayObject* winBoxAnim = nullptr;
-    vel::DisplayObject* DONbtn = nullptr;
-    vel::DisplayObject* levelNumberDisplay = nullptr;
-    vel::DisplayObject* levelBar = nullptr;
-    vel::DisplayObject* levelMask = nullptr;
-    vel::DisplayObject* hundredXImg = nullptr;
-    vel::DisplayObject* settingBtn = nullptr;
-    vel::DisplayObject* wheel = nullptr;
-    vel::DisplayObject* wheelLight = nullptr;
-
-    bool fastSpinRunning() const { return fastSpinActive_; }
-    bool reelsTurning() const { return spinning_; }
-    const vel::Evaluation& lastEvaluation() const { return lastEvaluation_; }
+    std::shared_ptr<vel::SoundChannel> wheelSpinChannel;  // the held wheelSpinSnd
+    double wheelBet = 0;  // the bet of the spin that started the turning wheel (0: none turning)
 
 private:
+    MachineHost& host_;
     const vel::MachineDefinition& def_;
     bool setUp_ = false;
     bool fastSpinActive_ = false;
@@ -186,12 +220,12 @@ private:
 // The machine screens of this release; the others follow the same pattern.
 class gameOne : public MachineScreen {
 public:
-    explicit gameOne(Main& shell);
+    explicit gameOne(MachineHost& host);
 };
 class gameFive : public MachineScreen {
 public:
-    explicit gameFive(Main& shell);
+    explicit gameFive(MachineHost& host);
 };
 
-// The screen of machine 1..10, or nullptr for a machine whose screen is not built yet.
-std::unique_ptr<MachineScreen> makeMachineScreen(Main& shell, int machineNumber);
+// The screen of a machine in the catalogue (machines/Catalogue.h), or nullptr for a number it lacks.
+std::unique_ptr<MachineScreen> makeMachineScreen(MachineHost& host, int machineNumber);

@@ -1,7 +1,7 @@
 // The ten machine definitions; the engine finds them through machineByName / machineByScreen.
 #pragma once
 
-#include "engine/reels/MachineDefinition.h"
+#include "machines/MachineDefinition.h"
 
 namespace vel {
 extern const MachineDefinition machineOne;

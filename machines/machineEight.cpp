@@ -1,6 +1,6 @@
 // Machine Eight: the wild `jackpot` (12 for one, 144 for two) and the plain wild `double` on every
 // reel; stop 7 is the wheel symbol on reel 3 and counts as `1bar` on reels 1 and 2.
-#include "engine/reels/RuleKit.h"
+#include "machines/RuleKit.h"
 #include "machines/Machines.h"
 
 namespace vel {
@@ -124,7 +124,6 @@ constexpr std::array<std::string_view, 8> kStrip{"jackpot", "red7", "1bar", "che
 
 constinit const MachineDefinition machineEight{
     .name = "eight", .number = 8, .screen = "gameEight", .paychart = "gameEightPaychart",
-    .lobbyTile = "game9", .lockIndicator = "lockedOrUnlocked9", .unlockLevel = 27,
     .symbols = sameStrip(kStrip), .topStop = 7, .baseOffset = 247,
     .freeDraw = {7}, .forcedThreshold = 15, .bands = kBands,
     .landingLights = {StopSet{0, 6}, StopSet{0, 6}, StopSet{0, 6}},

@@ -1,7 +1,7 @@
 // Machine Five: two wilds (`jackpot` factor 3, `secondWild` factor 2) whose factors multiply, a
 // high group (red7, high3, high6, high9) and a bar group; stop 8 is the wheel symbol on reel 3
 // and counts as `1bar` on reels 1 and 2.
-#include "engine/reels/RuleKit.h"
+#include "machines/RuleKit.h"
 #include "machines/Machines.h"
 
 namespace vel {
@@ -120,7 +120,6 @@ constexpr std::array<std::string_view, 10> kStrip{"jackpot", "red7", "1bar", "hi
 
 constinit const MachineDefinition machineFive{
     .name = "five", .number = 5, .screen = "gameFive", .paychart = "gameFivePaychart",
-    .lobbyTile = "game2", .lockIndicator = "lockedOrUnlocked2", .unlockLevel = 1,
     .symbols = sameStrip(kStrip), .topStop = 9, .baseOffset = 235,
     .freeDraw = {9}, .forcedThreshold = 15, .bands = kBands,
     .landingLights = {StopSet{0, 7}, StopSet{0, 7}, StopSet{0, 7}},

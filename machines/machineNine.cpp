@@ -1,6 +1,6 @@
 // Machine Nine: the middle reel multiplies. Each stop is first turned into an evaluated value that
 // depends on the reel (reel 2's jackpot is 10, its multipliers 6 and 9); the rules then read those.
-#include "engine/reels/RuleKit.h"
+#include "machines/RuleKit.h"
 #include "machines/Machines.h"
 
 namespace vel {
@@ -170,7 +170,6 @@ constexpr std::array<std::array<std::string_view, kMaxTopStop + 1>, 3> kStrips{{
 
 constinit const MachineDefinition machineNine{
     .name = "nine", .number = 9, .screen = "gameNine", .paychart = "gameNinePaychart",
-    .lobbyTile = "game7", .lockIndicator = "lockedOrUnlocked7", .unlockLevel = 15,
     .symbols = kStrips, .topStop = 8, .baseOffset = 247,
     .freeDraw = {8}, .forcedThreshold = 15, .bands = kBands,
     .landingLights = {StopSet{0}, StopSet{0, 6, 8}, StopSet{0}},

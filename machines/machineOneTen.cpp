@@ -1,6 +1,6 @@
 // Machines One and Ten: one wild (`jackpot`) with factors J and J x J, three bars, `cherry`, and the
 // wheel symbol that counts as `1bar` on reels 1 and 2. Ten is One without `red7`, factors 7 and 49.
-#include "engine/reels/RuleKit.h"
+#include "machines/RuleKit.h"
 #include "machines/Machines.h"
 
 namespace vel {
@@ -120,7 +120,6 @@ constexpr std::array<std::string_view, 6> kTenStrip{"jackpot", "1bar", "cherry",
 
 constinit const MachineDefinition machineOne{
     .name = "one", .number = 1, .screen = "gameOne", .paychart = "gameOnePaychart",
-    .lobbyTile = "game3", .lockIndicator = "lockedOrUnlocked3", .unlockLevel = 3,
     .symbols = sameStrip(kOneStrip), .topStop = 6, .baseOffset = 235,
     .freeDraw = {6}, .forcedThreshold = 15, .bands = kOneBands,
     .landingLights = {StopSet{0}, StopSet{0}, StopSet{0}},
@@ -135,7 +134,6 @@ constinit const MachineDefinition machineOne{
 
 constinit const MachineDefinition machineTen{
     .name = "ten", .number = 10, .screen = "gameTen", .paychart = "gameTenPaychart",
-    .lobbyTile = "game10", .lockIndicator = "lockedOrUnlocked10", .unlockLevel = 9,
     .symbols = sameStrip(kTenStrip), .topStop = 5, .baseOffset = 235,
     .freeDraw = {5}, .forcedThreshold = 15, .bands = kTenBands,
     .landingLights = {StopSet{0}, StopSet{0}, StopSet{0}},

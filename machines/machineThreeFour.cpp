@@ -1,7 +1,7 @@
 // Machines Three and Four: thirteen stops of six symbol classes, nudges onto bars, and a wild
 // `jackpot` with factor J (2 on Three, 3 on Four). Stop 8 is `lowBar` on reels 1 and 2 and the
 // wheel symbol on reel 3.
-#include "engine/reels/RuleKit.h"
+#include "machines/RuleKit.h"
 #include "machines/Machines.h"
 
 namespace vel {
@@ -102,7 +102,6 @@ constexpr std::array<std::array<std::string_view, kMaxTopStop + 1>, 3> kStrips{k
 
 constinit const MachineDefinition machineThree{
     .name = "three", .number = 3, .screen = "gameThree", .paychart = "gameThreePaychart",
-    .lobbyTile = "game5", .lockIndicator = "lockedOrUnlocked5", .unlockLevel = 21,
     .symbols = kStrips, .topStop = 12, .baseOffset = 247,
     .freeDraw = {12}, .forcedThreshold = 15, .bands = kBands,
     .landingLights = {StopSet{0}, StopSet{0}, StopSet{0}},
@@ -117,7 +116,6 @@ constinit const MachineDefinition machineThree{
 
 constinit const MachineDefinition machineFour{
     .name = "four", .number = 4, .screen = "gameFour", .paychart = "gameFourPaychart",
-    .lobbyTile = "game6", .lockIndicator = "lockedOrUnlocked6", .unlockLevel = 24,
     .symbols = kStrips, .topStop = 12, .baseOffset = 247,
     .freeDraw = {12}, .forcedThreshold = 15, .bands = kBands,
     .landingLights = {StopSet{0}, StopSet{0}, StopSet{0}},

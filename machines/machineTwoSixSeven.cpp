@@ -1,6 +1,6 @@
 // Machines Two, Six and Seven: one design with a `multiplier` on reel 3 (factor M) and a wild
 // `jackpot` (factor J per jackpot). On reels 1 and 2 stop 6 counts as `2bar` and stop 7 as `1bar`.
-#include "engine/reels/RuleKit.h"
+#include "machines/RuleKit.h"
 #include "machines/Machines.h"
 
 namespace vel {
@@ -126,7 +126,6 @@ constexpr FreeDraw kFree{5, 7, 90};
 
 constinit const MachineDefinition machineTwo{
     .name = "two", .number = 2, .screen = "gameTwo", .paychart = "gameTwoPaychart",
-    .lobbyTile = "game1", .lockIndicator = "lockedOrUnlocked1", .unlockLevel = 6,
     .symbols = sameStrip(kStrip), .topStop = 7, .baseOffset = 235,
     .freeDraw = kFree, .forcedThreshold = 15, .bands = kBands,
     .landingLights = {StopSet{0}, StopSet{0}, StopSet{0}},
@@ -141,7 +140,6 @@ constinit const MachineDefinition machineTwo{
 
 constinit const MachineDefinition machineSix{
     .name = "six", .number = 6, .screen = "gameSix", .paychart = "gameSixPaychart",
-    .lobbyTile = "game4", .lockIndicator = "lockedOrUnlocked4", .unlockLevel = 18,
     .symbols = sameStrip(kStrip), .topStop = 7, .baseOffset = 247,
     .freeDraw = kFree, .forcedThreshold = 15, .bands = kBands,
     .landingLights = {StopSet{0}, StopSet{0}, StopSet{0}},
@@ -156,7 +154,6 @@ constinit const MachineDefinition machineSix{
 
 constinit const MachineDefinition machineSeven{
     .name = "seven", .number = 7, .screen = "gameSeven", .paychart = "gameSevenPaychart",
-    .lobbyTile = "game8", .lockIndicator = "lockedOrUnlocked8", .unlockLevel = 12,
     .symbols = sameStrip(kStrip), .topStop = 7, .baseOffset = 235,
     .freeDraw = kFree, .forcedThreshold = 15, .bands = kBands,
     .landingLights = {StopSet{0}, StopSet{0}, StopSet{0}},

@@ -1,16 +1,12 @@
+// The game's root: its construction (the player record, lifecycle, notifications, social SDK),
+// start-up, the back key and exit dialog, and the run's sound switch. Navigation between splash,
+// lobby and machine is in Navigation.cpp, the player record's repair in PlayerRecord.cpp, and the
+// hooks of the overlays and ads in Overlays.cpp and Ads.cpp.
 #include "shell/Main.h"
-#include "platform/NumberFormat.h"
-
-#include <algorithm>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <type_traits>
 
 #include "engine/MachineScreen.h"
-#include "shell/Lobby.h"
+#include "platform/NumberFormat.h"
 #include "shell/SaveNotice.h"
-#include "shell/SplashScreen.h"
 
 #ifndef VELMORA_FACEBOOK_APP_ID
 #define VELMORA_FACEBOOK_APP_ID "100000000000000"
@@ -19,32 +15,15 @@
 namespace {
 
 constexpr const char* kRecordName = "myScoresObject";
-constexpr double kSplashMs = 4000;
 constexpr double kStartBalance = 5000;
 
-// A stored number that may have been written as text by an older or damaged record.
-std::optional<double> numberFromText(const std::string& s) {
-    if (s.empty()) return std::nullopt;
-    char* end = nullptr;
-    double v = std::strtod(s.c_str(), &end);
-    while (end && *end == ' ') ++end;
-    if (!end || *end != '\0') return std::nullopt;
-    return v;
-}
-
 } // namespace
-
-// Lobby tiles in the order of the unlock table: tile, machine, level.
-const Main::LobbyTile Main::kLobbyTiles[10] = {
-    {2, 5, 1},   {3, 1, 3},   {1, 2, 6},   {10, 10, 9}, {8, 7, 12},
-    {7, 9, 15},  {4, 6, 18},  {5, 3, 21},  {6, 4, 24},  {9, 8, 27},
-};
 
 Main::Main(vel::Runtime& rt)
     : vel::DisplayObject(rt, "Main"), doubleCountTimer(rt, 1000, 0), timerLeft(rt, 1000, 0) {
     const auto& s = rt.services();
     // 1. The player record.
-    ddSo = s.store ? s.store->open(kRecordName) : vel::Record(nullptr, kRecordName);
+    record_ = s.store ? s.store->open(kRecordName) : vel::Record(nullptr, kRecordName);
     if (s.store) wireSaveNotice(*this, *s.store);  // a failed save: the player is told once
 
     // 2. The app's lifecycle.
@@ -80,8 +59,6 @@ void Main::log(const std::string& line) {
     if (auto* l = runtime().services().log) l->line(line);
 }
 
-void Main::saveRecord() { ddSo.save(); }
-
 // ------------------------------------------------------------------------------------------------
 // Start-up
 
@@ -97,22 +74,22 @@ void Main::meOnStage() {
     repairRecord();
 
     // 6. Diamonds.
-    auto diamond = ddSo.number("diamond");
+    auto diamond = record_.number("diamond");
     if (!diamond || *diamond < 1) {
-        ddSo.set("diamond", 0.0);
+        record_.set("diamond", 0.0);
         saveRecord();
     }
     // 7. The splash.
     addSplashScreen();
     // 8. Balance.
-    auto balance = ddSo.number("balance");
+    auto balance = record_.number("balance");
     if (!balance || *balance <= 0) {
-        ddSo.set("balance", kStartBalance);
+        record_.set("balance", kStartBalance);
         saveRecord();
     }
     // 9. Starts after the first.
-    auto totalOpen = ddSo.number("totalOpen");
-    ddSo.set("totalOpen", totalOpen ? *totalOpen + 1 : 0.0);
+    auto totalOpen = record_.number("totalOpen");
+    record_.set("totalOpen", totalOpen ? *totalOpen + 1 : 0.0);
     saveRecord();
 
     // 10. The ad manager (adSelector) belongs to the ad issue; until then no ads are requested.
@@ -121,85 +98,6 @@ void Main::meOnStage() {
     const auto& s = runtime().services();
     if (s.social && s.social->supported() && s.social->facebookSupported())
         s.social->initFacebook(VELMORA_FACEBOOK_APP_ID, "");
-}
-
-// A damaged record (wrong types, impossible values) is brought back to something the game can play
-// on before the start-up defaults run. Whole-number keys: a number written as text is read back,
-// any other type or a value that is not finite counts as absent (then the defaults apply), and
-// fractions are cut to whole values. A level below 1 becomes 1, a negative start count 0; the
-// balance and diamond rules of the start-up itself handle the rest. Keys the game does not know
-// are left alone.
-void Main::repairRecord() {
-    bool changed = false;
-    auto wholeNumber = [&](const char* key, double lowest, bool clampLow) {
-        if (!ddSo.has(key)) return;
-        vel::Value v = ddSo.get(key);
-        std::optional<double> n;
-        if (auto* d = std::get_if<double>(&v)) n = *d;
-        if (auto* t = std::get_if<std::string>(&v)) n = numberFromText(*t);
-        if (!n || !std::isfinite(*n)) {
-            log(std::string("record: ") + key + " held " + vel::formatValue(v) + "; dropped");
-            ddSo.erase(key);
-            changed = true;
-            return;
-        }
-        double r = std::floor(*n);
-        if (clampLow && r < lowest) r = lowest;
-        if (!std::holds_alternative<double>(v) || r != *n) {
-            log(std::string("record: ") + key + " held " + vel::formatValue(v) + "; now " + vel::formatNumber(r));
-            ddSo.set(key, r);
-            changed = true;
-        }
-    };
-    wholeNumber("balance", 0, false);     // 0 or less becomes 5000 below
-    wholeNumber("diamond", 0, false);     // below 1 becomes 0 below
-    wholeNumber("levelNumber", 1, true);  // a level below 1 would need no diamonds at all
-    wholeNumber("totalOpen", 0, true);
-
-    auto dropUnless = [&](const char* key, auto typeTag) {
-        using T = decltype(typeTag);
-        if (!ddSo.has(key)) return;
-        vel::Value v = ddSo.get(key);
-        if (std::holds_alternative<T>(v)) return;
-        // A boolean or date-time stored as text is read back; anything else counts as absent.
-        if (auto* t = std::get_if<std::string>(&v)) {
-            if constexpr (std::is_same_v<T, bool>) {
-                if (*t == "true" || *t == "false") {
-                    ddSo.set(key, *t == "true");
-                    changed = true;
-                    return;
-                }
-            }
-            if constexpr (std::is_same_v<T, vel::DateTime>) {
-                if (auto d = vel::parseIso(*t)) {
-                    ddSo.set(key, *d);
-                    changed = true;
-                    return;
-                }
-            }
-        }
-        log(std::string("record: ") + key + " held " + vel::formatValue(v) + "; dropped");
-        ddSo.erase(key);
-        changed = true;
-    };
-    dropUnless("notificationStatus", bool{});
-    dropUnless("lastPlayed", vel::DateTime{});
-    dropUnless("ratedStatus", std::string{});
-    dropUnless("soundStatus", std::string{});
-    if (changed) saveRecord();
-}
-
-// ------------------------------------------------------------------------------------------------
-// Splash
-
-void Main::addSplashScreen() {
-    if (splashPage) return;
-    auto splash = std::make_unique<splashScreen>(runtime());
-    splashPage = add(std::move(splash));
-    splashPage->startLoading();
-    splashTimer_ = std::make_unique<vel::Timer>(runtime(), kSplashMs, 1);
-    splashTimer_->onTimer = [this] { addLobby(); };
-    splashTimer_->start();
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -248,128 +146,14 @@ void Main::onExitDialog(const std::string& label) {
 }
 
 // ------------------------------------------------------------------------------------------------
-// Lobby
-
-std::string Main::formatNumber(double amount) { return vel::formatEnUs(amount); }
-
-bool Main::tileUnlocked(const LobbyTile& row, std::optional<double> levelNumber) {
-    if (row.fromLevel <= 1) return true;
-    return levelNumber && *levelNumber >= row.fromLevel;
-}
-
-double Main::levelRequirement(double levelNumber) { return std::min(levelNumber * 50, 900.0); }
-
-void Main::addLobby() {
-    // 1. The splash goes.
-    if (splashPage) splashPage->removeFromParent();
-    splashPage = nullptr;
-    // 2.-3. A new lobby.
-    whatsOpen = "lobby";
-    lobbyPage = add(std::make_unique<lobby>(runtime()));
-    lobby& page = *lobbyPage;
-    // 4. The hourly bonus shows itself once it knows its state.
-    page.hourlyBonusMc->visible = false;
-    // 5. Credits.
-    page.totalCredits->setText(formatNumber(ddSo.number("balance").value_or(0)));
-    // 6.-7. Tiles by the unlock table; the level is read before updateLevel writes its default.
-    const auto level = ddSo.number("levelNumber");
-    for (const LobbyTile& row : kLobbyTiles) {
-        vel::DisplayObject& tile = page.tile(row.tile);
-        vel::DisplayObject& lock = page.lockOf(row.tile);
-        if (!tileUnlocked(row, level)) {
-            tile.onClick = nullptr;
-            continue;
-        }
-        const int machine = row.machine;
-        tile.onClick = page.guard([this, machine](vel::PointerEvent&) { openMachine(machine); });
-        lock.gotoAndStop(2);
-    }
-    // 8. A stored "off" mutes the lobby.
-    if (ddSo.text("soundStatus").value_or("") == "off") {
-        if (auto* a = runtime().services().audio) a->setVolume(0);
-    }
-    // 9. Hourly bonus.
-    checkHourlyBonus();
-    // 10. Settings without the lobby button.
-    page.settingsBtn->onClick = page.guard([this](vel::PointerEvent&) { openSettingPage(false); });
-    // 11. Level display.
-    updateLevel();
-    // 12. An interstitial for later.
-    loadInterAds();
-}
-
-void Main::updateLevel() {
-    if (!lobbyPage) return;
-    lobby& page = *lobbyPage;
-    page.levelMask->scaleX = 0;
-    if (!ddSo.has("levelNumber")) {
-        ddSo.set("levelNumber", 1.0);
-        saveRecord();
-    }
-    const double level = ddSo.number("levelNumber").value_or(1);
-    page.levelNumberDisplay->setText(vel::formatNumber(level));
-    const double required = levelRequirement(level);
-    const double progress = ddSo.number("diamond").value_or(0) / required;
-    // The bar cannot show more than full (a record may hold more diamonds than the level needs
-    // until the next count-over raises the level).
-    page.levelMask->scaleX = std::clamp(progress, 0.0, 1.0);
-}
-
-void Main::openGameOne() { openMachine(1); }
-void Main::openGameTwo() { openMachine(2); }
-void Main::openGameThree() { openMachine(3); }
-void Main::openGameFour() { openMachine(4); }
-void Main::openGameFive() { openMachine(5); }
-void Main::openGameSix() { openMachine(6); }
-void Main::openGameSeven() { openMachine(7); }
-void Main::openGameEight() { openMachine(8); }
-void Main::openGameNine() { openMachine(9); }
-void Main::openGameTen() { openMachine(10); }
-
-void Main::openMachine(int machineNumber) {
-    if (gameOnePage || !lobbyPage) return;  // a machine is already open (a double tap)
-    std::unique_ptr<MachineScreen> screen;
-    try {
-        screen = makeMachineScreen(*this, machineNumber);
-    } catch (const std::exception& e) {
-        log("machine " + std::to_string(machineNumber) + " could not be built: " + e.what());
-        return;
-    }
-    if (!screen) {
-        log("machine " + std::to_string(machineNumber) + " is not available yet");
-        return;
-    }
-    // 1.-3. The machine replaces the lobby; it sets itself up when it lands on the stage.
-    whatsOpen = "machine";
-    lobbyPage->removeFromParent();
-    lobbyPage = nullptr;
-    gameOnePage = add(std::move(screen));
-    // 4. The pending interstitial.
-    showInterAds();
-}
-
-void Main::gotoLobby(vel::PointerEvent*) {
-    if (!gameOnePage || !gameOnePage->lobbyBtn || !gameOnePage->lobbyBtn->input) return;
-    // 1. Silence.
-    if (auto* a = runtime().services().audio) a->stopAll();
-    // 2. The machine goes, with its overlays.
-    if (lastMachinePlayed == gameOnePage) lastMachinePlayed = nullptr;
-    gameOnePage->removeFromParent();
-    gameOnePage = nullptr;
-    // 3. Back through the splash; whatsOpen stays "machine" until the lobby opens.
-    addSplashScreen();
-    // 4. The banner of the machine would be destroyed here by the ad manager (ad issue).
-}
-
-// ------------------------------------------------------------------------------------------------
 // Sound switch and notification arrival
 
-void Main::changeSoundStatus(vel::PointerEvent*) {
+void Main::changeSoundStatus() {
     const bool turnOff = soundStatus == "on";
     soundStatus = turnOff ? "off" : "on";
     if (auto* a = runtime().services().audio) a->setVolume(turnOff ? 0 : 1);
     const int state = turnOff ? 2 : 1;
-    if (gameOnePage && gameOnePage->soundOnOff) gameOnePage->soundOnOff->gotoAndStop(state);
+    if (machinePage && machinePage->ui().soundOnOff) machinePage->ui().soundOnOff->gotoAndStop(state);
     if (settingPage)
         if (auto* b = settingPage->tryFind("soundOnOff")) b->gotoAndStop(state);
 }
@@ -377,22 +161,3 @@ void Main::changeSoundStatus(vel::PointerEvent*) {
 void Main::onNotification() {
     if (auto* n = runtime().services().notifications) n->cancel(DAILY_NOTIFICATION_ID);
 }
-
-// ------------------------------------------------------------------------------------------------
-// Operations of later issues: they exist under their names and do nothing yet.
-
-void Main::openSettingPage(bool) {}
-void Main::removeSettingPage() {
-    if (settingPage) settingPage->removeFromParent();
-    settingPage = nullptr;
-}
-void Main::showLeaderBoard(vel::PointerEvent*) {}
-void Main::removeLeaderBoard() { leaderBoardOn = false; }
-void Main::checkHourlyBonus() {}
-void Main::test1() {}
-void Main::loadInterAds() {}
-void Main::showInterAds() {}
-void Main::adForMini(bool) {}
-void Main::displayIncentivizedAd(double, double, MachineScreen* machine) { lastMachinePlayed = machine; }
-void Main::openMessageBox() {}
-void Main::openRatePage() {}

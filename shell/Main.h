@@ -1,6 +1,6 @@
 // The game's root object: owns the player record, the splash, the lobby, at most one machine screen
-// and the shell's own overlays. Machine screens are its children and reach it through their parent
-// link; the members they may use are grouped below under "used by machine screens".
+// and the shell's own overlays. Machine screens are its children and reach it only through the
+// MachineHost interface it implements (engine/MachineHost.h).
 #pragma once
 #include <memory>
 #include <optional>
@@ -10,38 +10,43 @@
 #include "platform/Runtime.h"
 #include "platform/Timer.h"
 #include "platform/Value.h"
+#include "engine/MachineHost.h"
 
-class MachineScreen;  // engine/MachineScreen.h
 class splashScreen;   // shell/SplashScreen.h
 class lobby;          // shell/Lobby.h
 
-class Main : public vel::DisplayObject {
+class Main : public vel::DisplayObject, public MachineHost {
 public:
     // Opens the player record and wires the lifecycle, notifications and the social SDK.
     explicit Main(vel::Runtime& rt);
     ~Main() override;
 
-    // --- used by machine screens ------------------------------------------------------------------
-    vel::Record ddSo;                // the player record "myScoresObject"
-    int totalSpins = 0;              // count-overs in this run, all machines
-    bool doubleTimerActive = false;  // the rewarded doubling runs
-    double realHeight = 0;           // never changed; read by a layout test button only
-
+    // --- MachineHost: what the machine screens use ------------------------------------------------
+    vel::Runtime& hostRuntime() override { return runtime(); }
+    vel::Record& record() override { return record_; }  // the player record "myScoresObject"
+    bool soundOff() const override { return soundStatus == "off"; }
+    bool doublingActive() const override { return doubleTimerActive; }
+    int addCountOver() override { return ++countOvers_; }
+    double realHeight() const override { return realHeight_; }
     // Leaves the open machine screen for the lobby (through the splash); does nothing unless the
     // machine's lobbyBtn accepts input.
-    void gotoLobby(vel::PointerEvent* event = nullptr);
-    void openSettingPage(bool showLobbyButton);  // settings overlay: left for the settings issue
-    void removeSettingPage();                    // closes the settings overlay if one is set
-    void changeSoundStatus(vel::PointerEvent* event = nullptr);  // the run's sound switch
-    void showLeaderBoard(vel::PointerEvent* event = nullptr);    // leaderboard: left for its issue
-    void removeLeaderBoard();                                    // leaderboard: left for its issue
-    void test1();         // banner: left for the ad issue
-    void loadInterAds();  // interstitial load: left for the ad issue
-    void showInterAds();  // interstitial show: left for the ad issue
-    void adForMini(bool overlayClosed);  // banner/interstitial around overlay games: left for the ad issue
-    void displayIncentivizedAd(double before, double after, MachineScreen* machine);  // rewarded video: left for later
-    void openMessageBox();  // low-credit gift dialog: left for its issue
-    void openRatePage();    // rate prompt: left for its issue
+    void gotoLobby() override;
+    void openSettingPage(bool showLobbyButton) override;  // settings overlay: left for the settings issue
+    void changeSoundStatus() override;                     // the run's sound switch
+    void showLeaderBoard() override;                       // leaderboard: left for its issue
+    void showBanner() override;    // banner: left for the ad issue
+    void hideBanner() override;    // banner: left for the ad issue
+    void unHideBanner() override;  // banner: left for the ad issue
+    void loadInterAds() override;  // interstitial load: left for the ad issue
+    void showInterAds() override;  // interstitial show: left for the ad issue
+    void adForMini(bool overlayClosed) override;  // banner/interstitial around overlay games: left for the ad issue
+    void displayIncentivizedAd(double before, double after, MachineScreen* machine) override;  // rewarded video: left for later
+    void openMessageBox() override;  // low-credit gift dialog: left for its issue
+    void openRatePage() override;    // rate prompt: left for its issue
+
+    void removeSettingPage();  // closes the settings overlay if one is set
+    void removeLeaderBoard();  // leaderboard: left for its issue
+    bool doubleTimerActive = false;  // the rewarded doubling runs
 
     // --- start-up, splash, lifecycle ----------------------------------------------------------------
     void onAddedToStage() override;  // runs meOnStage once
@@ -57,16 +62,6 @@ public:
     void addLobby();  // the splash timer: removes the splash and builds a new lobby
     void updateLevel();  // the lobby's level display and bar from the record
     void checkHourlyBonus();  // hourly bonus: left for its issue (the element stays hidden)
-    void openGameOne();
-    void openGameTwo();
-    void openGameThree();
-    void openGameFour();
-    void openGameFive();
-    void openGameSix();
-    void openGameSeven();
-    void openGameEight();
-    void openGameNine();
-    void openGameTen();
     // Opens machine 1..10 from the lobby; a machine whose screen is not built yet logs and stays
     // in the lobby.
     void openMachine(int machineNumber);
@@ -74,23 +69,11 @@ public:
     // The shared credit formatter: "en-US" digit grouping (5000 -> "5,000").
     static std::string formatNumber(double amount);
 
-    // The lobby unlock table: tile index (game1..game10) -> machine and level.
-    struct LobbyTile {
-        int tile;          // gameN / lockedOrUnlockedN
-        int machine;       // machine number opened
-        double fromLevel;  // unlocked when levelNumber >= this (1: always)
-    };
-    static const LobbyTile kLobbyTiles[10];  // in the table's order; row 0 is always open
-    // Whether a tile row is unlocked for a stored level (absent: only row 0).
-    static bool tileUnlocked(const LobbyTile& row, std::optional<double> levelNumber);
-    // Diamonds that fill the level bar: levelNumber x 50, at most 900.
-    static double levelRequirement(double levelNumber);
-
     // --- shell state (not persisted) ----------------------------------------------------------------
     std::string whatsOpen;                  // "", "lobby" or "machine"
     splashScreen* splashPage = nullptr;     // while the splash is shown
     lobby* lobbyPage = nullptr;             // the current lobby (none while a machine is open)
-    MachineScreen* gameOnePage = nullptr;   // the open machine screen
+    MachineScreen* machinePage = nullptr;   // the open machine screen
     vel::DisplayObject* settingPage = nullptr;  // the settings overlay (later issue)
     std::string soundStatus = "on";         // the sound switch of this run
     vel::DisplayObject* adSelector = nullptr;   // the ad manager (later issue)
@@ -112,6 +95,9 @@ private:
     void onExitDialog(const std::string& label);
     void repairRecord();   // type repair of damaged stored values, before the start-up defaults
     void saveRecord();
+    vel::Record record_;    // the player record "myScoresObject"
+    int countOvers_ = 0;    // count-overs in this run, all machines
+    double realHeight_ = 0; // never changed; read by a layout test button only
     void log(const std::string& line);
     bool setUp_ = false;
     bool exitDialogOpen_ = false;

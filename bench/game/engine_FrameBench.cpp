@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/MachineScreen.h"
-#include "platform/headless/GameRoot.h"
+#include "app/GameRoot.h"
 #include "platform/headless/Harness.h"
 #include "shell/Main.h"
 
@@ -26,7 +26,7 @@ struct Game {
         shell = static_cast<Main*>(&h.root());
         h.runtime().runEvent([&] { shell->openMachine(machine); });
         h.advance(5000);  // the lobby -> machine hand-over
-        screen = shell->gameOnePage;
+        screen = shell->machinePage;
     }
     // A spin whose draws land on the stops (free draws) or, with oddWinRandom < 15, on a band.
     void spin(double r1, double r2, double r3, int oddRandom = 50, int oddWinRandom = 50) {
@@ -77,7 +77,7 @@ void BM_MachineFiveFrameDuringWin(benchmark::State& state) {
             g.h.advance(6000);
             g.spin(0.3, 0.3, 0.3, 15, 0);  // band 14..19: three high3 (no fast spin)
             g.h.advance(1700 + kFrameMs);  // evaluation has started the presentation
-            if (!g.screen->winBoxAnim->visible) {
+            if (!g.screen->ui().winBoxAnim->visible) {
                 state.SkipWithError("the forced spin did not win");
                 break;
             }

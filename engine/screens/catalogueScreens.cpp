@@ -5,18 +5,18 @@
 #include "machines/Machines.h"
 #include "platform/Runtime.h"
 
-gameTwo::gameTwo(Main& shell) : MachineScreen(shell, vel::machineTwo) {}
-gameSix::gameSix(Main& shell) : MachineScreen(shell, vel::machineSix) {}
-gameSeven::gameSeven(Main& shell) : MachineScreen(shell, vel::machineSeven) {}
-gameEight::gameEight(Main& shell) : MachineScreen(shell, vel::machineEight) {}
-gameNine::gameNine(Main& shell) : MachineScreen(shell, vel::machineNine) {}
-gameTen::gameTen(Main& shell) : MachineScreen(shell, vel::machineTen) {}
-gameThree::gameThree(Main& shell) : nudgeScreen(shell, vel::machineThree) {}
-gameFour::gameFour(Main& shell) : nudgeScreen(shell, vel::machineFour) {}
+gameTwo::gameTwo(MachineHost& host) : MachineScreen(host, vel::machineTwo) {}
+gameSix::gameSix(MachineHost& host) : MachineScreen(host, vel::machineSix) {}
+gameSeven::gameSeven(MachineHost& host) : MachineScreen(host, vel::machineSeven) {}
+gameEight::gameEight(MachineHost& host) : MachineScreen(host, vel::machineEight) {}
+gameNine::gameNine(MachineHost& host) : MachineScreen(host, vel::machineNine) {}
+gameTen::gameTen(MachineHost& host) : MachineScreen(host, vel::machineTen) {}
+gameThree::gameThree(MachineHost& host) : nudgeScreen(host, vel::machineThree) {}
+gameFour::gameFour(MachineHost& host) : nudgeScreen(host, vel::machineFour) {}
 
 // ---- nudges ----------------------------------------------------------------------------------------
 
-nudgeScreen::nudgeScreen(Main& shell, const vel::MachineDefinition& def) : MachineScreen(shell, def) {
+nudgeScreen::nudgeScreen(MachineHost& host, const vel::MachineDefinition& def) : MachineScreen(host, def) {
     for (size_t i = 0; i < arrowAnim.size(); ++i) arrowAnim[i] = &find("arrowAnim" + std::to_string(i + 1));
 }
 
@@ -25,7 +25,7 @@ void nudgeScreen::onAddedToStage() {
     hideArrows();
     // A spin started while a nudge movement still runs drops the rest of that movement, so the
     // reel's scroll alone moves it (the scroll and the movement would fight over the reel's y).
-    for (vel::DisplayObject* b : {buttonCont.spinBtn, buttonCont.betMaxBtn}) {
+    for (vel::DisplayObject* b : {ui_.buttonCont.spinBtn, ui_.buttonCont.betMaxBtn}) {
         vel::PointerHandler start = b->onClick;
         b->onClick = guard([this, start](vel::PointerEvent& e) {
             if (controlsEnabled()) dropNudgeMoves();
@@ -62,7 +62,7 @@ void nudgeScreen::checkNudge() {
         }
         // The remembered stop takes the new value at once; the reel follows after the delay.
         *nums[step.reel - 1] = step.to;
-        vel::DisplayObject* reel = reels[step.reel - 1];
+        vel::DisplayObject* reel = ui_.reels[step.reel - 1];
         reel->killTweens();
         reel->y = def.baseOffset - 200.0 * step.from;
         vel::TweenProps move;
@@ -83,16 +83,16 @@ void nudgeScreen::nudgeOver() {
 
 // ---- the factory -----------------------------------------------------------------------------------
 
-std::unique_ptr<MachineScreen> makeCatalogueScreen(Main& shell, int machineNumber) {
+std::unique_ptr<MachineScreen> makeCatalogueScreen(MachineHost& host, int machineNumber) {
     switch (machineNumber) {
-    case 2: return std::make_unique<gameTwo>(shell);
-    case 3: return std::make_unique<gameThree>(shell);
-    case 4: return std::make_unique<gameFour>(shell);
-    case 6: return std::make_unique<gameSix>(shell);
-    case 7: return std::make_unique<gameSeven>(shell);
-    case 8: return std::make_unique<gameEight>(shell);
-    case 9: return std::make_unique<gameNine>(shell);
-    case 10: return std::make_unique<gameTen>(shell);
+    case 2: return std::make_unique<gameTwo>(host);
+    case 3: return std::make_unique<gameThree>(host);
+    case 4: return std::make_unique<gameFour>(host);
+    case 6: return std::make_unique<gameSix>(host);
+    case 7: return std::make_unique<gameSeven>(host);
+    case 8: return std::make_unique<gameEight>(host);
+    case 9: return std::make_unique<gameNine>(host);
+    case 10: return std::make_unique<gameTen>(host);
     default: return nullptr;
     }
 }

@@ -10,27 +10,27 @@
 
 class gameTwo : public MachineScreen {
 public:
-    explicit gameTwo(Main& shell);
+    explicit gameTwo(MachineHost& host);
 };
 class gameSix : public MachineScreen {
 public:
-    explicit gameSix(Main& shell);
+    explicit gameSix(MachineHost& host);
 };
 class gameSeven : public MachineScreen {
 public:
-    explicit gameSeven(Main& shell);
+    explicit gameSeven(MachineHost& host);
 };
 class gameEight : public MachineScreen {
 public:
-    explicit gameEight(Main& shell);
+    explicit gameEight(MachineHost& host);
 };
 class gameNine : public MachineScreen {
 public:
-    explicit gameNine(Main& shell);
+    explicit gameNine(MachineHost& host);
 };
 class gameTen : public MachineScreen {
 public:
-    explicit gameTen(Main& shell);
+    explicit gameTen(MachineHost& host);
 };
 
 // A machine with nudges: 0.2 s after reel 3 stops, reels resting on one of six half stops move
@@ -41,7 +41,7 @@ public:
     static constexpr double kNudgeMove = 0.5;  // seconds per movement
     static constexpr double kNudgePx = 100;
 
-    nudgeScreen(Main& shell, const vel::MachineDefinition& def);
+    nudgeScreen(MachineHost& host, const vel::MachineDefinition& def);
 
     void onAddedToStage() override;
     void checkNudge() override;
@@ -62,12 +62,12 @@ private:
 
 class gameThree : public nudgeScreen {
 public:
-    explicit gameThree(Main& shell);
+    explicit gameThree(MachineHost& host);
 };
 class gameFour : public nudgeScreen {
 public:
-    explicit gameFour(Main& shell);
+    explicit gameFour(MachineHost& host);
 };
 
 // The screen of machines 2, 3, 4, 6, 7, 8, 9 and 10; nullptr for any other number.
-std::unique_ptr<MachineScreen> makeCatalogueScreen(Main& shell, int machineNumber);
+std::unique_ptr<MachineScreen> makeCatalogueScreen(MachineHost& host, int machineNumber);

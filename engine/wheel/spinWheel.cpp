@@ -3,7 +3,6 @@
 #include "engine/MachineScreen.h"
 #include "engine/wheel/spinWheelPopUp.h"
 #include "platform/Runtime.h"
-#include "shell/Main.h"
 
 namespace {
 
@@ -34,7 +33,7 @@ void spinWheelStart(MachineScreen& s) {
     // 1. Each of the twelve segments with chance 1/12.
     s.winId = vel::wheelSegment(rt.rules().next());
     // 2. A wheel always starts from rest at 0 degrees.
-    vel::DisplayObject* w = s.wheel;
+    vel::DisplayObject* w = s.ui_.wheel;
     w->killTweens();
     w->rotation = 0;
     // 3. Pulse, then the turn with its sound and the turning light.
@@ -46,12 +45,12 @@ void spinWheelStart(MachineScreen& s) {
              {.ease = vel::Ease::Linear, .repeat = 1, .yoyo = true, .onComplete = s.guard([screen] {
                   vel::TweenProps turn;
                   turn.rotation = spinWheelTarget(*screen, int(screen->winId));
-                  screen->wheel->tween(SpinWheelTiming::kTurn, turn,
+                  screen->ui_.wheel->tween(SpinWheelTiming::kTurn, turn,
                                        {.ease = vel::Ease::StrongOut,
                                         .onComplete = screen->guard([screen] { screen->spinOver(); })});
                   stopSound(screen->wheelSpinChannel);
                   screen->wheelSpinChannel = playSound(screen->runtime(), "wheelSpinSnd");
-                  vel::DisplayObject* light = screen->wheelLight;
+                  vel::DisplayObject* light = screen->ui_.wheelLight;
                   light->killTweens();
                   light->visible = true;
                   light->rotation = 0;
@@ -61,10 +60,10 @@ void spinWheelStart(MachineScreen& s) {
               })});
     // 4. At once: the interstitial is prepared, auto-spin ends, the controls stay locked and the
     //    spin that triggered the wheel can no longer be gambled.
-    s.prnt->loadInterAds();
+    s.host().loadInterAds();
     s.disableAutoSpin();
     s.disableButton();
-    s.DONbtn->visible = false;
+    s.ui_.DONbtn->visible = false;
 }
 
 void spinWheelOver(MachineScreen& s) {
@@ -73,8 +72,8 @@ void spinWheelOver(MachineScreen& s) {
     if (seg < 0 || seg > 11) seg = 0;
     s.removeSpinWheel(s.spinWinArray[size_t(seg)]);
     playSound(s.runtime(), "wheelSpinEndSnd");
-    s.wheelLight->killTweens();
-    s.wheelLight->visible = false;
+    s.ui_.wheelLight->killTweens();
+    s.ui_.wheelLight->visible = false;
 }
 
 void spinWheelPrize(MachineScreen& s, double multiple) {
@@ -100,7 +99,7 @@ spinWheel::spinWheel(vel::Runtime& rt) : vel::DisplayObject(rt, "spinWheel") {
 spinWheel::~spinWheel() { stopSound(spinChannel_); }
 
 void spinWheel::onAddedToStage() {
-    prnt = dynamic_cast<MachineScreen*>(parent());
+    machine = dynamic_cast<MachineScreen*>(parent());
     vel::TweenProps round;
     round.rotation = 360;
     roller->rotation = 0;
@@ -123,6 +122,6 @@ void spinWheel::spinTheWheel() {
 
 void spinWheel::spinEnded() {
     stopSound(spinChannel_);
-    if (prnt) prnt->removeSpinWheel(kPrizes[size_t(winId)]);
+    if (machine) machine->removeSpinWheel(kPrizes[size_t(winId)]);
     playSound(runtime(), "wheelSpinEndSnd");
 }

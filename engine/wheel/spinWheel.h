@@ -56,7 +56,7 @@ public:
     void spinTheWheel();  // spinWheelBtn
     void spinEnded();     // the turn's completion
 
-    MachineScreen* prnt = nullptr;  // the parent it was added to (nullptr when that is no machine)
+    MachineScreen* machine = nullptr;  // the parent it was added to (nullptr when that is no machine)
     int winId = 0;
     vel::DisplayObject* roller = nullptr;
     vel::DisplayObject* light1 = nullptr;

@@ -4,7 +4,6 @@
 
 #include "engine/MachineScreen.h"
 #include "platform/Runtime.h"
-#include "shell/Main.h"
 
 spinWheelPopUp::spinWheelPopUp(MachineScreen& screen, double prize)
     : vel::DisplayObject(screen.runtime(), "spinWheelPopUp"), screen_(&screen), prize_(prize) {
@@ -39,6 +38,6 @@ void spinWheelPopUp::collect() {
     s.replayWin();
     if (s.spinPopUpPage == this) s.spinPopUpPage = nullptr;
     removeFromParent();
-    s.prnt->showInterAds();
+    s.host().showInterAds();
 }
 

@@ -1,4 +1,4 @@
-// The catalogue's screens on the engine tests' shell stand-in: spins that land where a test wants
+// The catalogue's screens on the engine tests' fake host: spins that land where a test wants
 // on any machine (two-range draws included), watched tick by tick through the screen.
 #pragma once
 #include <algorithm>
@@ -51,13 +51,13 @@ struct CatalogueFixture : MachineFixture {
         queueStops(stops, oddRandom, oddWinRandom);
         double before = stored("balance");
         Watched w;
-        press(s->buttonCont.spinBtn);
-        double bet = s->betMoney;
+        press(s->ui().buttonCont.spinBtn);
+        double bet = s->bet();
         for (int i = 0; i < 1000; ++i) {
             h.advance(10);
             w.ms += 10;
-            for (auto* l : s->jackpotWinLight) w.jackpotAnimation |= l->visible;
-            if (s->num3 == -1) {
+            for (auto* l : s->ui().jackpotWinLight) w.jackpotAnimation |= l->visible;
+            if (s->stop(3) == -1) {
                 w.wheel = true;
                 break;
             }
@@ -65,8 +65,8 @@ struct CatalogueFixture : MachineFixture {
         }
         w.paid = stored("balance") - before + bet;
         for (int i = 0; i < 3; ++i) {
-            w.highlight[size_t(i)] = s->animation[i]->visible;
-            w.highlightState[size_t(i)] = s->animation[i]->currentState();
+            w.highlight[size_t(i)] = s->ui().animation[i]->visible;
+            w.highlightState[size_t(i)] = s->ui().animation[i]->currentState();
         }
         return w;
     }

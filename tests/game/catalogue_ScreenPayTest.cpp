@@ -27,10 +27,10 @@ struct ScreenPays : CatalogueFixture, ::testing::WithParamInterface<PayCase> {};
 TEST_P(ScreenPays, AsTheScreenShowsThem) {
     const PayCase& c = GetParam();
     open(c.machine, 100000);
-    s->betMoney = 10;
+    s->setBet(10);
     Watched w = spinAndWatch(c.stops, c.oddRandom, c.oddWinRandom);
     EXPECT_EQ(w.paid, c.pay * 10);
-    EXPECT_EQ(s->winText->text(), MachineScreen::formatNumber(c.pay * 10));
+    EXPECT_EQ(s->ui().winText->text(), MachineScreen::formatNumber(c.pay * 10));
     EXPECT_EQ(w.jackpotAnimation, c.anim);
     EXPECT_EQ(w.wheel, c.wheel);
     if (c.highlightMask >= 0) {

@@ -15,7 +15,7 @@ struct Catalogue : CatalogueFixture, ::testing::WithParamInterface<int> {};
 std::string stripPicture(MachineScreen& s, int reel, int stop) {
     const vel::MachineDefinition& d = s.definition();
     double top = d.baseOffset == 235 ? -25 : -37;
-    for (const auto& c : s.reels[reel - 1]->children())
+    for (const auto& c : s.ui().reels[reel - 1]->children())
         if (c->picture() && c->y == top + 200.0 * stop) return c->picture()->image;
     return "";
 }
@@ -30,22 +30,46 @@ TEST_P(Catalogue, OpensItsOwnScreenWithItsOwnStrip) {
     EXPECT_EQ(s->find("background").picture()->image, folder + "background.svg");
     EXPECT_EQ(s->find("title").picture()->image, folder + "title.svg");
     for (int reel = 1; reel <= 3; ++reel) {
-        EXPECT_EQ(s->reels[reel - 1]->numChildren(), size_t(d.topStop + 1)) << "reel " << reel;
+        EXPECT_EQ(s->ui().reels[reel - 1]->numChildren(), size_t(d.topStop + 1)) << "reel " << reel;
         // The wheel-trigger stop shows the wheel symbol on reel 3; jackpot sits at stop 0.
         EXPECT_EQ(stripPicture(*s, reel, 0), folder + "jackpot.svg");
         // Every highlight state the rules can ask for exists and "empty" is there too.
-        EXPECT_NO_THROW(s->animation[reel - 1]->gotoAndStop("empty"));
+        EXPECT_NO_THROW(s->ui().animation[reel - 1]->gotoAndStop("empty"));
     }
     EXPECT_EQ(stripPicture(*s, 3, int(d.wheelTriggerStop)), folder + "spinWheel.svg");
     // The reel rests where the definition says: stop 0 on the pay line at the base offset.
-    EXPECT_EQ(s->reels[0]->y, d.baseOffset);
+    EXPECT_EQ(s->ui().reels[0]->y, d.baseOffset);
+}
+
+// Every stop of every reel strip in the machine's layout shows the definition's symbol at that stop,
+// so the pictures a player sees and the symbols that are paid cannot drift apart. Where a machine's
+// rules count a stop as another symbol on a reel, the layout may show that symbol instead
+// (docs/art.md): only at those stops.
+TEST_P(Catalogue, EveryStripStopShowsTheDefinitionsSymbol) {
+    struct CountsAs {
+        int machine, reel, stop;
+        const char* symbol;
+    };
+    static constexpr CountsAs kCountsAs[] = {{9, 1, 6, "2bar"}, {9, 3, 6, "2bar"}, {9, 1, 8, "1bar"}};
+    open(GetParam());
+    const vel::MachineDefinition& d = s->definition();
+    std::string folder = "machines/" + std::string(d.name) + "/";
+    for (int reel = 1; reel <= 3; ++reel)
+        for (int stop = 0; stop <= d.topStop; ++stop) {
+            std::string shown = stripPicture(*s, reel, stop);
+            std::string expected = folder + std::string(d.symbolName(reel, stop)) + ".svg";
+            for (const CountsAs& c : kCountsAs)
+                if (c.machine == d.number && c.reel == reel && c.stop == stop && shown == folder + c.symbol + ".svg")
+                    expected = shown;
+            EXPECT_EQ(shown, expected) << d.screen << " reel " << reel << " stop " << stop;
+        }
 }
 
 // With the pointer at the top, the label under it when the wheel rests at a segment's angle shows
 // that segment's prize: the wheel picture agrees with the machine's tables on every machine.
 TEST_P(Catalogue, WheelLabelsAgreeWithThePrizeTable) {
     open(GetParam());
-    vel::DisplayObject* w = s->wheel;
+    vel::DisplayObject* w = s->ui().wheel;
     for (int seg = 0; seg < 12; ++seg) {
         w->rotation = spinWheelTarget(*s, seg);
         const vel::DisplayObject* best = nullptr;
@@ -60,7 +84,7 @@ TEST_P(Catalogue, WheelLabelsAgreeWithThePrizeTable) {
         }
         ASSERT_NE(best, nullptr);
         EXPECT_LT(bestDist, 20) << "segment " << seg;
-        EXPECT_EQ(best->text(), vel::formatNumber(s->spinWinArray[size_t(seg)]) + "X") << "segment " << seg;
+        EXPECT_EQ(best->text(), vel::formatNumber(s->wheelPrizes()[size_t(seg)]) + "X") << "segment " << seg;
     }
 }
 
@@ -69,14 +93,14 @@ INSTANTIATE_TEST_SUITE_P(AllTen, Catalogue, ::testing::Range(1, 11));
 struct LobbyButton : CatalogueFixture, ::testing::WithParamInterface<int> {};
 TEST_P(LobbyButton, LeadsToTheLobbyOnlyWhileIdle) {
     open(GetParam());
-    press(s->lobbyBtn);
-    EXPECT_EQ(std::count(shellCalls().begin(), shellCalls().end(), "gotoLobby"), 1);
+    press(s->ui().lobbyBtn);
+    EXPECT_EQ(calls("gotoLobby"), 1);
     queueStops({1.5, 1.5, 1.5});
-    press(s->buttonCont.spinBtn);
+    press(s->ui().buttonCont.spinBtn);
     h.advance(1000);
-    press(s->lobbyBtn);  // mid-spin: the shell refuses, the button takes no input
-    EXPECT_FALSE(s->lobbyBtn->input);
-    EXPECT_EQ(std::count(shellCalls().begin(), shellCalls().end(), "gotoLobby"), 1);
+    press(s->ui().lobbyBtn);  // mid-spin: the shell refuses, the button takes no input
+    EXPECT_FALSE(s->ui().lobbyBtn->input);
+    EXPECT_EQ(calls("gotoLobby"), 1);
 }
 INSTANTIATE_TEST_SUITE_P(Catalogue, LobbyButton, ::testing::Values(2, 3, 4, 6, 7, 8, 9, 10));
 
@@ -85,13 +109,13 @@ TEST_F(CatalogueFixture, FactoryBuildsEachCatalogueClass) {
     std::map<int, std::string> screens{{2, "gameTwo"},   {3, "gameThree"}, {4, "gameFour"}, {6, "gameSix"},
                                        {7, "gameSeven"}, {8, "gameEight"}, {9, "gameNine"}, {10, "gameTen"}};
     for (auto& [n, name] : screens) {
-        auto screen = makeMachineScreen(*shell, n);
+        auto screen = makeMachineScreen(*host, n);
         ASSERT_NE(screen, nullptr) << n;
         EXPECT_EQ(screen->name(), name);
         EXPECT_EQ(dynamic_cast<nudgeScreen*>(screen.get()) != nullptr, n == 3 || n == 4);
     }
-    EXPECT_EQ(makeCatalogueScreen(*shell, 1), nullptr);
-    EXPECT_EQ(makeCatalogueScreen(*shell, 11), nullptr);
+    EXPECT_EQ(makeCatalogueScreen(*host, 1), nullptr);
+    EXPECT_EQ(makeCatalogueScreen(*host, 11), nullptr);
 }
 
 // ---- spin sounds --------------------------------------------------------------------------------
@@ -107,7 +131,7 @@ TEST_P(SpinSound, PlaysAndIsCutAtReelThreeWhereTheMachineSaysSo) {
     open(c.machine);
     queueStops({2, 1.5, 2});
     h.log().take("sound");
-    press(s->buttonCont.spinBtn);
+    press(s->ui().buttonCont.spinBtn);
     EXPECT_TRUE(has(sounds(), std::string("play ") + c.sound));
     h.advance(1499);
     EXPECT_FALSE(has(sounds(), std::string("stop ") + c.sound));
@@ -128,40 +152,40 @@ INSTANTIATE_TEST_SUITE_P(Catalogue, SpinSound,
 TEST_F(CatalogueFixture, EightWritesTheSpinRandomsAndReelThreesSymbolAtEveryStop) {
     open(8);
     queueStops({2, 6, 3}, 37, 62);
-    press(s->buttonCont.spinBtn);
+    press(s->ui().buttonCont.spinBtn);
     h.advance(1000);
-    EXPECT_EQ(s->logs->text(), "overall: 62\n winRandom :37\n selected: double");
+    EXPECT_EQ(s->ui().logs->text(), "overall: 62\n winRandom :37\n selected: double");
     h.advance(500);
-    EXPECT_EQ(s->logs->text(), "overall: 62\n winRandom :37\n selected: cherry");
-    EXPECT_DOUBLE_EQ(s->aspect, vel::kStageHeight / vel::kStageWidth);
+    EXPECT_EQ(s->ui().logs->text(), "overall: 62\n winRandom :37\n selected: cherry");
+    EXPECT_DOUBLE_EQ(s->aspectRatio(), vel::kStageHeight / vel::kStageWidth);
 }
 
 TEST_F(CatalogueFixture, NineWritesTheEvaluatedValuesAtEvaluation) {
     open(9);
     queueStops({1.5, 8, 6});
-    press(s->buttonCont.spinBtn);
+    press(s->ui().buttonCont.spinBtn);
     h.advance(1600);
-    EXPECT_EQ(s->logs->text(), "");  // nothing at the reel stops
+    EXPECT_EQ(s->ui().logs->text(), "");  // nothing at the reel stops
     h.advance(100);
-    EXPECT_EQ(s->logs->text(), "1.5<>9<>4");
+    EXPECT_EQ(s->ui().logs->text(), "1.5<>9<>4");
     h.advance(2000);
     queueStops({0, 0, 0});
-    press(s->buttonCont.spinBtn);
+    press(s->ui().buttonCont.spinBtn);
     h.advance(6000);
-    EXPECT_EQ(s->logs->text(), "0<>10<>0");
+    EXPECT_EQ(s->ui().logs->text(), "0<>10<>0");
     // The middle jackpot shows its own highlight state, evaluated value 10 + 1.
-    EXPECT_EQ(s->animation[1]->currentState(), 11);
-    EXPECT_DOUBLE_EQ(s->aspect, vel::kStageHeight / vel::kStageWidth);
+    EXPECT_EQ(s->ui().animation[1]->currentState(), 11);
+    EXPECT_DOUBLE_EQ(s->aspectRatio(), vel::kStageHeight / vel::kStageWidth);
 }
 
 struct NoLogs : CatalogueFixture, ::testing::WithParamInterface<int> {};
 TEST_P(NoLogs, OtherCatalogueMachinesWriteNoLogsAndMeasureWidthOverHeight) {
     open(GetParam());
     queueStops({0, 0, 0});
-    press(s->buttonCont.spinBtn);
+    press(s->ui().buttonCont.spinBtn);
     h.advance(7000);
-    EXPECT_EQ(s->logs->text(), "");
-    EXPECT_DOUBLE_EQ(s->aspect, vel::kStageWidth / vel::kStageHeight);
+    EXPECT_EQ(s->ui().logs->text(), "");
+    EXPECT_DOUBLE_EQ(s->aspectRatio(), vel::kStageWidth / vel::kStageHeight);
 }
 INSTANTIATE_TEST_SUITE_P(Catalogue, NoLogs, ::testing::Values(2, 3, 4, 6, 7, 10));
 
@@ -174,19 +198,19 @@ TEST_P(JackpotCut, StartsAtEvaluationAndTheNextSpinCutsIt) {
     // A forced spin on the machine's three-jackpot band (row 2 of every table here).
     int odd = d.bands[1].from;
     queueStops({1.5, 1.5, 1.5}, odd, 10);
-    press(s->buttonCont.spinBtn);
+    press(s->ui().buttonCont.spinBtn);
     h.advance(4800 + 199);  // two jackpots on reels 1 and 2: reel 3 stops at 4.8 s
-    for (auto* l : s->jackpotWinLight) EXPECT_FALSE(l->visible);
+    for (auto* l : s->ui().jackpotWinLight) EXPECT_FALSE(l->visible);
     h.advance(d.hasNudges ? 2 : 1);  // a nudge step without nudges evaluates at the next tick
-    for (auto* l : s->jackpotWinLight) {
+    for (auto* l : s->ui().jackpotWinLight) {
         EXPECT_TRUE(l->visible);
         EXPECT_TRUE(l->playing());
     }
     h.advance(600);  // the count is over; the animation still runs (3 s)
     ASSERT_TRUE(s->controlsEnabled());
     queueStops({1.5, 1.5, 1.5});
-    press(s->buttonCont.spinBtn);
-    for (auto* l : s->jackpotWinLight) {
+    press(s->ui().buttonCont.spinBtn);
+    for (auto* l : s->ui().jackpotWinLight) {
         EXPECT_FALSE(l->visible);
         EXPECT_FALSE(l->playing());
     }
@@ -196,13 +220,13 @@ INSTANTIATE_TEST_SUITE_P(Catalogue, JackpotCut, ::testing::Values(2, 3, 4, 6, 7,
 TEST_F(CatalogueFixture, JackpotAnimationEndsByItselfAfterThreeSeconds) {
     open(2);
     queueStops({2, 3, 4}, 8, 10);  // jackpot, jackpot, multiplier
-    press(s->buttonCont.spinBtn);
+    press(s->ui().buttonCont.spinBtn);
     h.advance(5000);
-    EXPECT_TRUE(s->jackpotWinLight[0]->visible);
+    EXPECT_TRUE(s->ui().jackpotWinLight[0]->visible);
     h.advance(2999);
-    EXPECT_TRUE(s->jackpotWinLight[2]->visible);
+    EXPECT_TRUE(s->ui().jackpotWinLight[2]->visible);
     h.advance(1);
-    for (auto* l : s->jackpotWinLight) EXPECT_FALSE(l->visible);
+    for (auto* l : s->ui().jackpotWinLight) EXPECT_FALSE(l->visible);
 }
 
 TEST_F(CatalogueFixture, TenNeverStartsTheJackpotAnimation) {

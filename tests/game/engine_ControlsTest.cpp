@@ -15,12 +15,12 @@ struct BetStep : MachineFixture, ::testing::WithParamInterface<StepCase> {};
 TEST_P(BetStep, MovesTheLadderIndex) {
     auto c = GetParam();
     open(5, c.balance);
-    s->betId = c.startId;
-    s->betMoney = MachineScreen::kBetArray[size_t(c.startId)];
+    s->setBetStep(c.startId);
+    s->setBet(MachineScreen::kBetArray[size_t(c.startId)]);
     s->alterBet(c.button);
-    EXPECT_EQ(s->betMoney, c.betAfter);
-    EXPECT_EQ(MachineScreen::kBetArray[size_t(s->betId)], c.betAfter);
-    EXPECT_EQ(s->betText->text(), MachineScreen::formatBet(c.betAfter));
+    EXPECT_EQ(s->bet(), c.betAfter);
+    EXPECT_EQ(MachineScreen::kBetArray[size_t(s->betStep())], c.betAfter);
+    EXPECT_EQ(s->ui().betText->text(), MachineScreen::formatBet(c.betAfter));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -38,7 +38,7 @@ TEST_F(MachineFixture, StepsUpThroughTheLadderAndWraps) {
     std::vector<double> seen;
     for (int i = 0; i < 7; ++i) {
         h.tap("gameFive.buttonCont.betOneBtn");
-        seen.push_back(s->betMoney);
+        seen.push_back(s->bet());
     }
     EXPECT_EQ(seen, (std::vector<double>{10, 50, 100, 250, 500, 1000, 3}));
 }
@@ -50,11 +50,11 @@ struct MaxBet : MachineFixture, ::testing::WithParamInterface<MaxCase> {};
 TEST_P(MaxBet, TakesTheHighestRungBelowTheBalanceThenSpins) {
     auto c = GetParam();
     open(5, c.balance);
-    s->betMoney = c.before;
+    s->setBet(c.before);
     queueSpin({2, 1, 2});
     s->maxAndSpin();
-    EXPECT_EQ(s->betMoney, c.bet);
-    EXPECT_EQ(s->betId, 0);
+    EXPECT_EQ(s->bet(), c.bet);
+    EXPECT_EQ(s->betStep(), 0);
     EXPECT_EQ(stored("balance"), c.balance - c.bet);
     h.advance(3000);
     EXPECT_TRUE(s->controlsEnabled());
@@ -69,17 +69,17 @@ TEST_F(MachineFixture, AfterMaxBetTheStepStartsFromTheIndex) {
     queueSpin({2, 1, 2});
     s->maxAndSpin();
     h.advance(3000);
-    EXPECT_EQ(s->betMoney, 1000);
+    EXPECT_EQ(s->bet(), 1000);
     s->alterBet("betOneBtn");
-    EXPECT_EQ(s->betMoney, 10);
+    EXPECT_EQ(s->bet(), 10);
 }
 
 TEST_F(MachineFixture, BetTextIsPlainWhileCreditsAreGrouped) {
     open(5, 123456);
-    s->betId = 6;
+    s->setBetStep(6);
     s->alterBet("betOneBtn");
-    EXPECT_EQ(s->betText->text(), "10000");
-    EXPECT_EQ(s->creditText->text(), "123,456");
+    EXPECT_EQ(s->ui().betText->text(), "10000");
+    EXPECT_EQ(s->ui().creditText->text(), "123,456");
 }
 
 TEST(CreditFormat, GroupsDigitsAsEnUs) {

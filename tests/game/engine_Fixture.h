@@ -1,22 +1,21 @@
-// A machine screen on the headless platform under the engine tests' shell stand-in: a stored
+// A machine screen on the headless platform under the engine tests' fake host: a stored
 // record, a screen opened on it, and spins that land where a test wants.
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
 
 #include "engine/MachineScreen.h"
-#include "engine_FakeShell.h"
+#include "engine_FakeHost.h"
 #include "platform/headless/Harness.h"
 
 struct MachineFixture : ::testing::Test {
-    vel::Harness h{[](vel::Runtime& rt) { return std::make_unique<Main>(rt); }};
-    Main* shell = nullptr;
+    vel::Harness h{[](vel::Runtime& rt) { return std::make_unique<FakeHost>(rt); }};
+    FakeHost* host = nullptr;
     MachineScreen* s = nullptr;
-
-    void SetUp() override { shellCalls().clear(); }
 
     // Opens machine `number` on a record holding these values.
     void open(int number, double balance = 5000, double level = 1, double diamond = 0) {
@@ -24,14 +23,17 @@ struct MachineFixture : ::testing::Test {
         h.setRecordValue("levelNumber", level);
         h.setRecordValue("diamond", diamond);
         h.start();
-        shell = static_cast<Main*>(&h.root());
-        shell->ddSo = h.store().open("myScoresObject");
-        auto screen = makeMachineScreen(*shell, number);
+        host = static_cast<FakeHost*>(&h.root());
+        host->playerRecord = h.store().open("myScoresObject");
+        auto screen = makeMachineScreen(*host, number);
         ASSERT_NE(screen, nullptr);
         s = screen.get();
-        shell->gameOnePage = s;
-        h.runtime().runEvent([&] { shell->addChild(std::move(screen)); });
+        host->screen = s;
+        h.runtime().runEvent([&] { host->addChild(std::move(screen)); });
     }
+
+    // How often the screen called the host operation `name`.
+    int calls(const std::string& name) const { return int(std::count(host->calls.begin(), host->calls.end(), name)); }
 
     double stored(const char* key) { return h.record().number(key).value_or(NAN); }
 

@@ -18,21 +18,21 @@ struct OnePays : MachineFixture, ::testing::WithParamInterface<PayCase> {};
 
 void expectPay(MachineFixture& f, const PayCase& c) {
     const double bet = 10, start = 5000;
-    f.s->betId = 1;
-    f.s->betMoney = bet;
+    f.s->setBetStep(1);
+    f.s->setBet(bet);
     f.spin(c.stops);
     bool wheel = c.stops[2] == f.s->definition().wheelTriggerStop;
-    EXPECT_EQ(f.s->num1, c.stops[0]);
-    EXPECT_EQ(f.s->num2, c.stops[1]);
-    EXPECT_EQ(f.s->num3, wheel ? -1 : c.stops[2]);  // the count-over clears a wheel trigger
+    EXPECT_EQ(f.s->stop(1), c.stops[0]);
+    EXPECT_EQ(f.s->stop(2), c.stops[1]);
+    EXPECT_EQ(f.s->stop(3), wheel ? -1 : c.stops[2]);  // the count-over clears a wheel trigger
     double pay = c.payTimesBet * bet;
     EXPECT_EQ(f.stored("balance"), start - bet + pay);
-    EXPECT_EQ(f.s->winText->text(), MachineScreen::formatNumber(pay));
-    EXPECT_EQ(f.s->DONbtn->visible, pay > 0);
-    EXPECT_EQ(f.s->winBoxAnim->visible, pay > 0);
+    EXPECT_EQ(f.s->ui().winText->text(), MachineScreen::formatNumber(pay));
+    EXPECT_EQ(f.s->ui().DONbtn->visible, pay > 0);
+    EXPECT_EQ(f.s->ui().winBoxAnim->visible, pay > 0);
     // The bonus wheel keeps the controls until its prize is collected.
     EXPECT_EQ(f.s->controlsEnabled(), !wheel);
-    if (!wheel) EXPECT_EQ(f.s->creditText->text(), MachineScreen::formatNumber(start - bet + pay));
+    if (!wheel) EXPECT_EQ(f.s->ui().creditText->text(), MachineScreen::formatNumber(start - bet + pay));
 }
 
 TEST_P(FivePays, CountedIntoTheBalance) {
@@ -76,10 +76,10 @@ TEST_P(FiveForced, LandOnTheBandStops) {
     open(5);
     auto [odd, stops] = GetParam();
     spin({4.5, 5.5, 6.5}, odd, 14);  // free draws that the bands replace
-    EXPECT_EQ(s->num1, stops[0]);
-    EXPECT_EQ(s->num2, stops[1]);
+    EXPECT_EQ(s->stop(1), stops[0]);
+    EXPECT_EQ(s->stop(2), stops[1]);
     // The wheel trigger clears num3 at the count-over.
-    EXPECT_EQ(s->num3, stops[2] == 8 ? -1 : stops[2]);
+    EXPECT_EQ(s->stop(3), stops[2] == 8 ? -1 : stops[2]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bands, FiveForced,
@@ -91,75 +91,75 @@ INSTANTIATE_TEST_SUITE_P(Bands, FiveForced,
 TEST_F(MachineFixture, OddWinRandomOfFifteenIsAFreeSpinAndFourteenIsForced) {
     open(5);
     spin({4.5, 5.5, 6.5}, 5, 15);
-    EXPECT_EQ(s->num1, 4.5);
-    EXPECT_EQ(s->num3, 6.5);
+    EXPECT_EQ(s->stop(1), 4.5);
+    EXPECT_EQ(s->stop(3), 6.5);
     spin({4.5, 5.5, 6.5}, 5, 14);
-    EXPECT_EQ(s->num1, 0);
-    EXPECT_EQ(s->num3, 0);
+    EXPECT_EQ(s->stop(1), 0);
+    EXPECT_EQ(s->stop(3), 0);
 }
 
 TEST_F(MachineFixture, MachineOneWheelBandLimitsItselfToReelThree) {
     open(1);
     spin({4.5, 5, 1}, 3, 0);
-    EXPECT_EQ(s->num1, 4.5);
-    EXPECT_EQ(s->num2, 5);
-    EXPECT_EQ(s->num3, -1);  // landed on 6, the wheel trigger, cleared at the count-over
+    EXPECT_EQ(s->stop(1), 4.5);
+    EXPECT_EQ(s->stop(2), 5);
+    EXPECT_EQ(s->stop(3), -1);  // landed on 6, the wheel trigger, cleared at the count-over
 }
 
 TEST_F(MachineFixture, MachineOneHasNoRowForOneHundred) {
     open(1);
     spin({4.5, 5, 1}, 100, 0);  // all free draws stay
-    EXPECT_EQ(s->num1, 4.5);
-    EXPECT_EQ(s->num2, 5);
-    EXPECT_EQ(s->num3, 1);
+    EXPECT_EQ(s->stop(1), 4.5);
+    EXPECT_EQ(s->stop(2), 5);
+    EXPECT_EQ(s->stop(3), 1);
 }
 
 TEST_F(MachineFixture, MachineOneWritesItsDiagnosticTextMachineFiveDoesNot) {
     open(1);
     spin({1, 2, 3}, 42, 77);
-    EXPECT_EQ(s->logs->text(), "overall: 77\n winRandom :42\n selected: cherry");
+    EXPECT_EQ(s->ui().logs->text(), "overall: 77\n winRandom :42\n selected: cherry");
     spin({1, 2, 3.5}, 42, 77);
-    EXPECT_EQ(s->logs->text(), "overall: 77\n winRandom :42\n selected: ");
+    EXPECT_EQ(s->ui().logs->text(), "overall: 77\n winRandom :42\n selected: ");
 }
 
 TEST_F(MachineFixture, FiveLogsNothing) {
     open(5);
     spin({1, 2, 3});
-    EXPECT_EQ(s->logs->text(), "");
+    EXPECT_EQ(s->ui().logs->text(), "");
 }
 
 // Which reels' highlight shows, and in which visual state (stop as landed + 1).
 TEST_F(MachineFixture, MachineOneHighlightsOnlyCherryAndJackpotReelsWhenACherryIsThere) {
     open(1);
     spin({0, 3, 1});
-    EXPECT_TRUE(s->animation[0]->visible);
-    EXPECT_TRUE(s->animation[1]->visible);
-    EXPECT_FALSE(s->animation[2]->visible);
-    EXPECT_EQ(s->animation[0]->currentState(), 1);
-    EXPECT_EQ(s->animation[1]->currentState(), 4);
+    EXPECT_TRUE(s->ui().animation[0]->visible);
+    EXPECT_TRUE(s->ui().animation[1]->visible);
+    EXPECT_FALSE(s->ui().animation[2]->visible);
+    EXPECT_EQ(s->ui().animation[0]->currentState(), 1);
+    EXPECT_EQ(s->ui().animation[1]->currentState(), 4);
     spin({0, 1, 1});
-    for (auto* a : s->animation) EXPECT_TRUE(a->visible);
+    for (auto* a : s->ui().animation) EXPECT_TRUE(a->visible);
 }
 
 TEST_F(MachineFixture, MachineFiveHighlightShowsTheLandedWheelSymbol) {
     open(5);
     spin({8, 8, 2});
-    for (auto* a : s->animation) EXPECT_TRUE(a->visible);
-    EXPECT_EQ(s->animation[0]->currentState(), 9);
-    EXPECT_EQ(s->animation[1]->currentState(), 9);
-    EXPECT_EQ(s->animation[2]->currentState(), 3);
+    for (auto* a : s->ui().animation) EXPECT_TRUE(a->visible);
+    EXPECT_EQ(s->ui().animation[0]->currentState(), 9);
+    EXPECT_EQ(s->ui().animation[1]->currentState(), 9);
+    EXPECT_EQ(s->ui().animation[2]->currentState(), 3);
     // The blink ends at alpha 0 (0.8 s of reel-by-reel blinks, then two flashes).
-    EXPECT_EQ(s->animation[0]->alpha, 0);
+    EXPECT_EQ(s->ui().animation[0]->alpha, 0);
 }
 
 TEST_F(MachineFixture, ALosingSpinShowsNoHighlightAndStillCounts) {
     open(5);
     spin({2, 1, 2});
-    for (auto* a : s->animation) {
+    for (auto* a : s->ui().animation) {
         EXPECT_FALSE(a->visible);
         EXPECT_EQ(a->currentLabel(), "empty");
     }
-    EXPECT_EQ(shell->totalSpins, 1);
+    EXPECT_EQ(host->countOvers, 1);
     EXPECT_EQ(stored("diamond"), 1);
     auto sounds = h.allCalls("sound");
     EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "play winEndSnd"), 0);
@@ -168,12 +168,11 @@ TEST_F(MachineFixture, ALosingSpinShowsNoHighlightAndStillCounts) {
 
 TEST_F(MachineFixture, DoublingAndAPendingMultiplierApplyToASpinsPayOnly) {
     open(1);
-    shell->doubleTimerActive = true;
-    s->singleMultiplier = true;
-    s->singleMultiplierVal = 6;
+    host->doubleTimerActive = true;
+    s->armSingleMultiplier(6);
     spin({1, 1, 1});  // 30 x bet 3
     EXPECT_EQ(stored("balance"), 5000 - 3 + 360 * 3);
-    EXPECT_FALSE(s->singleMultiplier);
+    EXPECT_FALSE(s->singleMultiplierArmed());
     // A later count (the gift, a reward) is not doubled.
     h.runtime().runEvent([&] { s->countWin(10000); });
     h.advance(1000);
@@ -182,10 +181,9 @@ TEST_F(MachineFixture, DoublingAndAPendingMultiplierApplyToASpinsPayOnly) {
 
 TEST_F(MachineFixture, APendingMultiplierIsLostOnALosingSpin) {
     open(5);
-    s->singleMultiplier = true;
-    s->singleMultiplierVal = 4;
+    s->armSingleMultiplier(4);
     spin({2, 1, 2});
-    EXPECT_FALSE(s->singleMultiplier);
+    EXPECT_FALSE(s->singleMultiplierArmed());
     spin({1, 1, 1});
     EXPECT_EQ(stored("balance"), 5000 - 3 - 3 + 40 * 3);
 }

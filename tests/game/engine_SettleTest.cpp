@@ -4,10 +4,9 @@
 
 #include "engine/LevelUpMsg.h"
 #include "engine_Fixture.h"
+#include "machines/Levels.h"
 
 namespace {
-
-int calls(const std::string& name) { return int(std::count(shellCalls().begin(), shellCalls().end(), name)); }
 
 TEST_F(MachineFixture, APayOfTwentyFiveCountsInStepsOfThree) {
     open(5, 1000);
@@ -15,10 +14,10 @@ TEST_F(MachineFixture, APayOfTwentyFiveCountsInStepsOfThree) {
     std::vector<std::string> shown;
     for (int i = 0; i < 9; ++i) {
         h.advance(50);
-        shown.push_back(s->winText->text());
+        shown.push_back(s->ui().winText->text());
     }
     EXPECT_EQ(shown, (std::vector<std::string>{"3", "6", "9", "12", "15", "18", "21", "24", "25"}));
-    EXPECT_EQ(s->creditText->text(), "1,025");
+    EXPECT_EQ(s->ui().creditText->text(), "1,025");
     EXPECT_EQ(stored("balance"), 1025);
 }
 
@@ -44,11 +43,11 @@ TEST_F(MachineFixture, ACountThatFollowsAnotherContinuesFromItsAmount) {
     open(5, 1000);
     h.runtime().runEvent([&] { s->countWin(500); });
     h.advance(500);
-    EXPECT_EQ(s->winMoneyAnim, 500);
+    EXPECT_EQ(s->countedSoFar(), 500);
     h.runtime().runEvent([&] { s->countWin(200); });  // already reached: one tick
     h.advance(50);
     EXPECT_EQ(stored("balance"), 1700);
-    EXPECT_EQ(s->winText->text(), "200");
+    EXPECT_EQ(s->ui().winText->text(), "200");
 }
 
 TEST_F(MachineFixture, BadAmountsCountAsNothing) {
@@ -89,7 +88,7 @@ TEST_F(MachineFixture, OnlyTheFirstCountOverAsksForTheRatePrompt) {
     spin({0, 1, 2});
     spin({0, 1, 2});
     EXPECT_EQ(calls("openRatePage"), 1);
-    EXPECT_EQ(s->totalSpin, 2);
+    EXPECT_EQ(s->countOvers(), 2);
 }
 
 TEST_F(MachineFixture, AWheelTriggerKeepsTheControlsUntilItsPrizeIsCounted) {
@@ -98,7 +97,7 @@ TEST_F(MachineFixture, AWheelTriggerKeepsTheControlsUntilItsPrizeIsCounted) {
     h.queueRandom(0.0);  // the wheel's segment 0: 30 x bet
     h.runtime().runEvent([&] { s->moveReel(); });
     h.advance(1700 + 50);
-    EXPECT_EQ(s->num3, -1);
+    EXPECT_EQ(s->stop(3), -1);
     EXPECT_FALSE(s->controlsEnabled());
     h.advance(8000);
     EXPECT_FALSE(s->controlsEnabled());
@@ -120,7 +119,7 @@ TEST(Levels, DiamondsPerBet) {
 
 TEST(Levels, Requirement) {
     std::vector<std::pair<double, double>> table{{1, 50}, {2, 100}, {17, 850}, {18, 900}, {20, 900}, {99, 900}};
-    for (auto [level, req] : table) EXPECT_EQ(MachineScreen::levelRequirement(level), req) << level;
+    for (auto [level, req] : table) EXPECT_EQ(vel::levelRequirement(level), req) << level;
 }
 
 TEST(Levels, NewMachineBadge) {
@@ -135,7 +134,7 @@ struct DiamondsPerSpin : MachineFixture, ::testing::WithParamInterface<DiamondCa
 TEST_P(DiamondsPerSpin, AddedAtTheCountOver) {
     auto c = GetParam();
     open(5, 1e6, 18, 0);
-    s->betMoney = c.bet;
+    s->setBet(c.bet);
     spin({0, 1, 2});
     EXPECT_EQ(stored("diamond"), c.diamonds);
 }
@@ -149,14 +148,14 @@ TEST_F(MachineFixture, LevelUpOpensTheMessageAndItsRewardIsCountedOnClose) {
     spin({0, 1, 2});  // 1 diamond at bet 3
     EXPECT_EQ(stored("levelNumber"), 2);
     EXPECT_EQ(stored("diamond"), 0);
-    ASSERT_NE(s->levelUpMsgPage, nullptr);
-    EXPECT_EQ(s->levelUpMsgPage->levelDisplay->text(), "2");
-    EXPECT_EQ(s->levelUpMsgPage->winCredit->text(), "200");
-    EXPECT_FALSE(s->levelUpMsgPage->newMachineMc->visible);
+    ASSERT_NE(s->levelUpMessage(), nullptr);
+    EXPECT_EQ(s->levelUpMessage()->levelDisplay->text(), "2");
+    EXPECT_EQ(s->levelUpMessage()->winCredit->text(), "200");
+    EXPECT_FALSE(s->levelUpMessage()->newMachineMc->visible);
     EXPECT_EQ(calls("loadInterAds"), 1);
     EXPECT_EQ(stored("balance"), 997);  // nothing paid yet
     EXPECT_TRUE(h.tap("gameFive.levelUpMsg.okBtn"));
-    EXPECT_EQ(s->levelUpMsgPage, nullptr);
+    EXPECT_EQ(s->levelUpMessage(), nullptr);
     EXPECT_FALSE(s->controlsEnabled());
     EXPECT_EQ(calls("showInterAds"), 1);
     h.advance(500);
@@ -168,16 +167,16 @@ TEST_F(MachineFixture, LevelUpOpensTheMessageAndItsRewardIsCountedOnClose) {
 
 TEST_F(MachineFixture, TheBarShowsTheRemainderAgainstTheNewLevelAfterTheFlash) {
     open(5, 1000, 3, 149);
-    s->betMoney = 250;  // 3 diamonds: 152 - 150 = 2 left at level 4
+    s->setBet(250);  // 3 diamonds: 152 - 150 = 2 left at level 4
     spin({0, 1, 2});
     EXPECT_EQ(stored("levelNumber"), 4);
     EXPECT_EQ(stored("diamond"), 2);
-    EXPECT_EQ(s->levelMask->scaleX, 1);  // full while it flashes
+    EXPECT_EQ(s->ui().levelMask->scaleX, 1);  // full while it flashes
     h.advance(3500 + 3000);
-    EXPECT_DOUBLE_EQ(s->levelMask->scaleX, 2.0 / 200);
-    EXPECT_EQ(s->levelNumberDisplay->text(), "4");
-    EXPECT_EQ(s->diamondRequired, 200);
-    EXPECT_TRUE(s->levelBar->tint.identity());
+    EXPECT_DOUBLE_EQ(s->ui().levelMask->scaleX, 2.0 / 200);
+    EXPECT_EQ(s->ui().levelNumberDisplay->text(), "4");
+    EXPECT_EQ(s->diamondsRequired(), 200);
+    EXPECT_TRUE(s->ui().levelBar->tint.identity());
 }
 
 struct LevelCase {
@@ -188,15 +187,15 @@ struct LevelUps : MachineFixture, ::testing::WithParamInterface<LevelCase> {};
 TEST_P(LevelUps, SubtractTheRequirement) {
     auto c = GetParam();
     open(5, 1e7, c.level, c.diamond);
-    s->betMoney = c.bet;
+    s->setBet(c.bet);
     spin({0, 1, 2});
     EXPECT_EQ(stored("levelNumber"), c.levelAfter);
     EXPECT_EQ(stored("diamond"), c.diamondAfter);
     if (c.levelAfter > c.level) {
-        ASSERT_NE(s->levelUpMsgPage, nullptr);
-        EXPECT_EQ(s->levelUpMsgPage->newMachineMc->visible, c.badge);
+        ASSERT_NE(s->levelUpMessage(), nullptr);
+        EXPECT_EQ(s->levelUpMessage()->newMachineMc->visible, c.badge);
     } else {
-        EXPECT_EQ(s->levelUpMsgPage, nullptr);
+        EXPECT_EQ(s->levelUpMessage(), nullptr);
     }
 }
 INSTANTIATE_TEST_SUITE_P(Cases, LevelUps,
@@ -208,7 +207,7 @@ TEST_F(MachineFixture, OpeningTheScreenCanLevelUpAtOnce) {
     open(5, 1000, 2, 150);
     EXPECT_EQ(stored("levelNumber"), 3);
     EXPECT_EQ(stored("diamond"), 50);
-    ASSERT_NE(s->levelUpMsgPage, nullptr);
+    ASSERT_NE(s->levelUpMessage(), nullptr);
     // The reward's count-over is the screen's first: it asks for the rate prompt.
     h.tap("gameFive.levelUpMsg.okBtn");
     h.advance(600);
@@ -218,12 +217,12 @@ TEST_F(MachineFixture, OpeningTheScreenCanLevelUpAtOnce) {
 
 TEST_F(MachineFixture, TheTwentyFifthCountOverAddsNoDiamonds) {
     open(5, 1000, 1, 10);
-    shell->totalSpins = 23;
+    host->countOvers = 23;
     spin({0, 1, 2});
     EXPECT_EQ(stored("diamond"), 11);
     spin({0, 1, 2});  // the 25th
     EXPECT_EQ(stored("diamond"), 11);
-    EXPECT_EQ(shell->totalSpins, 25);
+    EXPECT_EQ(host->countOvers, 25);
     spin({0, 1, 2});
     EXPECT_EQ(stored("diamond"), 12);
 }
@@ -231,7 +230,7 @@ TEST_F(MachineFixture, TheTwentyFifthCountOverAddsNoDiamonds) {
 TEST_F(MachineFixture, ARewardClosedDuringASpinDoesNotHandTheControlsBackEarly) {
     open(5, 1000, 1, 49);
     spin({2, 1, 2});
-    ASSERT_NE(s->levelUpMsgPage, nullptr);
+    ASSERT_NE(s->levelUpMessage(), nullptr);
     queueSpin({2, 1, 2});
     h.runtime().runEvent([&] { s->moveReel(); });  // the message stays open; the player spins
     h.advance(300);
@@ -250,14 +249,14 @@ namespace {
 TEST_F(MachineFixture, TheJackpotAnimationRunsThreeSecondsThenHides) {
     open(5);
     h.runtime().runEvent([&] { s->animateJackpot(); });
-    for (auto* l : s->jackpotWinLight) {
+    for (auto* l : s->ui().jackpotWinLight) {
         EXPECT_TRUE(l->visible);
         EXPECT_TRUE(l->playing());
     }
     h.advance(2999);
-    EXPECT_TRUE(s->jackpotWinLight[0]->visible);
+    EXPECT_TRUE(s->ui().jackpotWinLight[0]->visible);
     h.advance(1);
-    for (auto* l : s->jackpotWinLight) {
+    for (auto* l : s->ui().jackpotWinLight) {
         EXPECT_FALSE(l->visible);
         EXPECT_FALSE(l->playing());
     }
@@ -269,13 +268,13 @@ TEST_F(MachineFixture, HighlightsBlinkReelByReel) {
     queueSpin({3, 3, 3});
     h.runtime().runEvent([&] { s->moveReel(); });
     h.advance(1700 + 100);  // 0.1 s into the highlight
-    EXPECT_GT(s->animation[0]->alpha, 0);
-    EXPECT_EQ(s->animation[1]->alpha, 0);  // waits 0.2 s
-    EXPECT_EQ(s->animation[2]->alpha, 0);  // waits 0.4 s
+    EXPECT_GT(s->ui().animation[0]->alpha, 0);
+    EXPECT_EQ(s->ui().animation[1]->alpha, 0);  // waits 0.2 s
+    EXPECT_EQ(s->ui().animation[2]->alpha, 0);  // waits 0.4 s
     h.advance(400);
-    EXPECT_GT(s->animation[2]->alpha, 0);
+    EXPECT_GT(s->ui().animation[2]->alpha, 0);
     h.advance(1200);  // 0.8 s of blinks, then two flashes: they end at alpha 0
-    for (auto* a : s->animation) EXPECT_EQ(a->alpha, 0);
+    for (auto* a : s->ui().animation) EXPECT_EQ(a->alpha, 0);
 }
 
 } // namespace

@@ -18,14 +18,14 @@ struct BetLowering : MachineFixture, ::testing::WithParamInterface<LowerCase> {}
 TEST_P(BetLowering, AtSpinStart) {
     auto c = GetParam();
     open(5, c.balance);
-    s->betMoney = c.bet;
-    s->betId = 4;
+    s->setBet(c.bet);
+    s->setBetStep(4);
     queueSpin({0, 1, 2});
     h.runtime().runEvent([&] { s->moveReel(); });
-    EXPECT_EQ(s->betMoney, c.spinsAt);
-    if (c.spinsAt != c.bet) EXPECT_EQ(s->betText->text(), MachineScreen::formatBet(c.spinsAt));
+    EXPECT_EQ(s->bet(), c.spinsAt);
+    if (c.spinsAt != c.bet) EXPECT_EQ(s->ui().betText->text(), MachineScreen::formatBet(c.spinsAt));
     EXPECT_EQ(stored("balance"), c.balanceAfter);  // saved at once
-    EXPECT_EQ(s->betId, 4);                        // the ladder index stays
+    EXPECT_EQ(s->betStep(), 4);                        // the ladder index stays
     EXPECT_FALSE(s->controlsEnabled());
 }
 
@@ -40,20 +40,20 @@ TEST_F(MachineFixture, TimelineOfAPlainSpin) {
     h.runtime().runEvent([&] { s->moveReel(); });
     const double unset = MachineScreen::kUnset;
     h.advance(499);
-    EXPECT_EQ(s->num1, unset);
-    EXPECT_TRUE(s->reels[0]->hasTweens());
+    EXPECT_EQ(s->stop(1), unset);
+    EXPECT_TRUE(s->ui().reels[0]->hasTweens());
     h.advance(1);  // 0.5 s: reel 1 stops 15 px past its rest and settles in 0.2 s
-    EXPECT_EQ(s->num1, 2);
-    EXPECT_EQ(s->num2, unset);
-    EXPECT_DOUBLE_EQ(s->reels[0]->y, 235 - 400 + 15);
+    EXPECT_EQ(s->stop(1), 2);
+    EXPECT_EQ(s->stop(2), unset);
+    EXPECT_DOUBLE_EQ(s->ui().reels[0]->y, 235 - 400 + 15);
     h.advance(200);
-    EXPECT_DOUBLE_EQ(s->reels[0]->y, 235 - 400);
-    EXPECT_FALSE(s->reels[0]->hasTweens());
+    EXPECT_DOUBLE_EQ(s->ui().reels[0]->y, 235 - 400);
+    EXPECT_FALSE(s->ui().reels[0]->hasTweens());
     h.advance(300);  // 1.0 s
-    EXPECT_EQ(s->num2, 3.5);
-    EXPECT_EQ(s->num3, unset);
+    EXPECT_EQ(s->stop(2), 3.5);
+    EXPECT_EQ(s->stop(3), unset);
     h.advance(500);  // 1.5 s
-    EXPECT_EQ(s->num3, 4);
+    EXPECT_EQ(s->stop(3), 4);
     EXPECT_TRUE(s->reelsTurning());
     h.advance(199);
     EXPECT_TRUE(s->reelsTurning());
@@ -62,7 +62,7 @@ TEST_F(MachineFixture, TimelineOfAPlainSpin) {
     EXPECT_FALSE(s->controlsEnabled());
     h.advance(50);  // a pay of 0 counts in one tick
     EXPECT_TRUE(s->controlsEnabled());
-    EXPECT_DOUBLE_EQ(s->reels[2]->y, 235 - 800);
+    EXPECT_DOUBLE_EQ(s->ui().reels[2]->y, 235 - 800);
 }
 
 TEST_F(MachineFixture, FastSpinStopsReelThreeAtFourPointEightSeconds) {
@@ -72,20 +72,20 @@ TEST_F(MachineFixture, FastSpinStopsReelThreeAtFourPointEightSeconds) {
     h.runtime().runEvent([&] { s->moveReel(); });
     h.advance(1000);
     EXPECT_TRUE(s->fastSpinRunning());
-    EXPECT_TRUE(s->fastSpinLight->visible);
+    EXPECT_TRUE(s->ui().fastSpinLight->visible);
     EXPECT_TRUE(has(h.calls("sound"), "play fastSpinSnd"));
     h.advance(3799);  // 4.799 s
-    EXPECT_EQ(s->num3, MachineScreen::kUnset);
-    EXPECT_TRUE(s->reels[2]->hasTweens());
+    EXPECT_EQ(s->stop(3), MachineScreen::kUnset);
+    EXPECT_TRUE(s->ui().reels[2]->hasTweens());
     h.advance(1);  // 4.8 s
-    EXPECT_EQ(s->num3, 0);
+    EXPECT_EQ(s->stop(3), 0);
     h.advance(199);
     EXPECT_TRUE(s->reelsTurning());
     h.advance(1);  // 5.0 s: evaluation of 7, 1, 0: a jackpot and a second wild with a red7
     EXPECT_FALSE(s->reelsTurning());
     h.advance(1000);
     EXPECT_EQ(stored("balance"), 5000 - 3 + 240 * 3);
-    EXPECT_FALSE(s->fastSpinLight->visible);  // 3.3 s of light after reel 2
+    EXPECT_FALSE(s->ui().fastSpinLight->visible);  // 3.3 s of light after reel 2
 }
 
 struct FastCase {
@@ -101,7 +101,7 @@ TEST_P(FastTrigger, OnReelsOneAndTwo) {
     h.runtime().runEvent([&] { s->moveReel(); });
     h.advance(1600);
     EXPECT_EQ(s->fastSpinRunning(), c.fast);
-    EXPECT_EQ(s->num3 == 2, !c.fast);
+    EXPECT_EQ(s->stop(3) == 2, !c.fast);
     h.advance(6000);
 }
 INSTANTIATE_TEST_SUITE_P(Cases, FastTrigger,
@@ -116,12 +116,12 @@ TEST_F(MachineFixture, LandingLightsAndStopSounds) {
     h.runtime().runEvent([&] { s->moveReel(); });
     EXPECT_TRUE(has(h.calls("sound"), "play spinSnd"));
     h.advance(500);
-    EXPECT_TRUE(s->jackpotLight[0]->visible);  // a wild lights its reel for 0.2 s
+    EXPECT_TRUE(s->ui().jackpotLight[0]->visible);  // a wild lights its reel for 0.2 s
     EXPECT_TRUE(has(h.calls("sound"), "play bigWinStop"));
     h.advance(200);
-    EXPECT_FALSE(s->jackpotLight[0]->visible);
+    EXPECT_FALSE(s->ui().jackpotLight[0]->visible);
     h.advance(300);
-    EXPECT_FALSE(s->jackpotLight[1]->visible);
+    EXPECT_FALSE(s->ui().jackpotLight[1]->visible);
     EXPECT_TRUE(has(h.calls("sound"), "play reelStopSnd"));
     h.advance(500);  // reel 3: Machine Five cuts the spin sound before the landing sound
     Sounds atStop = h.calls("sound");
@@ -143,15 +143,15 @@ TEST_F(MachineFixture, MachineOneLetsTheSpinSoundPlayOut) {
 
 TEST_F(MachineFixture, ControlsStayDisabledFromSpinStartToTheEndOfTheCount) {
     open(5);
-    EXPECT_TRUE(s->lobbyBtn->input);
+    EXPECT_TRUE(s->ui().lobbyBtn->input);
     queueSpin({3, 3, 3});  // 30 x bet 3
     h.runtime().runEvent([&] { s->moveReel(); });
-    for (auto* b : {s->buttonCont.spinBtn, s->buttonCont.betOneBtn, s->buttonCont.betOneMinusBtn,
-                    s->buttonCont.betMaxBtn, s->lobbyBtn})
+    for (auto* b : {s->ui().buttonCont.spinBtn, s->ui().buttonCont.betOneBtn, s->ui().buttonCont.betOneMinusBtn,
+                    s->ui().buttonCont.betMaxBtn, s->ui().lobbyBtn})
         EXPECT_FALSE(b->input) << b->name();
     // The other controls stay usable.
-    EXPECT_TRUE(s->buttonCont.videoBtn->input);
-    EXPECT_TRUE(s->soundOnOff->input);
+    EXPECT_TRUE(s->ui().buttonCont.videoBtn->input);
+    EXPECT_TRUE(s->ui().soundOnOff->input);
     // A press on the spin button or the lobby button during the spin does nothing.
     EXPECT_FALSE(h.tap("gameFive.buttonCont.spinBtn"));
     h.tap("gameFive.lobbyBtn");
@@ -160,9 +160,9 @@ TEST_F(MachineFixture, ControlsStayDisabledFromSpinStartToTheEndOfTheCount) {
     EXPECT_FALSE(s->controlsEnabled());
     h.advance(50);
     EXPECT_TRUE(s->controlsEnabled());
-    EXPECT_EQ(std::count(shellCalls().begin(), shellCalls().end(), "gotoLobby"), 0);
+    EXPECT_EQ(calls("gotoLobby"), 0);
     h.tap("gameFive.lobbyBtn");
-    EXPECT_EQ(std::count(shellCalls().begin(), shellCalls().end(), "gotoLobby"), 1);
+    EXPECT_EQ(calls("gotoLobby"), 1);
 }
 
 TEST_F(MachineFixture, TheSpinButtonStartsASpinThroughHitTesting) {
@@ -176,57 +176,57 @@ TEST_F(MachineFixture, TheSpinButtonStartsASpinThroughHitTesting) {
 
 TEST_F(MachineFixture, SetUpWiresTheScreen) {
     open(5);
-    EXPECT_EQ(s->betText->text(), "3");
-    EXPECT_EQ(s->creditText->text(), "5,000");
-    EXPECT_EQ(s->winText->text(), "0");
-    EXPECT_FALSE(s->DONbtn->visible);
-    EXPECT_FALSE(s->timerDisp->visible);
-    EXPECT_FALSE(s->fastSpinLight->visible);
+    EXPECT_EQ(s->ui().betText->text(), "3");
+    EXPECT_EQ(s->ui().creditText->text(), "5,000");
+    EXPECT_EQ(s->ui().winText->text(), "0");
+    EXPECT_FALSE(s->ui().DONbtn->visible);
+    EXPECT_FALSE(s->ui().timerDisp->visible);
+    EXPECT_FALSE(s->ui().fastSpinLight->visible);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_FALSE(s->animation[i]->visible);
-        EXPECT_FALSE(s->jackpotLight[i]->visible);
-        EXPECT_FALSE(s->jackpotWinLight[i]->visible);
+        EXPECT_FALSE(s->ui().animation[i]->visible);
+        EXPECT_FALSE(s->ui().jackpotLight[i]->visible);
+        EXPECT_FALSE(s->ui().jackpotWinLight[i]->visible);
         // Window: the strip's column, y 65, 490 high, repeating every 10 symbols.
-        ASSERT_TRUE(s->reels[i]->wrapWindow().has_value());
-        EXPECT_EQ(s->reels[i]->wrapWindow()->y, 65);
-        EXPECT_EQ(s->reels[i]->wrapWindow()->height, 490);
-        EXPECT_EQ(s->reels[i]->wrapPeriod(), 2000);
+        ASSERT_TRUE(s->ui().reels[i]->wrapWindow().has_value());
+        EXPECT_EQ(s->ui().reels[i]->wrapWindow()->y, 65);
+        EXPECT_EQ(s->ui().reels[i]->wrapWindow()->height, 490);
+        EXPECT_EQ(s->ui().reels[i]->wrapPeriod(), 2000);
     }
-    EXPECT_EQ(shellCalls().front(), "test1");
-    EXPECT_TRUE(s->hundredXImg->hasTweens());
+    EXPECT_EQ(host->calls.front(), "showBanner");
+    EXPECT_TRUE(s->ui().hundredXImg->hasTweens());
     h.tap("gameFive.settingBtn");
     h.tap("gameFive.buttonCont.videoBtn");
     h.tap("gameFive.buttonCont.leaderBoardBtn");
     h.tap("gameFive.soundOnOff");
-    std::vector<std::string> expect{"test1", "openSettingPage true", "displayIncentivizedAd", "showLeaderBoard",
+    std::vector<std::string> expect{"showBanner", "openSettingPage true", "displayIncentivizedAd", "showLeaderBoard",
                                     "changeSoundStatus"};
-    EXPECT_EQ(shellCalls(), expect);
+    EXPECT_EQ(host->calls, expect);
 }
 
 TEST_F(MachineFixture, TheSoundSwitchShowsTheRunsSettingWhenTheMachineOpens) {
     h.setRecordValue("balance", 100.0);
     h.start();
-    shell = static_cast<Main*>(&h.root());
-    shell->ddSo = h.store().open("myScoresObject");
-    shell->soundStatus = "off";
-    auto screen = makeMachineScreen(*shell, 1);
+    host = static_cast<FakeHost*>(&h.root());
+    host->playerRecord = h.store().open("myScoresObject");
+    host->soundStatus = "off";
+    auto screen = makeMachineScreen(*host, 1);
     s = screen.get();
-    h.runtime().runEvent([&] { shell->addChild(std::move(screen)); });
-    EXPECT_EQ(s->soundOnOff->currentState(), 2);
+    h.runtime().runEvent([&] { host->addChild(std::move(screen)); });
+    EXPECT_EQ(s->ui().soundOnOff->currentState(), 2);
 }
 
 TEST_F(MachineFixture, TheFactoryKnowsMachinesOneToTen) {
     open(5);
     EXPECT_NE(dynamic_cast<gameFive*>(s), nullptr);
-    EXPECT_NE(dynamic_cast<gameOne*>(makeMachineScreen(*shell, 1).get()), nullptr);
+    EXPECT_NE(dynamic_cast<gameOne*>(makeMachineScreen(*host, 1).get()), nullptr);
     // Every machine number builds the screen of its own definition, named after it.
     for (int n = 1; n <= 10; ++n) {
-        auto m = makeMachineScreen(*shell, n);
+        auto m = makeMachineScreen(*host, n);
         ASSERT_NE(m, nullptr) << n;
         EXPECT_EQ(m->definition().number, n);
         EXPECT_EQ(m->name(), std::string(m->definition().screen)) << n;
     }
-    for (int n : {-1, 0, 11}) EXPECT_EQ(makeMachineScreen(*shell, n), nullptr) << n;
+    for (int n : {-1, 0, 11}) EXPECT_EQ(makeMachineScreen(*host, n), nullptr) << n;
 }
 
 } // namespace

@@ -56,7 +56,7 @@ TEST_F(BackKeyTest, InAnIdleMachineReturnsToTheLobby) {
     startToLobby();
     openFive();
     h.keyBack();
-    EXPECT_EQ(shell().gameOnePage, nullptr);
+    EXPECT_EQ(shell().machinePage, nullptr);
     EXPECT_NE(shell().splashPage, nullptr);
     EXPECT_FALSE(h.dialogOpen());
     // The splash after a machine: the key has no visible effect.
@@ -79,14 +79,14 @@ TEST_F(BackKeyTest, DuringASpinAndItsCountNothingHappens) {
         h.advance(t - elapsed);
         elapsed = t;
         h.keyBack();
-        EXPECT_EQ(shell().gameOnePage, &m) << t;
+        EXPECT_EQ(shell().machinePage, &m) << t;
         h.tap("gameFive.lobbyBtn");
-        EXPECT_EQ(shell().gameOnePage, &m) << t;
+        EXPECT_EQ(shell().machinePage, &m) << t;
     }
     h.advance(8000);
     ASSERT_TRUE(m.controlsEnabled());
     h.keyBack();
-    EXPECT_EQ(shell().gameOnePage, nullptr);
+    EXPECT_EQ(shell().machinePage, nullptr);
 }
 
 TEST_F(BackKeyTest, DeactivationMutesAndActivationRestoresOnlyWithSoundOn) {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/MachineScreen.h"
-#include "platform/headless/GameRoot.h"
+#include "app/GameRoot.h"
 #include "platform/headless/Harness.h"
 #include "shell/Lobby.h"
 #include "shell/Main.h"
@@ -28,8 +28,8 @@ struct ShellFixture : ::testing::Test {
     // From the lobby, opens Machine Five through its tile.
     MachineScreen& openFive() {
         EXPECT_TRUE(h.tap("lobby.iconHolder.game2"));
-        EXPECT_NE(shell().gameOnePage, nullptr);
-        return *shell().gameOnePage;
+        EXPECT_NE(shell().machinePage, nullptr);
+        return *shell().machinePage;
     }
     std::string text(const std::string& path) { return h.find(path).text(); }
 };

@@ -4,6 +4,8 @@
 #include <set>
 #include <vector>
 
+#include "machines/Catalogue.h"
+#include "machines/Levels.h"
 #include "shell_Fixture.h"
 
 namespace {
@@ -63,19 +65,19 @@ TEST(LobbyTable, MatchesTilesToMachinesAndLevels) {
         {2, {5, 1}}, {3, {1, 3}}, {1, {2, 6}}, {10, {10, 9}}, {8, {7, 12}},
         {7, {9, 15}}, {4, {6, 18}}, {5, {3, 21}}, {6, {4, 24}}, {9, {8, 27}}};
     std::set<int> tiles, machines;
-    for (const auto& row : Main::kLobbyTiles) {
-        ASSERT_TRUE(expected.count(row.tile)) << row.tile;
-        EXPECT_EQ(row.machine, expected.at(row.tile).first) << row.tile;
-        EXPECT_EQ(row.fromLevel, expected.at(row.tile).second) << row.tile;
-        tiles.insert(row.tile);
-        machines.insert(row.machine);
+    for (const vel::CatalogueEntry& row : vel::catalogue()) {
+        ASSERT_TRUE(expected.count(row.lobbyTile)) << row.lobbyTile;
+        EXPECT_EQ(row.number(), expected.at(row.lobbyTile).first) << row.lobbyTile;
+        EXPECT_EQ(row.unlockLevel, expected.at(row.lobbyTile).second) << row.lobbyTile;
+        tiles.insert(row.lobbyTile);
+        machines.insert(row.number());
     }
     EXPECT_EQ(tiles.size(), 10u);
     EXPECT_EQ(machines.size(), 10u);
-    EXPECT_TRUE(Main::tileUnlocked(Main::kLobbyTiles[0], std::nullopt));
-    EXPECT_FALSE(Main::tileUnlocked(Main::kLobbyTiles[1], std::nullopt));
-    EXPECT_FALSE(Main::tileUnlocked(Main::kLobbyTiles[1], 2.99));
-    EXPECT_TRUE(Main::tileUnlocked(Main::kLobbyTiles[1], 3));
+    EXPECT_TRUE(vel::tileUnlocked(*vel::catalogueEntry(5), std::nullopt));
+    EXPECT_FALSE(vel::tileUnlocked(*vel::catalogueEntry(1), std::nullopt));
+    EXPECT_FALSE(vel::tileUnlocked(*vel::catalogueEntry(1), 2.99));
+    EXPECT_TRUE(vel::tileUnlocked(*vel::catalogueEntry(1), 3));
 }
 
 TEST_F(LobbyTest, LevelBarShowsDiamondsAgainstTheRequirement) {
@@ -92,18 +94,18 @@ TEST_F(LobbyTest, LevelBarShowsDiamondsAgainstTheRequirement) {
         EXPECT_DOUBLE_EQ(h.find("lobby.levelBar.levelMask").scaleX, c.scale) << c.level << " " << c.diamond;
         EXPECT_EQ(text("lobby.levelNumberDisplay"), vel::formatNumber(c.level));
     }
-    EXPECT_EQ(Main::levelRequirement(1), 50);
-    EXPECT_EQ(Main::levelRequirement(17), 850);
-    EXPECT_EQ(Main::levelRequirement(18), 900);
-    EXPECT_EQ(Main::levelRequirement(300), 900);
+    EXPECT_EQ(vel::levelRequirement(1), 50);
+    EXPECT_EQ(vel::levelRequirement(17), 850);
+    EXPECT_EQ(vel::levelRequirement(18), 900);
+    EXPECT_EQ(vel::levelRequirement(300), 900);
 }
 
 TEST_F(LobbyTest, TilesOpenTheirMachinesAndLockedTilesDoNothing) {
     h.setRecordValue("levelNumber", 3.0);
     startToLobby();
     EXPECT_TRUE(h.tap("lobby.iconHolder.game3"));
-    ASSERT_NE(shell().gameOnePage, nullptr);
-    EXPECT_EQ(shell().gameOnePage->name(), "gameOne");
+    ASSERT_NE(shell().machinePage, nullptr);
+    EXPECT_EQ(shell().machinePage->name(), "gameOne");
     EXPECT_EQ(shell().whatsOpen, "machine");
     EXPECT_EQ(shell().lobbyPage, nullptr);
     h.advance(1);
@@ -112,7 +114,7 @@ TEST_F(LobbyTest, TilesOpenTheirMachinesAndLockedTilesDoNothing) {
     h.restart();
     h.advance(4000);
     h.tap("lobby.iconHolder.game1");  // Machine Two: needs level 6
-    EXPECT_EQ(shell().gameOnePage, nullptr);
+    EXPECT_EQ(shell().machinePage, nullptr);
     EXPECT_EQ(shell().whatsOpen, "lobby");
     EXPECT_NE(h.tryFind("lobby"), nullptr);
 }
@@ -121,7 +123,7 @@ TEST_F(LobbyTest, AMachineWithoutAScreenLeavesTheLobbyAsItIs) {
     startToLobby();
     h.calls("log");
     h.runtime().runEvent([&] { shell().openMachine(11); });
-    EXPECT_EQ(shell().gameOnePage, nullptr);
+    EXPECT_EQ(shell().machinePage, nullptr);
     EXPECT_EQ(shell().whatsOpen, "lobby");
     EXPECT_NE(h.tryFind("lobby"), nullptr);
     auto lines = h.calls("log");
@@ -135,7 +137,7 @@ TEST_F(LobbyTest, LeavingAMachineGoesThroughTheSplashToANewLobby) {
     openFive();
     h.calls("sound");
     EXPECT_TRUE(h.tap("gameFive.lobbyBtn"));
-    EXPECT_EQ(shell().gameOnePage, nullptr);
+    EXPECT_EQ(shell().machinePage, nullptr);
     EXPECT_NE(shell().splashPage, nullptr);
     EXPECT_EQ(shell().whatsOpen, "machine");
     auto sounds = h.calls("sound");
@@ -155,7 +157,7 @@ TEST_F(LobbyTest, MachineOnesHouseButtonLeadsToTheLobbyToo) {
     h.tap("lobby.iconHolder.game3");
     ASSERT_NE(h.tryFind("gameOne"), nullptr);
     EXPECT_TRUE(h.tap("gameOne.lobbyBtn"));
-    EXPECT_EQ(shell().gameOnePage, nullptr);
+    EXPECT_EQ(shell().machinePage, nullptr);
     h.advance(4000);
     EXPECT_EQ(shell().whatsOpen, "lobby");
 }
@@ -163,8 +165,8 @@ TEST_F(LobbyTest, MachineOnesHouseButtonLeadsToTheLobbyToo) {
 TEST_F(LobbyTest, LevelReachedInAMachineShowsOnTheNextLobby) {
     startToLobby();
     openFive();
-    shell().ddSo.set("levelNumber", 3.0);
-    shell().ddSo.save();
+    shell().record().set("levelNumber", 3.0);
+    shell().record().save();
     EXPECT_TRUE(h.tap("gameFive.lobbyBtn"));
     h.advance(4000);
     EXPECT_EQ(h.find("lobby.iconHolder.lockedOrUnlocked3").currentState(), 2);
@@ -182,21 +184,21 @@ TEST_F(LobbyTest, StoredSoundOffMutesTheLobbyAndActivationRestores) {
 TEST_F(LobbyTest, SoundSwitchFollowsIntoTheMachineButton) {
     startToLobby();
     MachineScreen& m = openFive();
-    ASSERT_NE(m.soundOnOff, nullptr);
-    EXPECT_EQ(m.soundOnOff->currentState(), 1);
+    ASSERT_NE(m.ui().soundOnOff, nullptr);
+    EXPECT_EQ(m.ui().soundOnOff->currentState(), 1);
     h.tap("gameFive.soundOnOff");
     EXPECT_EQ(shell().soundStatus, "off");
     EXPECT_EQ(h.services().audio.volume(), 0);
-    EXPECT_EQ(m.soundOnOff->currentState(), 2);
+    EXPECT_EQ(m.ui().soundOnOff->currentState(), 2);
     // Back in a new machine the button shows the switch as it is.
     h.tap("gameFive.lobbyBtn");
     h.advance(4000);
     MachineScreen& again = openFive();
-    EXPECT_EQ(again.soundOnOff->currentState(), 2);
+    EXPECT_EQ(again.ui().soundOnOff->currentState(), 2);
     h.tap("gameFive.soundOnOff");
     EXPECT_EQ(shell().soundStatus, "on");
     EXPECT_EQ(h.services().audio.volume(), 1);
-    EXPECT_EQ(again.soundOnOff->currentState(), 1);
+    EXPECT_EQ(again.ui().soundOnOff->currentState(), 1);
 }
 
 } // namespace

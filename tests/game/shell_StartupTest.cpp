@@ -57,10 +57,10 @@ TEST_F(StartupTest, RestartRefillsAnEmptyBalanceAndKeepsEarnings) {
         h.clearRecord();
         if (h.started()) h.restart(); else h.start();
         h.advance(4000);
-        shell().ddSo.set("balance", c.balance);
-        shell().ddSo.set("diamond", 30.0);
-        shell().ddSo.set("levelNumber", 4.0);
-        shell().ddSo.save();
+        shell().record().set("balance", c.balance);
+        shell().record().set("diamond", 30.0);
+        shell().record().set("levelNumber", 4.0);
+        shell().record().save();
         h.restart();
         EXPECT_EQ(stored("balance"), c.expected) << c.balance;
         EXPECT_EQ(stored("diamond"), 30);
@@ -205,12 +205,12 @@ TEST_F(StartupTest, RefusedSavesShowOneNoticeThatStaysOnTopAndLetsPlayGoOn) {
     h.advance(20);
     EXPECT_EQ(topName(), "saveNotice");
     EXPECT_TRUE(h.tap("lobby.iconHolder.game2"));
-    ASSERT_NE(shell().gameOnePage, nullptr);
+    ASSERT_NE(shell().machinePage, nullptr);
     h.advance(20);
     EXPECT_EQ(topName(), "saveNotice");
     h.advance(1500);
     EXPECT_EQ(h.tryFind("saveNotice"), nullptr);
-    EXPECT_FALSE(shell().ddSo.save());
+    EXPECT_FALSE(shell().record().save());
     h.advance(100);
     EXPECT_EQ(h.tryFind("saveNotice"), nullptr);
 }

@@ -12,49 +12,49 @@ struct Wheel : CatalogueFixture {
     // segment `segment`. Returns at the count-over that starts the wheel (1.75 s for no pay).
     void triggerOnOne(int segment, std::array<double, 3> stops = {1, 2, 6}, double balance = 100000) {
         open(1, balance);
-        s->betMoney = 100;
+        s->setBet(100);
         queueStops(stops);
         h.queueRandom((segment + 0.5) / 12);
-        press(s->buttonCont.spinBtn);
+        press(s->ui().buttonCont.spinBtn);
     }
-    spinWheelPopUp* popUp() { return dynamic_cast<spinWheelPopUp*>(s->spinPopUpPage); }
-    int count(const std::string& call) { return int(std::count(shellCalls().begin(), shellCalls().end(), call)); }
+    spinWheelPopUp* popUp() { return dynamic_cast<spinWheelPopUp*>(s->wheelPrizePopUp()); }
+    int count(const std::string& call) { return calls(call); }
 };
 
 TEST_F(Wheel, TimelineAndPrizeOfSegmentEightOnMachineOne) {
     triggerOnOne(8);
     h.advance(1749);
-    EXPECT_EQ(s->num3, 6);
+    EXPECT_EQ(s->stop(3), 6);
     EXPECT_EQ(count("loadInterAds"), 0);
     h.log().take("sound");
     h.advance(1);  // the count-over of the trigger spin starts the wheel
-    EXPECT_EQ(s->num3, -1);
-    EXPECT_EQ(s->winId, 8);
+    EXPECT_EQ(s->stop(3), -1);
+    EXPECT_EQ(s->wheelSegmentDrawn(), 8);
     EXPECT_EQ(count("loadInterAds"), 1);
     EXPECT_FALSE(s->controlsEnabled());
-    EXPECT_FALSE(s->DONbtn->visible);
-    EXPECT_FALSE(s->buttonCont.spinStopBtn->visible);
-    EXPECT_TRUE(s->buttonCont.spinBtn->visible);
+    EXPECT_FALSE(s->ui().DONbtn->visible);
+    EXPECT_FALSE(s->ui().buttonCont.spinStopBtn->visible);
+    EXPECT_TRUE(s->ui().buttonCont.spinBtn->visible);
     h.advance(250);  // the pulse at its height
-    EXPECT_NEAR(s->wheel->scaleX, 1.2, 1e-9);
-    EXPECT_NEAR(s->wheel->scaleY, 1.2, 1e-9);
-    EXPECT_EQ(s->wheel->rotation, 0);
+    EXPECT_NEAR(s->ui().wheel->scaleX, 1.2, 1e-9);
+    EXPECT_NEAR(s->ui().wheel->scaleY, 1.2, 1e-9);
+    EXPECT_EQ(s->ui().wheel->rotation, 0);
     EXPECT_FALSE(has(sounds(), "play wheelSpinSnd"));
     h.advance(250);  // 0.5 s: the turn starts with its sound and the turning light
-    EXPECT_NEAR(s->wheel->scaleX, 1, 1e-9);
+    EXPECT_NEAR(s->ui().wheel->scaleX, 1, 1e-9);
     EXPECT_TRUE(has(sounds(), "play wheelSpinSnd"));
-    EXPECT_TRUE(s->wheelLight->visible);
+    EXPECT_TRUE(s->ui().wheelLight->visible);
     h.advance(3000);
-    EXPECT_GT(s->wheel->rotation, 1000);  // strong ease-out: most of the way after half the time
-    EXPECT_LT(s->wheel->rotation, 2040);
-    EXPECT_EQ(s->spinPopUpPage, nullptr);
+    EXPECT_GT(s->ui().wheel->rotation, 1000);  // strong ease-out: most of the way after half the time
+    EXPECT_LT(s->ui().wheel->rotation, 2040);
+    EXPECT_EQ(s->wheelPrizePopUp(), nullptr);
     h.advance(3000);  // 6.5 s: at rest five turns and 240 degrees on
-    EXPECT_DOUBLE_EQ(s->wheel->rotation, 360 * 5 + 240);
-    EXPECT_EQ(std::fmod(s->wheel->rotation, 360), 240);
+    EXPECT_DOUBLE_EQ(s->ui().wheel->rotation, 360 * 5 + 240);
+    EXPECT_EQ(std::fmod(s->ui().wheel->rotation, 360), 240);
     auto atRest = sounds();
     EXPECT_TRUE(has(atRest, "stop wheelSpinSnd"));
     EXPECT_TRUE(has(atRest, "play wheelSpinEndSnd"));
-    EXPECT_FALSE(s->wheelLight->visible);
+    EXPECT_FALSE(s->ui().wheelLight->visible);
     ASSERT_NE(popUp(), nullptr);
     EXPECT_EQ(popUp()->prize(), 4000);
     EXPECT_EQ(popUp()->wheelBonus->text(), "0");
@@ -67,32 +67,32 @@ TEST_F(Wheel, TimelineAndPrizeOfSegmentEightOnMachineOne) {
     EXPECT_FALSE(s->controlsEnabled());  // waiting for collect
     double before = stored("balance");
     press(popUp()->collectBtn);
-    EXPECT_EQ(s->spinPopUpPage, nullptr);
+    EXPECT_EQ(s->wheelPrizePopUp(), nullptr);
     EXPECT_EQ(count("showInterAds"), 1);
     h.advance(600);
     EXPECT_EQ(stored("balance"), before + 4000);
-    EXPECT_EQ(s->winText->text(), "4,000");
+    EXPECT_EQ(s->ui().winText->text(), "4,000");
     EXPECT_TRUE(s->controlsEnabled());  // the prize's count-over finds num3 at -1
-    EXPECT_FALSE(s->wheel->hasTweens());  // and does not start the wheel again
+    EXPECT_FALSE(s->ui().wheel->hasTweens());  // and does not start the wheel again
 }
 
 TEST_F(Wheel, APayingTriggerCountsFirstAndThePrizeContinuesFromIt) {
     triggerOnOne(0, {3, 3, 6});  // two cherries pay 2 x 100, and the wheel
     h.advance(1700 + 9 * 50);
-    EXPECT_EQ(s->num3, 6);
-    EXPECT_TRUE(s->DONbtn->visible);
+    EXPECT_EQ(s->stop(3), 6);
+    EXPECT_TRUE(s->ui().DONbtn->visible);
     h.advance(50);  // the tenth tick: the count-over starts the wheel
-    EXPECT_EQ(s->num3, -1);
-    EXPECT_FALSE(s->DONbtn->visible);  // the triggering spin cannot be gambled
+    EXPECT_EQ(s->stop(3), -1);
+    EXPECT_FALSE(s->ui().DONbtn->visible);  // the triggering spin cannot be gambled
     h.advance(6500 + 1000);
     ASSERT_NE(popUp(), nullptr);
     EXPECT_EQ(popUp()->prize(), 2000);  // segment 0: 20 x 100
     press(popUp()->collectBtn);
     h.advance(50);
-    EXPECT_EQ(s->winText->text(), "400");  // 200 + 2000 / 10
+    EXPECT_EQ(s->ui().winText->text(), "400");  // 200 + 2000 / 10
     h.advance(1000);
     EXPECT_EQ(stored("balance"), 100000 - 100 + 200 + 2000);
-    EXPECT_EQ(s->winText->text(), "2,000");
+    EXPECT_EQ(s->ui().winText->text(), "2,000");
 }
 
 TEST_F(Wheel, CollectingDuringTheCountUpPaysTheWholePrize) {
@@ -109,7 +109,7 @@ TEST_F(Wheel, CollectingDuringTheCountUpPaysTheWholePrize) {
 
 TEST_F(Wheel, ThePrizeIsNotDoubledByTheRewardedVideo) {
     triggerOnOne(8, {3, 3, 6});
-    shell->doubleTimerActive = true;
+    host->doubleTimerActive = true;
     h.advance(1750 + 500 + 6500 + 1000);
     ASSERT_NE(popUp(), nullptr);
     EXPECT_EQ(popUp()->prize(), 4000);
@@ -139,15 +139,15 @@ TEST_F(Wheel, ALevelUpRewardCollectedWhileTheWheelTurnsKeepsTheControlsLocked) {
     open(1, 100000, 1, 49);
     queueStops({1, 2, 6});
     h.queueRandom(8.5 / 12);  // 40 x bet
-    press(s->buttonCont.spinBtn);  // bet 3
+    press(s->ui().buttonCont.spinBtn);  // bet 3
     h.advance(1750);
-    ASSERT_EQ(s->num3, -1);
-    ASSERT_NE(s->levelUpMsgPage, nullptr);
-    press(s->levelUpMsgPage->okBtn);
+    ASSERT_EQ(s->stop(3), -1);
+    ASSERT_NE(s->levelUpMessage(), nullptr);
+    press(s->levelUpMessage()->okBtn);
     h.advance(600);  // the reward (200) is counted
     EXPECT_FALSE(s->controlsEnabled());
-    press(s->buttonCont.betOneBtn);
-    EXPECT_EQ(s->betMoney, 3);
+    press(s->ui().buttonCont.betOneBtn);
+    EXPECT_EQ(s->bet(), 3);
     h.advance(6500);
     ASSERT_NE(popUp(), nullptr);
     EXPECT_FALSE(s->controlsEnabled());
@@ -162,15 +162,15 @@ struct MachineWheel : Wheel, ::testing::WithParamInterface<int> {};
 TEST_P(MachineWheel, TriggerStopAndPrizeTable) {
     open(GetParam(), 100000);
     const vel::MachineDefinition& d = s->definition();
-    s->betMoney = 10;
+    s->setBet(10);
     queueStops({1.5, 1.5, d.wheelTriggerStop});
     h.queueRandom(11.5 / 12);  // segment 11
-    press(s->buttonCont.spinBtn);
+    press(s->ui().buttonCont.spinBtn);
     h.advance(1750);
-    for (int i = 0; i < 100 && s->num3 != -1; ++i) h.advance(1);  // after a nudge step: a tick later
-    ASSERT_EQ(s->num3, -1);
+    for (int i = 0; i < 100 && s->stop(3) != -1; ++i) h.advance(1);  // after a nudge step: a tick later
+    ASSERT_EQ(s->stop(3), -1);
     h.advance(6520);
-    EXPECT_DOUBLE_EQ(s->wheel->rotation, 1800 + d.wheelAngles[11]);
+    EXPECT_DOUBLE_EQ(s->ui().wheel->rotation, 1800 + d.wheelAngles[11]);
     ASSERT_NE(popUp(), nullptr);
     EXPECT_EQ(popUp()->prize(), d.wheelPrizes[11] * 10);
     press(popUp()->collectBtn);
@@ -186,7 +186,7 @@ TEST_F(Wheel, StandAloneOverlayTurnsAndHandsItsPrizeToTheMachine) {
     open(1);
     spinWheel* sw = nullptr;
     h.runtime().runEvent([&] { sw = s->add(std::make_unique<spinWheel>(h.runtime())); });
-    EXPECT_EQ(sw->prnt, s);
+    EXPECT_EQ(sw->machine, s);
     h.advance(1000);
     EXPECT_NEAR(sw->roller->rotation, 180, 2);  // 360 degrees every 2 s, linear
     EXPECT_NEAR(sw->light1->alpha, 0.5, 0.02);  // to 0 over 2 s, linear
@@ -198,30 +198,30 @@ TEST_F(Wheel, StandAloneOverlayTurnsAndHandsItsPrizeToTheMachine) {
     EXPECT_EQ(sw->winId, 4);
     EXPECT_TRUE(has(sounds(), "play wheelSpinSnd"));
     h.advance(4999);
-    EXPECT_EQ(s->spinPopUpPage, nullptr);
+    EXPECT_EQ(s->wheelPrizePopUp(), nullptr);
     h.advance(1);
     EXPECT_DOUBLE_EQ(sw->wheel->rotation, 1440 + 137);
     auto end = sounds();
     EXPECT_TRUE(has(end, "stop wheelSpinSnd"));
     EXPECT_TRUE(has(end, "play wheelSpinEndSnd"));
-    ASSERT_NE(s->spinPopUpPage, nullptr);
-    EXPECT_EQ(static_cast<spinWheelPopUp*>(s->spinPopUpPage)->prize(), 30 * 3);  // prize 30 x bet 3
+    ASSERT_NE(s->wheelPrizePopUp(), nullptr);
+    EXPECT_EQ(static_cast<spinWheelPopUp*>(s->wheelPrizePopUp())->prize(), 30 * 3);  // prize 30 x bet 3
     // Its spin button stays wired: a second press turns it again.
     h.queueRandom(0.5 / 12);
     press(sw->spinWheelBtn);
     h.advance(5000);
     EXPECT_DOUBLE_EQ(sw->wheel->rotation, 1440 + 17);
-    EXPECT_EQ(static_cast<spinWheelPopUp*>(s->spinPopUpPage)->prize(), 5 * 3);
+    EXPECT_EQ(static_cast<spinWheelPopUp*>(s->wheelPrizePopUp())->prize(), 5 * 3);
 }
 
 TEST_F(Wheel, StandAloneOverlayWithoutAMachineParentDoesNothingHarmful) {
     open(1);
     spinWheel* sw = nullptr;
-    h.runtime().runEvent([&] { sw = shell->add(std::make_unique<spinWheel>(h.runtime())); });
-    EXPECT_EQ(sw->prnt, nullptr);
+    h.runtime().runEvent([&] { sw = host->add(std::make_unique<spinWheel>(h.runtime())); });
+    EXPECT_EQ(sw->machine, nullptr);
     press(sw->spinWheelBtn);
     h.advance(6000);
-    EXPECT_EQ(s->spinPopUpPage, nullptr);
+    EXPECT_EQ(s->wheelPrizePopUp(), nullptr);
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "platform/headless/Harness.h"
-#include "platform/headless/TestScreen.h"
+#include "platform/TestScreen.h"
 
 using namespace vel;
 

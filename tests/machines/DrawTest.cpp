@@ -1,5 +1,5 @@
 // Spin randoms, the free and forced stop draws, and the catalogue lookups.
-#include "engine/reels/MachineDefinition.h"
+#include "machines/MachineDefinition.h"
 #include "platform/Random.h"
 #include "tools/par/Par.h"
 

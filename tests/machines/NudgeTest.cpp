@@ -1,6 +1,6 @@
 // The nudge step of Machines Three and Four: which reels move, when, with which arrows, and what
 // the line then pays.
-#include "engine/reels/MachineDefinition.h"
+#include "machines/MachineDefinition.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 // Every machine's pay examples, jackpot-animation lines, wheel triggers and highlight rules.
-#include "engine/reels/MachineDefinition.h"
+#include "machines/Catalogue.h"
+#include "machines/MachineDefinition.h"
 
 #include <gtest/gtest.h>
 
@@ -183,8 +184,10 @@ TEST(Definition, ScreenItemsOfEachMachine) {
         EXPECT_EQ(m.cutSpinSoundAtReel3, i.cut) << i.m;
         EXPECT_EQ(m.lobbyButtonGoesToLobby, i.lobby) << i.m;
         EXPECT_EQ(m.invertedAspect, i.inverted) << i.m;
-        EXPECT_EQ(m.unlockLevel, i.level) << i.m;
-        EXPECT_EQ(m.lobbyTile, i.tile) << i.m;
+        const CatalogueEntry* row = catalogueEntry(m.number);
+        ASSERT_NE(row, nullptr) << i.m;
+        EXPECT_EQ(row->unlockLevel, i.level) << i.m;
+        EXPECT_EQ("game" + std::to_string(row->lobbyTile), i.tile) << i.m;
         EXPECT_EQ(m.hasNudges, m.name == "three" || m.name == "four") << i.m;
     }
     EXPECT_EQ(machineByName("nine")->symbolName(2, 8), "smallMultiplier");

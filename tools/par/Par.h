@@ -3,7 +3,7 @@
 // game plays (drawReelStop, planNudges, evaluate).
 #pragma once
 
-#include "engine/reels/MachineDefinition.h"
+#include "machines/MachineDefinition.h"
 
 #include <array>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The game's root for the entry points (web, velmora-script): the shell.
-#include "platform/headless/GameRoot.h"
+#include "app/GameRoot.h"
 
 #include "shell/Main.h"
 

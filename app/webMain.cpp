@@ -1,5 +1,5 @@
 // The web entry point: builds the browser services, the runtime and the root screen, and serves the
-// page's events. The page (web/host.js) drives the frames: each animation frame calls vel_frame with
+// page's events. The page (web/js/main.js) drives the frames: each animation frame calls vel_frame with
 // the page's clock; input and service events arrive through the other vel_* exports.
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -20,10 +20,10 @@
 #include "WebServices.h"
 
 #ifdef VELMORA_HAS_TEST_SCREEN
-#include "platform/headless/TestScreen.h"
+#include "platform/TestScreen.h"
 #endif
 #ifdef VELMORA_HAS_GAME
-#include "platform/headless/GameRoot.h"
+#include "app/GameRoot.h"
 #endif
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/reels/MachineDefinition.h"
+#include "machines/MachineDefinition.h"
 
 #include <cstdio>
 

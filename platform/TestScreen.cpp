@@ -1,4 +1,4 @@
-#include "platform/headless/TestScreen.h"
+#include "platform/TestScreen.h"
 
 namespace vel {
 

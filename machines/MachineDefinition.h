@@ -125,9 +125,6 @@ struct MachineDefinition {
     int number = 0;                 // 1 .. 10
     std::string_view screen;        // "gameOne"
     std::string_view paychart;      // "gameOnePaychart"
-    std::string_view lobbyTile;     // "game3"
-    std::string_view lockIndicator; // "lockedOrUnlocked3"
-    int unlockLevel = 1;
 
     // 1. Symbols: the picture at each stop of each reel's strip, and the top stop R.
     std::array<std::array<std::string_view, kMaxTopStop + 1>, 3> symbols{};
@@ -174,7 +171,7 @@ struct MachineDefinition {
 
 // ---- The catalogue --------------------------------------------------------------------------
 
-// The ten machines, One to Ten in order.
+// The definitions of the catalogue's machines (machines/Catalogue.h), in machine-number order.
 std::span<const MachineDefinition* const> allMachines();
 // By machine name ("one" .. "ten") or screen name ("gameOne" .. "gameTen"); nullptr if unknown.
 const MachineDefinition* machineByName(std::string_view name);

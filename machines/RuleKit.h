@@ -1,7 +1,7 @@
 // Small helpers the machines' pay rules share: counting symbols on a line and building the result.
 #pragma once
 
-#include "engine/reels/MachineDefinition.h"
+#include "machines/MachineDefinition.h"
 
 namespace vel::rules {
 

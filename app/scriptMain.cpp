@@ -6,9 +6,9 @@
 #include <string>
 
 #include "Script.h"
-#include "platform/headless/TestScreen.h"
+#include "platform/TestScreen.h"
 #ifdef VELMORA_HAS_GAME
-#include "platform/headless/GameRoot.h"
+#include "app/GameRoot.h"
 #endif
 
 namespace {

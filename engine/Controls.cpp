@@ -1,0 +1,92 @@
+// The machine screen's controls: which of them take input, the bet ladder, max bet and spin, and
+// the buttons that hand over to the game around the screen (settings, video, pay chart).
+#include "engine/MachineScreen.h"
+
+#include <algorithm>
+
+#include "platform/NumberFormat.h"
+#include "platform/Runtime.h"
+
+double MachineScreen::lowerBetFor(double balance) {
+    for (size_t i = 0; i + 1 < kBetArray.size(); ++i)
+        if (kBetArray[i + 1] > balance) return kBetArray[i];
+    return kBetArray.back();
+}
+
+double MachineScreen::maxBetBelow(double balance, double current) {
+    double bet = current;
+    for (double rung : kBetArray)
+        if (rung < balance) bet = rung;
+    return bet;
+}
+
+bool MachineScreen::controlsEnabled() const { return ui_.buttonCont.spinBtn->input; }
+
+void MachineScreen::disableButton() {
+    for (auto* b : {ui_.buttonCont.spinBtn, ui_.buttonCont.betOneBtn, ui_.buttonCont.betMaxBtn, ui_.buttonCont.betOneMinusBtn, ui_.lobbyBtn})
+        b->input = false;
+}
+
+void MachineScreen::enableButton() {
+    // A count that ends while ui_.reels or the bonus ui_.wheel still turn (a level-up reward, the gift) must
+    // not hand the controls back: the spin's own count, or the ui_.wheel prize's, enables them.
+    if (spinning_ || wheelBet > 0 || spinPopUpPage) return;
+    for (auto* b : {ui_.buttonCont.spinBtn, ui_.buttonCont.betOneBtn, ui_.buttonCont.betMaxBtn, ui_.buttonCont.betOneMinusBtn, ui_.lobbyBtn})
+        b->input = true;
+}
+
+void MachineScreen::alterBet(const std::string& pressedName) {
+    if (!controlsEnabled()) return;
+    double bal = balance();
+    if (pressedName == "betOneBtn") {
+        if (betId + 1 >= int(kBetArray.size()))
+            betId = 0;
+        else if (kBetArray[size_t(betId + 1)] > bal)
+            betId = 0;
+        else
+            ++betId;
+    } else if (betId > 0) {
+        --betId;
+    } else {
+        for (size_t i = 0; i < kBetArray.size(); ++i)
+            if (kBetArray[i] < bal) betId = int(i);
+    }
+    betMoney = kBetArray[size_t(betId)];
+    ui_.betText->setText(formatBet(betMoney));
+}
+
+void MachineScreen::maxAndSpin() {
+    if (!controlsEnabled()) return;
+    betMoney = maxBetBelow(balance(), betMoney);
+    ui_.betText->setText(formatBet(betMoney));
+    moveReel();
+}
+
+void MachineScreen::disableAutoSpin() {
+    ui_.buttonCont.spinStopBtn->visible = false;
+    ui_.buttonCont.spinBtn->visible = true;
+}
+
+void MachineScreen::openSettingPage() { host_.openSettingPage(true); }
+
+void MachineScreen::openPayChart() {
+    // The pay chart screens (gameOnePaychart ...) come with the pay-chart viewer.
+}
+
+void MachineScreen::closePayChart() {
+    if (!payChartPage) return;
+    auto* page = payChartPage;
+    payChartPage = nullptr;
+    page->removeFromParent();
+}
+
+void MachineScreen::alterLayout(const std::string& pressedName) {
+    if (pressedName == "stageHeight") {
+        setHeight(height() * 1.15);
+    } else if (pressedName == "capabilities") {
+        if (auto* log = runtime().services().log)
+            log->line(vel::formatNumber(std::max(height(), double(host_.realHeight()))));
+    }
+}
+
+void MachineScreen::showVideo() { host_.displayIncentivizedAd(0, 4999, this); }

@@ -1,0 +1,129 @@
+// Levels on a machine: diamonds for each count-over, the level bar and its ui_.animation, the level-up
+// message and its reward.
+#include "engine/MachineScreen.h"
+
+#include <cmath>
+#include <memory>
+
+#include "engine/LevelUpMsg.h"
+#include "machines/Levels.h"
+#include "machines/SpinTimeline.h"
+#include "platform/Runtime.h"
+
+namespace {
+const vel::SpinTimeline& T = vel::kSpinTimeline;
+constexpr vel::Rgb kWhite = 0xFFFFFF;
+constexpr vel::Rgb kLevelCyan = 1048575;  // 0x0FFFFF
+
+// The level bar flashes in `tint`, then the tint is removed.
+void flashLevelBar(vel::DisplayObject& bar, vel::Rgb tint) {
+    vel::TweenProps on;
+    on.tint = tint;
+    bar.tween(T.levelFlashS, on);
+    vel::TweenProps off;
+    off.removeTint = true;
+    bar.tween(T.levelUntintS, off, {.delay = T.levelFlashS});
+}
+} // namespace
+
+double MachineScreen::diamondsForBet(double bet) {
+    static constexpr double bounds[] = {50, 100, 500, 1000, 5000, 10000, 25000, 50000, 100000, 150000, 250000};
+    for (size_t i = 0; i < std::size(bounds); ++i)
+        if (bet < bounds[i]) return double(i + 1);
+    return 12;
+}
+
+void MachineScreen::checkSpinStreak() {
+    if (host_.addCountOver() % 25 == 0) {
+        // Every 25th count-over belongs to the streak mini-game (its own issue): no diamonds.
+        return;
+    }
+    updateDiamond();
+}
+
+void MachineScreen::updateDiamond() {
+    double d = host_.record().number("diamond").value_or(0) + diamondsForBet(betMoney);
+    host_.record().set("diamond", d);
+    saveRecord();
+    updateLevel(true);
+}
+
+void MachineScreen::updateLevel(bool animate) {
+    auto& rec = host_.record();
+    double diamond = rec.number("diamond").value_or(0);
+    double level = rec.number("levelNumber").value_or(1);
+    bool levelUp = false;
+    // 1. At most one level per call.
+    if (diamond >= diamondRequired) {
+        diamond -= diamondRequired;
+        level += 1;
+        rec.set("diamond", diamond);
+        rec.set("levelNumber", level);
+        shouldOpenLevelUpPage = true;
+        levelUp = true;
+    }
+    // 2.
+    saveRecord();
+    auto moveBar = [this](double ratio, bool anim) {
+        if (anim) {
+            vel::TweenProps p;
+            p.scaleX = ratio;
+            ui_.levelMask->tween(T.levelBarS, p, {.ease = vel::Ease::StrongOut});
+        } else {
+            ui_.levelMask->killTweens();
+            ui_.levelMask->scaleX = ratio;
+        }
+    };
+    if (levelUp) {
+        // 3. Full bar, a white flash, then cyan blinks; the new level shows after levelShowMs.
+        ui_.levelMask->killTweens();
+        ui_.levelMask->scaleX = 1;
+        flashLevelBar(*ui_.levelBar, kWhite);
+        vel::TweenProps cyan;
+        cyan.tint = kLevelCyan;
+        ui_.levelBar->tween(T.levelBlinkS, cyan,
+                            {.delay = T.levelFlashS + T.levelUntintS, .repeat = T.levelBlinks, .yoyo = true});
+        runtime().after(T.levelShowMs, *this, [this, animate, moveBar] {
+            vel::TweenProps clear;
+            clear.removeTint = true;
+            ui_.levelBar->tween(T.levelUntintS, clear);
+            double lvl = host_.record().number("levelNumber").value_or(1);
+            ui_.levelNumberDisplay->setText(formatBet(lvl));
+            diamondRequired = vel::levelRequirement(lvl);
+            moveBar(host_.record().number("diamond").value_or(0) / diamondRequired, animate);
+        });
+        openLevelUpMsg();
+        return;
+    }
+    // 4.
+    ui_.levelNumberDisplay->setText(formatBet(level));
+    moveBar(diamond / diamondRequired, animate);
+    if (animate) flashLevelBar(*ui_.levelBar, kLevelCyan);
+    diamondRequired = vel::levelRequirement(level);
+}
+
+void MachineScreen::openLevelUpMsg() {
+    if (!shouldOpenLevelUpPage) return;
+    shouldOpenLevelUpPage = false;
+    auto msg = std::make_unique<levelUpMsg>(runtime());
+    msg->showLevel(host_.record().number("levelNumber").value_or(1));
+    levelUpMsg* page = add(std::move(msg));
+    levelUpMsgPage = page;
+    page->okBtn->onClick = page->guard([this, page](vel::PointerEvent&) { closeLevelUpMsg(page); });
+    host_.loadInterAds();
+}
+
+void MachineScreen::closeLevelUpMsg() {
+    if (levelUpMsgPage) closeLevelUpMsg(levelUpMsgPage);
+}
+
+void MachineScreen::closeLevelUpMsg(levelUpMsg* page) {
+    // Each message closes itself, so a second level-up before the first is closed pays both.
+    page->okBtn->onClick = nullptr;
+    if (levelUpMsgPage == page) levelUpMsgPage = nullptr;
+    page->removeFromParent();
+    winMoney = host_.record().number("levelNumber").value_or(1) * 100;
+    disableButton();
+    countWin(winMoney);
+    host_.showInterAds();
+}

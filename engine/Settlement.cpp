@@ -1,0 +1,125 @@
+// Win presentation and settlement: the highlight blinks, the jackpot lights, the count-up in ticks,
+// the count-over that credits the balance and hands the controls back, and the hooks the bonus
+// ui_.wheel and double or nothing fill.
+#include "engine/MachineScreen.h"
+
+#include <cmath>
+
+#include "engine/wheel/spinWheel.h"  // NOTE(catalogue)
+#include "machines/SpinTimeline.h"
+#include "platform/Runtime.h"
+
+namespace {
+const vel::SpinTimeline& T = vel::kSpinTimeline;
+bool wholeNumber(double v) { return std::isfinite(v) && std::floor(v) == v; }
+} // namespace
+
+void MachineScreen::beepSymbol() {
+    for (int i = 0; i < 3; ++i) {
+        auto* a = ui_.animation[i];
+        a->alpha = 0;
+        double state = lastEvaluation_.highlightState[size_t(i)];
+        if (wholeNumber(state) && state >= 1 && state <= double(a->numStates())) a->gotoAndStop(int(state));
+        vel::TweenProps p;
+        p.alpha = 1;
+        vel::TweenOptions o{.delay = T.highlightBlinkS * i, .repeat = 1, .yoyo = true};
+        if (i == 2) o.onComplete = guard([this] { animateFull(); });
+        a->tween(T.highlightBlinkS, p, std::move(o));
+    }
+}
+
+void MachineScreen::animateFull() {
+    for (auto* a : ui_.animation) {
+        vel::TweenProps p;
+        p.alpha = 1;
+        a->tween(T.highlightBlinkS, p, {.repeat = T.highlightFullBlinks, .yoyo = true});
+    }
+}
+
+void MachineScreen::animateJackpot() {
+    for (auto* l : ui_.jackpotWinLight) {
+        l->play();
+        l->visible = true;
+    }
+    runtime().after(T.jackpotAnimationMs, *this, [this] { stopJackpotAnimation(); });
+}
+
+void MachineScreen::stopJackpotAnimation() {
+    for (auto* l : ui_.jackpotWinLight) {
+        l->stop();
+        l->visible = false;
+    }
+}
+
+void MachineScreen::countWin(double amount) {
+    // Credits are whole, non-negative amounts; anything else counts as nothing.
+    if (!std::isfinite(amount) || amount < 0) amount = 0;
+    winMoney = amount;
+    runtime().after(T.countTickMs, *this, [this, amount] {
+        winMoneyAnim += std::ceil(amount / T.countTicks);
+        ui_.winText->setText(formatNumber(winMoneyAnim));
+        ui_.creditText->setText(formatNumber(balance() + winMoneyAnim));
+        if (winMoneyAnim < amount)
+            countWin(amount);
+        else
+            countOver(amount);
+    });
+}
+
+void MachineScreen::countOver(double amount) {
+    // 1.-2.
+    ui_.singleMulVal->setText("");
+    checkSpinStreak();
+    // 3.-4.
+    winMoneyAnim = amount;
+    ui_.winText->setText(formatNumber(amount));
+    setBalance(balance() + amount);
+    ui_.creditText->setText(formatNumber(balance()));
+    // 5.
+    if (num3 == def_.wheelTriggerStop) {
+        num3 = -1;
+        activateSpinWheel();
+    } else {
+        enableButton();
+    }
+    // 6.
+    if (amount > 0) {
+        if (winCountChannel) {
+            winCountChannel->onComplete = nullptr;
+            winCountChannel->stop();
+            winCountChannel.reset();
+        }
+        play("winEndSnd");
+    }
+    // 7.-8.
+    if (balance() <= 3) host_.openMessageBox();
+    totalSpin += 1;
+    if (totalSpin == 1) host_.openRatePage();
+}
+
+void MachineScreen::replayWin() {
+    // One count loop at a time: a loop that nobody holds any more could never be stopped.
+    if (winCountChannel) {
+        winCountChannel->onComplete = nullptr;
+        winCountChannel->stop();
+    }
+    winCountChannel.reset();
+    auto* a = runtime().services().audio;
+    if (!a) return;
+    winCountChannel = a->play("winCountSnd");
+    if (winCountChannel) winCountChannel->onComplete = guard([this] { replayWin(); });
+}
+
+void MachineScreen::activateSpinWheel() { spinWheelStart(*this); }  // NOTE(catalogue)
+
+void MachineScreen::spinOver() { spinWheelOver(*this); }  // NOTE(catalogue)
+
+void MachineScreen::openDonGame() {
+    // Double or nothing comes with its own issue.
+}
+
+void MachineScreen::closeDonGame(double /*prize*/) {
+    // Double or nothing comes with its own issue.
+}
+
+void MachineScreen::removeSpinWheel(double multiple) { spinWheelPrize(*this, multiple); }  // NOTE(catalogue)

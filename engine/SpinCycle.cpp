@@ -1,0 +1,182 @@
+// The spin cycle: the spin start, the endless scroll of each reel, the stop timers, the landing and
+// settle of each reel, the fast spin, and the evaluation once reel 3 has stopped. Every time and
+// distance comes from the spin timeline (machines/SpinTimeline.h).
+#include "engine/MachineScreen.h"
+
+#include "machines/SpinTimeline.h"
+#include "platform/Runtime.h"
+
+namespace {
+const vel::SpinTimeline& T = vel::kSpinTimeline;
+} // namespace
+
+void MachineScreen::setAnimationsEmpty() {
+    for (auto* a : ui_.animation) {
+        a->killTweens();
+        a->visible = false;
+        a->gotoAndStop("empty");
+    }
+}
+
+void MachineScreen::moveReel() {
+    if (!controlsEnabled() || spinning_) return;
+    // 1. Lower the bet to what the balance covers; betId stays.
+    double bal = balance();
+    if (bal < betMoney) {
+        betMoney = lowerBetFor(bal);
+        ui_.betText->setText(formatBet(betMoney));
+    }
+    // 2.-3.
+    winMoney = 0;
+    winMoneyAnim = 0;
+    ui_.winText->setText("0");
+    setBalance(bal - betMoney);
+    spinning_ = true;
+    fastSpinActive_ = false;
+    // 4. Lights.
+    for (auto* l : ui_.jackpotLight) l->visible = false;
+    ui_.fastSpinLight->killTweens();
+    ui_.fastSpinLight->stop();
+    ui_.fastSpinLight->visible = false;
+    // 5.-6.
+    ui_.creditText->setText(formatNumber(balance()));
+    for (int r = 1; r <= 3; ++r) spinReel(r);
+    // 7. Stop timers.
+    auto makeStop = [this](int reel, double ms) {
+        auto t = std::make_unique<vel::Timer>(runtime(), ms, 1);
+        t->onTimer = [this, reel] { finishSpin(reel); };
+        t->start();
+        return t;
+    };
+    reel1SpinTime = makeStop(1, T.reelStopMs[0]);
+    reel2SpinTime = makeStop(2, T.reelStopMs[1]);
+    reel3SpinTime = makeStop(3, T.reelStopMs[2]);
+    // 8.-9.
+    disableButton();
+    ui_.DONbtn->visible = false;
+    setAnimationsEmpty();
+    // 10. Spin sound, held where reel 3 cuts it.
+    spinChannel.reset();
+    if (auto* a = runtime().services().audio) {
+        auto ch = a->play(std::string(def_.spinSound));
+        if (def_.cutSpinSoundAtReel3) spinChannel = ch;
+    }
+    // 11. The spin randoms: oddRandom first, then oddWinRandom.
+    auto& rules = runtime().rules();
+    double rOdd = rules.next();
+    double rWin = rules.next();
+    spinRandoms_ = vel::drawSpinRandoms(rOdd, rWin);
+    oddRandom = spinRandoms_.oddRandom;
+    oddWinRandom = spinRandoms_.oddWinRandom;
+    // 12.
+    ui_.winBoxAnim->visible = false;
+}
+
+void MachineScreen::spinReel(int reel) {
+    if (def_.cutsJackpotAnimationOnSpin) stopJackpotAnimation();
+    vel::TweenProps p;
+    p.y = vel::by(T.scrollPx);
+    ui_.reels[reel - 1]->tween(T.scrollS, p, {.ease = vel::Ease::Linear, .onComplete = guard([this, reel] { spinReel(reel); })});
+}
+
+vel::Timer* MachineScreen::stopTimer(int reel) {
+    return reel == 1 ? reel1SpinTime.get() : reel == 2 ? reel2SpinTime.get() : reel3SpinTime.get();
+}
+
+void MachineScreen::showLanding(int reel, double stop) {
+    if (vel::landingLight(def_, reel, stop)) {
+        auto* light = ui_.jackpotLight[reel - 1];
+        light->visible = true;
+        runtime().after(T.landingLightMs, *this, [light] { light->visible = false; });
+        play("bigWinStop");
+    } else {
+        play("reelStopSnd");
+    }
+}
+
+void MachineScreen::finishSpin(int reel) {
+    vel::DisplayObject* r = ui_.reels[reel - 1];
+    // 1.-3. Stop scrolling; free draw, then the forced draw.
+    r->killTweens();
+    double stop = vel::drawReelStop(def_, reel, spinRandoms_, [this] { return runtime().rules().next(); });
+    // 4. Diagnostic text.
+    if (def_.logsAtReelStops) ui_.logs->setText(vel::reelStopLogText(def_, spinRandoms_, reel, stop));
+    // 5. Overshoot in the direction of travel, then settle back.
+    double endPos = def_.baseOffset - 200.0 * stop;
+    r->y = endPos + T.overshootPx;
+    vel::TweenProps settle;
+    settle.y = endPos;
+    r->tween(T.settleS, settle);
+    // 6.-8.
+    if (reel == 1) {
+        num1 = stop;
+        showLanding(1, stop);
+    } else if (reel == 2) {
+        num2 = stop;
+        showLanding(2, stop);
+        if (vel::startsFastSpin(def_, num1, num2)) startFastSpin();
+    } else {
+        num3 = stop;
+        if (def_.cutSpinSoundAtReel3 && spinChannel) {
+            spinChannel->stop();
+            spinChannel.reset();
+        }
+        showLanding(3, stop);
+        // evaluationDelayMs later: evaluation (after the nudge step on machines that have one).
+        runtime().after(T.evaluationDelayMs, *this, [this] { checkNudge(); });  // NOTE(catalogue): nudge hook
+    }
+}
+
+void MachineScreen::startFastSpin() {
+    fastSpinActive_ = true;
+    // 1. Reel 3 races, then scrolls on as usual.
+    vel::DisplayObject* r = ui_.reels[2];
+    r->killTweens();
+    vel::TweenProps p;
+    p.y = vel::by(T.fastSpinPx);
+    r->tween(T.fastSpinS, p, {.ease = vel::Ease::Linear, .onComplete = guard([this] { spinReel(3); })});
+    // 2. Reel 3 now stops fastSpinStopMs after reel 2. This runs inside reel 2's timer, never reel 3's.
+    reel3SpinTime = std::make_unique<vel::Timer>(runtime(), T.fastSpinStopMs, 1);
+    reel3SpinTime->onTimer = [this] { finishSpin(3); };
+    reel3SpinTime->start();
+    // 3. The fast-spin light.
+    ui_.fastSpinLight->play();
+    ui_.fastSpinLight->visible = true;
+    ui_.fastSpinLight->alpha = 1;
+    vel::TweenProps a;
+    a.alpha = 0.99;
+    auto* light = ui_.fastSpinLight;
+    fastSpinLightTween_ = light->tween(T.fastSpinLightBlinkS, a, {.repeat = T.fastSpinLightBlinks, .yoyo = true, .onComplete = guard([light] {
+                                                     light->stop();
+                                                     light->visible = false;
+                                                 })});
+    // 4.
+    play("fastSpinSnd");
+}
+
+void MachineScreen::checkPayout(double stop1, double stop2, double stop3) {
+    spinning_ = false;
+    lastEvaluation_ = vel::evaluate(def_, {stop1, stop2, stop3});
+    const vel::Evaluation& e = lastEvaluation_;
+    if (def_.logsAtEvaluation) ui_.logs->setText(vel::evaluationLogText(e));
+    if (e.jackpotAnimation) animateJackpot();
+    double pay = e.pay * betMoney;
+    // The win tail.
+    if (pay > 0) {
+        ui_.winBoxAnim->visible = true;
+        if (ui_.winBoxAnim->numStates() >= 2) {
+            ui_.winBoxAnim->gotoAndStop(2);
+            ui_.winBoxAnim->play();
+        }
+        for (int i = 0; i < 3; ++i) ui_.animation[i]->visible = e.highlight[size_t(i)];
+        beepSymbol();
+        ui_.DONbtn->visible = true;
+    }
+    if (host_.doublingActive()) pay *= 2;
+    if (singleMultiplier) {
+        pay *= singleMultiplierVal;
+        singleMultiplier = false;
+    }
+    countWin(pay);
+    if (pay > 0) replayWin();
+}

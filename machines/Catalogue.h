@@ -1,0 +1,28 @@
+// The machine catalogue: one row per machine, in machine-number order. The lobby (its tiles and
+// unlock levels), the engine's screen factory, velmora-par and the tests all read this table;
+// adding a machine is one definition file, one row here, its layout and its pictures.
+#pragma once
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "machines/MachineDefinition.h"
+
+namespace vel {
+
+struct CatalogueEntry {
+    const MachineDefinition* definition;
+    int lobbyTile;    // the lobby's tile gameN and its lock indicator lockedOrUnlockedN
+    int unlockLevel;  // open once levelNumber >= this (1: always open)
+
+    int number() const { return definition->number; }
+    std::string_view screen() const { return definition->screen; }
+};
+
+std::span<const CatalogueEntry> catalogue();
+// The row of machine `number`, or nullptr when the catalogue has no such machine.
+const CatalogueEntry* catalogueEntry(int number);
+// Whether the tile is open for a stored level (no stored level: only the always-open machine).
+bool tileUnlocked(const CatalogueEntry& entry, std::optional<double> levelNumber);
+
+} // namespace vel

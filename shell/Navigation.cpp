@@ -1,0 +1,122 @@
+// Navigation: the splash, the lobby and its tiles (by the machine catalogue), opening a machine and
+// going back to the lobby through the splash.
+#include "shell/Main.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "engine/MachineScreen.h"
+#include "machines/Catalogue.h"
+#include "machines/Levels.h"
+#include "platform/NumberFormat.h"
+#include "shell/Lobby.h"
+#include "shell/SplashScreen.h"
+
+namespace {
+
+constexpr double kSplashMs = 4000;
+
+} // namespace
+
+void Main::addSplashScreen() {
+    if (splashPage) return;
+    auto splash = std::make_unique<splashScreen>(runtime());
+    splashPage = add(std::move(splash));
+    splashPage->startLoading();
+    splashTimer_ = std::make_unique<vel::Timer>(runtime(), kSplashMs, 1);
+    splashTimer_->onTimer = [this] { addLobby(); };
+    splashTimer_->start();
+}
+
+std::string Main::formatNumber(double amount) { return vel::formatEnUs(amount); }
+
+void Main::addLobby() {
+    // 1. The splash goes.
+    if (splashPage) splashPage->removeFromParent();
+    splashPage = nullptr;
+    // 2.-3. A new lobby.
+    whatsOpen = "lobby";
+    lobbyPage = add(std::make_unique<lobby>(runtime()));
+    lobby& page = *lobbyPage;
+    // 4. The hourly bonus shows itself once it knows its state.
+    page.hourlyBonusMc->visible = false;
+    // 5. Credits.
+    page.totalCredits->setText(formatNumber(record_.number("balance").value_or(0)));
+    // 6.-7. Tiles by the catalogue; the level is read before updateLevel writes its default.
+    const auto level = record_.number("levelNumber");
+    for (const vel::CatalogueEntry& row : vel::catalogue()) {
+        vel::DisplayObject& tile = page.tile(row.lobbyTile);
+        vel::DisplayObject& lock = page.lockOf(row.lobbyTile);
+        if (!vel::tileUnlocked(row, level)) {
+            tile.onClick = nullptr;
+            continue;
+        }
+        const int machine = row.number();
+        tile.onClick = page.guard([this, machine](vel::PointerEvent&) { openMachine(machine); });
+        lock.gotoAndStop(2);
+    }
+    // 8. A stored "off" mutes the lobby.
+    if (record_.text("soundStatus").value_or("") == "off") {
+        if (auto* a = runtime().services().audio) a->setVolume(0);
+    }
+    // 9. Hourly bonus.
+    checkHourlyBonus();
+    // 10. Settings without the lobby button.
+    page.settingsBtn->onClick = page.guard([this](vel::PointerEvent&) { openSettingPage(false); });
+    // 11. Level display.
+    updateLevel();
+    // 12. An interstitial for later.
+    loadInterAds();
+}
+
+void Main::updateLevel() {
+    if (!lobbyPage) return;
+    lobby& page = *lobbyPage;
+    page.levelMask->scaleX = 0;
+    if (!record_.has("levelNumber")) {
+        record_.set("levelNumber", 1.0);
+        saveRecord();
+    }
+    const double level = record_.number("levelNumber").value_or(1);
+    page.levelNumberDisplay->setText(vel::formatNumber(level));
+    const double required = vel::levelRequirement(level);
+    const double progress = record_.number("diamond").value_or(0) / required;
+    // The bar cannot show more than full (a record may hold more diamonds than the level needs
+    // until the next count-over raises the level).
+    page.levelMask->scaleX = std::clamp(progress, 0.0, 1.0);
+}
+
+void Main::openMachine(int machineNumber) {
+    if (machinePage || !lobbyPage) return;  // a machine is already open (a double tap)
+    std::unique_ptr<MachineScreen> screen;
+    try {
+        screen = makeMachineScreen(*this, machineNumber);
+    } catch (const std::exception& e) {
+        log("machine " + std::to_string(machineNumber) + " could not be built: " + e.what());
+        return;
+    }
+    if (!screen) {
+        log("machine " + std::to_string(machineNumber) + " is not available yet");
+        return;
+    }
+    // 1.-3. The machine replaces the lobby; it sets itself up when it lands on the stage.
+    whatsOpen = "machine";
+    lobbyPage->removeFromParent();
+    lobbyPage = nullptr;
+    machinePage = add(std::move(screen));
+    // 4. The pending interstitial.
+    showInterAds();
+}
+
+void Main::gotoLobby() {
+    if (!machinePage || !machinePage->ui().lobbyBtn || !machinePage->ui().lobbyBtn->input) return;
+    // 1. Silence.
+    if (auto* a = runtime().services().audio) a->stopAll();
+    // 2. The machine goes, with its overlays.
+    if (lastMachinePlayed == machinePage) lastMachinePlayed = nullptr;
+    machinePage->removeFromParent();
+    machinePage = nullptr;
+    // 3. Back through the splash; whatsOpen stays "machine" until the lobby opens.
+    addSplashScreen();
+    // 4. The banner of the machine would be destroyed here by the ad manager (ad issue).
+}

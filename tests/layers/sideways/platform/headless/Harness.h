@@ -1,0 +1,2 @@
+// Fixture of the layer check: a headless header.
+#pragma once

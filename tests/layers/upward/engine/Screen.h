@@ -1,0 +1,3 @@
+// Fixture of the layer check: an engine header that names the shell above it.
+#pragma once
+#include "shell/Main.h"

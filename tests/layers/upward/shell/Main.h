@@ -1,0 +1,2 @@
+// Fixture of the layer check: the shell header the engine must not include.
+#pragma once
