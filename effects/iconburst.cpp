@@ -10,7 +10,7 @@ constexpr double kBoxWidth = 650, kBoxHeight = 500;
 
 } // namespace
 
-yellowGlow::yellowGlow(vel::Runtime& rt) : DisplayObject(rt, "yellowGlow") { vel::makeParticle(*this, "ui/yellowGlow.svg", 24); }
+yellowGlow::yellowGlow(vel::Runtime& rt) : DisplayObject(rt, "yellowGlow") { vel::makeParticle(*this, "ui/yellowGlow.svg", 32); }
 
 void yellowGlow::onAddedToStage() {
     auto& random = runtime().decorative();
