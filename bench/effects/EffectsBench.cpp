@@ -1,7 +1,8 @@
 // One frame natively (the runtime's update for 1/60 s plus the frame's draw list) with the decorative
 // effects running: a burst of 300 sparks over Machine One's screen, a new burst every 3 s (each
 // timed frame of the cycle, the one that releases the sparks included), the releasing frame alone,
-// and the glow and coin source over the lobby at steady state. The screens without effects give the base to compare with.
+// and the glow and coin source over the lobby at steady state, alone and with two sheens (the effects'
+// demo screen). The screens without effects give the base to compare with.
 // Run: effects_bench
 #include <benchmark/benchmark.h>
 
@@ -102,6 +103,16 @@ void BM_LobbyFrameWithGlowSource(benchmark::State& state) {
     state.counters["drawCommands"] = commands / double(state.iterations());
 }
 BENCHMARK(BM_LobbyFrameWithGlowSource)->Unit(benchmark::kMicrosecond);
+
+// The effects' demo screen at steady state: the glow source and two sheens over the lobby's background.
+void BM_EffectsDemoFrame(benchmark::State& state) {
+    Screen s("effectsDemo");
+    s.rt.advance(12000);
+    size_t commands = 0;
+    for (auto _ : state) commands = s.frame();
+    state.counters["drawCommands"] = double(commands);
+}
+BENCHMARK(BM_EffectsDemoFrame)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
