@@ -31,14 +31,25 @@ struct Screen {
         benchmark::DoNotOptimize(list.commands.data());
         return list.commands.size();
     }
+    // A burst over the middle of the reels; on the stage, it releases its sparks at once.
+    DisplayObject* addBurst() {
+        auto b = std::make_unique<iconburst>(rt, "iconburst");
+        b->x = 854;
+        b->y = 310;
+        return root->addChild(std::move(b));
+    }
 };
 
-void BM_MachineOneFrame(benchmark::State& state) {
-    Screen s("gameOne");
+// Frames of a layout as it runs by itself, after warmupMs.
+void layoutFrames(benchmark::State& state, const char* layout, double warmupMs) {
+    Screen s(layout);
+    s.rt.advance(warmupMs);
     size_t commands = 0;
     for (auto _ : state) commands = s.frame();
     state.counters["drawCommands"] = double(commands);
 }
+
+void BM_MachineOneFrame(benchmark::State& state) { layoutFrames(state, "gameOne", 0); }
 BENCHMARK(BM_MachineOneFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_MachineOneFrameWithBurst(benchmark::State& state) {
@@ -48,12 +59,8 @@ void BM_MachineOneFrameWithBurst(benchmark::State& state) {
     double sparks = 0, commands = 0;
     for (auto _ : state) {
         if (n == 0) {
-            // The previous burst is empty by now; a new one on the stage releases its sparks at once.
-            if (burst) burst->removeFromParent();
-            auto b = std::make_unique<iconburst>(s.rt, "iconburst");
-            b->x = 854;
-            b->y = 310;
-            burst = s.root->addChild(std::move(b));
+            if (burst) burst->removeFromParent();  // empty by now
+            burst = s.addBurst();
         }
         commands += double(s.frame());
         sparks += double(burst->numChildren());
@@ -68,10 +75,7 @@ BENCHMARK(BM_MachineOneFrameWithBurst)->Unit(benchmark::kMicrosecond);
 void BM_MachineOneBurstReleaseFrame(benchmark::State& state) {
     Screen s("gameOne");
     for (auto _ : state) {
-        auto b = std::make_unique<iconburst>(s.rt, "iconburst");
-        b->x = 854;
-        b->y = 310;
-        DisplayObject* burst = s.root->addChild(std::move(b));
+        DisplayObject* burst = s.addBurst();
         s.frame();
         state.PauseTiming();
         burst->removeFromParent();
@@ -80,12 +84,7 @@ void BM_MachineOneBurstReleaseFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_MachineOneBurstReleaseFrame)->Unit(benchmark::kMicrosecond);
 
-void BM_LobbyFrame(benchmark::State& state) {
-    Screen s("lobby");
-    size_t commands = 0;
-    for (auto _ : state) commands = s.frame();
-    state.counters["drawCommands"] = double(commands);
-}
+void BM_LobbyFrame(benchmark::State& state) { layoutFrames(state, "lobby", 0); }
 BENCHMARK(BM_LobbyFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_LobbyFrameWithGlowSource(benchmark::State& state) {
@@ -105,13 +104,7 @@ void BM_LobbyFrameWithGlowSource(benchmark::State& state) {
 BENCHMARK(BM_LobbyFrameWithGlowSource)->Unit(benchmark::kMicrosecond);
 
 // The effects' demo screen at steady state: the glow source and two sheens over the lobby's background.
-void BM_EffectsDemoFrame(benchmark::State& state) {
-    Screen s("effectsDemo");
-    s.rt.advance(12000);
-    size_t commands = 0;
-    for (auto _ : state) commands = s.frame();
-    state.counters["drawCommands"] = double(commands);
-}
+void BM_EffectsDemoFrame(benchmark::State& state) { layoutFrames(state, "effectsDemo", 12000); }
 BENCHMARK(BM_EffectsDemoFrame)->Unit(benchmark::kMicrosecond);
 
 } // namespace
