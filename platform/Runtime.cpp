@@ -236,7 +236,6 @@ QueuedSource& Runtime::decorative() { return impl_->deco; }
 void Runtime::registerKind(const std::string& kind, ElementFactory factory) {
     impl_->kinds[kind] = std::move(factory);
 }
-bool Runtime::hasKind(const std::string& kind) const { return impl_->kinds.contains(kind); }
 
 // --- input -------------------------------------------------------------------------------------
 

@@ -79,7 +79,6 @@ public:
     // factory registered under the name, applies its keys, and calls its onLayoutBuilt() once the
     // whole layout is built. Registering a name again replaces its factory.
     void registerKind(const std::string& kind, ElementFactory factory);
-    bool hasKind(const std::string& kind) const;
 
     // --- input (stage coordinates) -------------------------------------------------------------
     void pointerDown(double x, double y);
