@@ -13,6 +13,7 @@
 #include <string>
 
 #include "BenchScreen.h"
+#include "app/EffectsBenchScreen.h"
 #include "Host.h"
 #include "platform/Runtime.h"
 #include "TestHook.h"
@@ -76,6 +77,9 @@ void queueRules(vel::Runtime& rt, vel::DebugLog& log) {
 
 std::unique_ptr<vel::DisplayObject> makeRoot(vel::Runtime& rt) {
     const std::string bench = vel::host::query("bench");
+    if (bench == "burst" || bench == "glow")
+        return std::make_unique<vel::EffectsBenchScreen>(
+            rt, bench == "burst" ? vel::EffectsBenchScreen::Effect::Burst : vel::EffectsBenchScreen::Effect::Glow);
     if (!bench.empty()) {
         int n = 500;
         try {

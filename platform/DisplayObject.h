@@ -168,6 +168,9 @@ public:
     // Called once when this element first lands under the stage (directly or with an ancestor):
     // parents before their children. Screens wire themselves up here.
     virtual void onAddedToStage() {}
+    // Called by the layout loader on an element it built from a registered kind ("kind" in a
+    // layout), once the whole layout (templates and "set" included) is built. May throw LayoutError.
+    virtual void onLayoutBuilt() {}
     // Whether the element is under the stage now.
     bool onStage() const;
     // The screen (layout name) this element was loaded from, for error messages; "" for others.

@@ -71,6 +71,7 @@ std::optional<std::string> svgAttribute(const std::string& tag, const std::strin
 struct Loader {
     Runtime& rt;
     Runtime::Impl& impl;
+    std::vector<DisplayObject*> kindBuilt;  // told onLayoutBuilt() once the whole layout is built
 
     [[noreturn]] void fail(const std::string& screen, const std::string& element, const std::string& what) {
         throw LayoutError(screen, element, what);
@@ -183,7 +184,12 @@ struct Loader {
         std::string el = childPath(parentPath, name, index);
         std::string type = "group";
         if (e.contains("type")) type = string(screen, el, "type", e["type"]);
-        auto d = std::make_unique<DisplayObject>(rt, name);
+        std::string kind = e.contains("kind") ? string(screen, el, "kind", e["kind"]) : "";
+        auto factory = kind.empty() ? impl.kinds.end() : impl.kinds.find(kind);
+        if (!kind.empty() && factory == impl.kinds.end()) fail(screen, el, "unknown kind '" + kind + "': none is registered under that name");
+        auto d = kind.empty() ? std::make_unique<DisplayObject>(rt, name) : factory->second(rt, name);
+        if (!d) fail(screen, el, "kind '" + kind + "' built no element");
+        if (!kind.empty()) kindBuilt.push_back(d.get());
         if (type == "picture") {
             if (!e.contains("image")) fail(screen, el, "a picture needs an 'image'");
             d->setPicture(PictureContent{});
@@ -366,6 +372,7 @@ struct KeyRule {
 const KeyRule kKeys[] = {
     {"name", Where::ElementOnly, nullptr},
     {"type", Where::ElementOnly, nullptr},
+    {"kind", Where::ElementOnly, nullptr},
     {"extends", Where::RootOnly, nullptr},
     {"set", Where::RootOnly, nullptr},
     {"x", Where::Anywhere, ownField<&DisplayObject::x, readNumber>},
@@ -462,11 +469,12 @@ std::unique_ptr<DisplayObject> Runtime::loadLayout(const std::string& screen) {
 }
 
 void Runtime::loadLayoutInto(DisplayObject& target, const std::string& screen) {
-    Loader loader{*this, *impl_};
+    Loader loader{*this, *impl_, {}};
     std::vector<std::string> chain{screen};
     loader.loadScreen(target, screen, chain);
     if (target.name().empty()) target.setName(screen);
     RuntimeAccess::screen(target) = screen;
+    for (DisplayObject* d : loader.kindBuilt) d->onLayoutBuilt();
 }
 
 } // namespace vel

@@ -32,10 +32,11 @@ private:
 };
 
 // A source that first returns queued values, in order, then falls back to its generator.
-// Tests and scripts use it to make a spin land where they want.
+// Tests and scripts use it to make a spin land where they want (or an effect's particle fly where
+// they want).
 class QueuedSource final : public RandomSource {
 public:
-    explicit QueuedSource(uint64_t seed) : fallback_(seed) {}
+    explicit QueuedSource(uint64_t seed, uint64_t stream = 0x5eed) : fallback_(seed, stream) {}
     void queue(double r) { queued_.push_back(r); }
     void clear() { queued_.clear(); }
     size_t pending() const { return queued_.size(); }

@@ -126,9 +126,12 @@ void Runtime::advance(double ms) {
     double target = m.now + ms;
     Impl::Event e;
     for (;;) {
-        // Frames fall on the fixed grid k / kFrameRate seconds.
+        // Frames fall on the fixed grid k / kFrameRate seconds: the next is the first grid time at or
+        // after now that has not run yet, so an event due on a frame's time fires first, then the frame.
         // (index * 1000 / rate keeps whole-second frames exact: frame 60 is at 1000 ms, not 1000.0000000000001.)
-        double frameAt = (std::floor(m.now * kFrameRate / 1000.0 + 1e-9) + 1) * 1000.0 / kFrameRate;
+        double k = std::ceil(m.now * kFrameRate / 1000.0 - 1e-9);
+        if (k * 1000.0 / kFrameRate <= m.lastFrameAt) k = std::floor(m.lastFrameAt * kFrameRate / 1000.0 + 1e-9) + 1;
+        double frameAt = k * 1000.0 / kFrameRate;
         double limit = std::min(frameAt, target);
         if (m.popDue(limit, e)) {
             m.now = std::max(m.now, e.due);
@@ -228,7 +231,11 @@ void Runtime::runEvent(const std::function<void()>& fn) {
 size_t Runtime::tweenCount() const { return impl_->activeTweens.size() - impl_->deadInActive; }
 
 QueuedSource& Runtime::rules() { return impl_->rules; }
-RandomSource& Runtime::decorative() { return impl_->deco; }
+QueuedSource& Runtime::decorative() { return impl_->deco; }
+
+void Runtime::registerKind(const std::string& kind, ElementFactory factory) {
+    impl_->kinds[kind] = std::move(factory);
+}
 
 // --- input -------------------------------------------------------------------------------------
 

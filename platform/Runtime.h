@@ -20,6 +20,10 @@ constexpr double kStageWidth = 1708;
 constexpr double kStageHeight = 960;
 constexpr double kFrameRate = 60;
 
+class Runtime;
+// Builds an element of a registered kind, named as the layout names it.
+using ElementFactory = std::function<std::unique_ptr<DisplayObject>(Runtime&, const std::string& name)>;
+
 class Runtime {
 public:
     // assetsDir: where layouts/, images/ and sounds/ are found.
@@ -62,7 +66,7 @@ public:
 
     // --- randomness ----------------------------------------------------------------------------
     QueuedSource& rules();      // every draw that decides an outcome
-    RandomSource& decorative(); // effects only
+    QueuedSource& decorative(); // effects only
 
     // --- layouts -------------------------------------------------------------------------------
     // Builds the element tree of assets/layouts/<screen>.json; the root is named after the screen.
@@ -71,6 +75,10 @@ public:
     // Builds into an existing element (a screen class that derives from DisplayObject).
     void loadLayoutInto(DisplayObject& target, const std::string& screen);
     const std::string& assetsDir() const { return assetsDir_; }
+    // Element kinds a layout can name ("kind": "glaze"): the loader builds such an element with the
+    // factory registered under the name, applies its keys, and calls its onLayoutBuilt() once the
+    // whole layout is built. Registering a name again replaces its factory.
+    void registerKind(const std::string& kind, ElementFactory factory);
 
     // --- input (stage coordinates) -------------------------------------------------------------
     void pointerDown(double x, double y);

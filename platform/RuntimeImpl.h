@@ -52,7 +52,7 @@ struct Runtime::Impl {
     double lastFrameAt = 0;
     int64_t dateBase = 0;  // device ms since epoch at now == 0
     QueuedSource rules;
-    PcgSource deco;
+    QueuedSource deco;
 
     // --- event queue (timers and one-shot calls): a binary heap with lazy cancellation ---------
     struct Event {
@@ -122,6 +122,7 @@ struct Runtime::Impl {
     // --- layouts ------------------------------------------------------------------------------
     std::map<std::string, nlohmann::json> layoutCache;
     std::map<std::string, std::pair<double, double>> pictureSizes;
+    std::map<std::string, ElementFactory, std::less<>> kinds;
 
     DrawList drawList;
     Timer* firingTimer = nullptr;

@@ -1,8 +1,10 @@
 // The web benchmark: prints, from headless Chromium (software rendering), the time from navigation
 // to the first frame, the cost of one frame (update and draw, rasterisation forced) of a screen of
-// 500 pictures and texts, the largest picture raster relative to its drawn size, and the gzipped
-// size of the module and its glue. Figures only: nothing here passes or fails on a time.
-//   node bench/web/run.mjs [--elements 500] [--runs 7] [--frames 120]
+// 500 pictures and texts, the cost of a frame with the decorative effects (a burst of 300 sparks over
+// Machine One, the glow source over the lobby), the largest picture raster relative to its drawn
+// size, and the gzipped size of the module and its glue. Figures only: nothing here passes or fails
+// on a time.
+//   node bench/web/run.mjs [--elements 500] [--runs 7] [--frames 120] [--effects-only]
 // Needs the web build (scripts/build) and tests/e2e's npm modules (scripts/bootstrap).
 import fs from 'node:fs';
 import path from 'node:path';
@@ -15,6 +17,7 @@ const opt = (name, fallback) => {
   return i >= 0 ? Number(args[i + 1]) : fallback;
 };
 const elements = opt('--elements', 500), runs = opt('--runs', 7), frames = opt('--frames', 120);
+const effectsOnly = args.includes('--effects-only');
 
 const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
 const pct = (xs, p) => { const s = [...xs].sort((a, b) => a - b); return s[Math.min(s.length - 1, Math.floor(s.length * p))]; };
@@ -24,6 +27,21 @@ const kb = (b) => (b / 1024).toFixed(1) + ' KB';
 const server = await startServer({ scratchDir: path.join(repoRoot, 'build/e2e') });
 const browser = await launchBrowser();
 try {
+  if (!effectsOnly) await screenCosts();
+  await effectCosts();
+} finally {
+  await browser.close();
+  await server.close();
+}
+
+// Frames run back to back on the page's clock; one pixel is read after each, so the canvas rasterises.
+async function measure(page, n) {
+  const costs = await page.evaluate((k) => window.VelmoraHost.measureFrames(k), n);
+  const s = await page.evaluate(() => window.velmoraTest.stats());
+  return { total: costs.map((c) => c.total), draw: costs.map((c) => c.draw), s };
+}
+
+async function screenCosts() {
   // 1. Load to first frame, each run in a fresh context (empty HTTP cache, no service worker).
   const first = [], complete = [], ready = [];
   for (let i = 0; i < runs; i++) {
@@ -55,18 +73,34 @@ try {
     await page.goto(server.url + `?sw=0&bench=${elements}&motion=${vp.motion}`);
     await waitReady(page, { complete: true });
     await page.waitForTimeout(300);  // let the first rasters settle
-    const costs = await page.evaluate((n) => window.VelmoraHost.measureFrames(n), frames);
-    const s = await page.evaluate(() => window.velmoraTest.stats());
-    const total = costs.map((c) => c.total), draw = costs.map((c) => c.draw);
+    const { total, draw, s } = await measure(page, frames);
     console.log(`frame of ${elements} pictures and texts, pictures ${vp.motion === 'none' ? 'still' : vp.motion === 'move' ? 'sliding' : 'rotating'}, ${vp.width}x${vp.height} at ${vp.dpr}x (${s.lastCommands} commands), ${frames} frames, ms:`);
     console.log(`  update+draw+raster   median ${f1(median(total))}  p90 ${f1(pct(total, 0.9))}  max ${f1(Math.max(...total))}   goal <= 8`);
     console.log(`  of which canvas calls median ${f1(median(draw))}`);
     console.log(`  rasters made ${s.rasterised}; largest raster / drawn size ${s.maxRasterRatio.toFixed(3)}   goal <= 1`);
     await ctx.close();
   }
-} finally {
-  await browser.close();
-  await server.close();
+}
+
+// The decorative effects at 1280x720 on a 2x screen. The burst's frames cover more than the 3 s
+// between two bursts, so they hold a release (the slowest frame) and every age of the sparks.
+async function effectCosts() {
+  const cases = [
+    { bench: 'burst', what: 'Machine One with a burst of 300 sparks every 3 s', frames: Math.max(frames, 450), settle: 300 },
+    { bench: 'glow', what: 'the glow and coin source and two sheens (effectsDemo) at steady state', frames, settle: 11000 },
+  ];
+  for (const c of cases) {
+    const ctx = await browser.newContext({ viewport: { width: 1280, height: 720 }, deviceScaleFactor: 2 });
+    const page = await ctx.newPage();
+    await page.goto(server.url + `?sw=0&bench=${c.bench}`);
+    await waitReady(page, { complete: true });
+    await page.waitForTimeout(c.settle);  // the glow source: past the longest glow's life
+    const { total, draw, s } = await measure(page, c.frames);
+    console.log(`frame of ${c.what}, 1280x720 at 2x (${s.lastCommands} commands at the end), ${c.frames} frames, ms:`);
+    console.log(`  update+draw+raster   median ${f1(median(total))}  p90 ${f1(pct(total, 0.9))}  max ${f1(Math.max(...total))}   goal <= 8`);
+    console.log(`  of which canvas calls median ${f1(median(draw))}`);
+    await ctx.close();
+  }
 }
 
 // 3. Transfer size of the module and its glue.

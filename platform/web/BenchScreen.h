@@ -1,4 +1,4 @@
-// A screen for the web benchmark (page address ?bench=N&motion=M): N elements on a grid, half
+// Screens for the web benchmark. BenchScreen (page address ?bench=N&motion=M): N elements on a grid, half
 // pictures (our SVGs from assets/images) and half texts. The pictures stay still (M = none), slide
 // a few units every frame (move, the default) or sway in rotation (rotate).
 #pragma once
@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/DisplayObject.h"
+#include "platform/Timer.h"
 
 namespace vel {
 

@@ -171,3 +171,40 @@ TEST_F(LayoutTest, KeysOnlyWhereTheyMayStandAndOnTheirKindOfElement) {
     EXPECT_EQ(screen->find("r").shape()->radius, 3);
     EXPECT_EQ(screen->find("r").shape()->strokeWidth, 2);
 }
+
+namespace {
+
+// An element kind that records what it saw when the loader told it the layout was complete.
+struct Probe : DisplayObject {
+    using DisplayObject::DisplayObject;
+    int told = 0;
+    double childXWhenTold = -1;
+    void onLayoutBuilt() override {
+        ++told;
+        childXWhenTold = find("inside").x;
+    }
+};
+
+} // namespace
+
+TEST_F(LayoutTest, KindsAreBuiltByTheirFactoryAndToldOnceTheWholeLayoutIsBuilt) {
+    rt.registerKind("probe", [](Runtime& r, const std::string& name) { return std::make_unique<Probe>(r, name); });
+    write("layouts/base.json", R"({ "children": [ { "name": "shine", "kind": "probe", "type": "rect", "width": 4, "height": 4,
+        "x": 7, "children": [ { "name": "inside", "x": 1 } ] } ] })");
+    write("layouts/screen.json", R"({ "extends": "base", "set": { "shine.inside": { "x": 50 } } })");
+    auto screen = rt.loadLayout("screen");
+    auto* probe = dynamic_cast<Probe*>(&screen->find("shine"));
+    ASSERT_NE(probe, nullptr);
+    EXPECT_EQ(probe->name(), "shine");
+    EXPECT_EQ(probe->x, 7);                       // the layout's keys apply to the kind's element
+    EXPECT_EQ(probe->shape()->width, 4);
+    EXPECT_EQ(probe->told, 1);
+    EXPECT_EQ(probe->childXWhenTold, 50);         // after the extending layout's "set"
+
+    EXPECT_NE(error("unknown", R"({"children":[{"name":"a","kind":"sparkle"}]})")
+                  .find("layout 'unknown', element 'a': unknown kind 'sparkle'"), std::string::npos);
+    EXPECT_NE(error("setkind", R"({"children":[{"name":"a"}],"set":{"a":{"kind":"probe"}}})")
+                  .find("element 'a': 'kind' cannot be changed here"), std::string::npos);
+    // The element's own check fails the load with the screen and path named.
+    EXPECT_NE(error("noinside", R"({"children":[{"name":"b","kind":"probe"}]})").find("layout 'noinside'"), std::string::npos);
+}

@@ -77,6 +77,24 @@ TEST_F(RuntimeTest, TimersFireBetweenFramesAtTheirExactTimes) {
     EXPECT_EQ(rt.frameCount(), 6u);
 }
 
+TEST_F(RuntimeTest, AnEventDueOnAFrameTimeFiresFirstAndTheFrameStillRuns) {
+    // 200 ms is twelve frames: each firing comes just before the frame at the same time.
+    Timer t(rt, 200);
+    std::vector<uint64_t> framesBefore;
+    t.onTimer = [&] { framesBefore.push_back(rt.frameCount()); };
+    t.start();
+    auto& d = box("d");
+    d.tween(1.0, TweenProps{.x = 600}, TweenOptions{.ease = Ease::Linear});
+    double xAt400 = -1;
+    rt.addFrameCallback([&] {
+        if (rt.now() == 400) xAt400 = d.x;
+    });
+    rt.advance(1000);
+    EXPECT_EQ(rt.frameCount(), 60u);
+    EXPECT_EQ(framesBefore, (std::vector<uint64_t>{11, 23, 35, 47, 59}));
+    EXPECT_EQ(xAt400, 240);  // the frame at 400 ms sampled the tween
+}
+
 TEST_F(RuntimeTest, DestroyedTimerAndOwnerNeverFire) {
     int n = 0;
     auto t = std::make_unique<Timer>(rt, 100, 1);

@@ -653,8 +653,13 @@ def white_glow():
 
 
 def yellow_glow():
-    defs = rad("g", [(0, "#fffbe0", 1), (0.35, "#ffd45a", 0.8), (1, "#ffb020", 0)])
-    return doc(24, 24, circle(12, 12, 12, fill="url(#g)") + poly(star_pts(12, 12, 4, 11, 2), fill="#fffbe0"), defs)
+    # A warm halo round a four-pointed star with an amber edge, so that a spark still reads over the
+    # light reel windows as well as over dark panels.
+    defs = rad("g", [(0, "#fff6b0", 1), (0.3, "#ffc83a", 0.85), (0.65, "#ff9a10", 0.35), (1, "#ff8000", 0)])
+    body = circle(16, 16, 16, fill="url(#g)")
+    body += poly(star_pts(16, 16, 4, 15, 3), fill="#fffbe0", stroke="#e08a00", stroke_width=1, stroke_linejoin="round")
+    body += circle(16, 16, 3, fill="#ffffff")
+    return doc(32, 32, body, defs)
 
 
 def toast():
