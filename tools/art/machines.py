@@ -154,7 +154,7 @@ MACHINES = {
                     stem="#7af0ff", sparkle="#fff6a0"),
         wild=dict(shape="star", c1="#7a4aff", c2="#1a0650", ray="#ff9af0", text="#ffffff", tstroke="#14023a",
                   ribbon=[(0, "#7af0ff"), (1, "#1a7a9c")], inner="#ffd0ff"),
-        wheel=("#b03ad8", "#7af0ff"), signature="cherry",
+        wheel=("#ff3a80", "#2a6ac0"), signature="cherry",
         symbols=["jackpot", "1bar", "cherry", "2bar", "3bar", "spinWheel"]),
 }
 
@@ -170,10 +170,10 @@ ART = {
                 badge=("100X", "MULTIPLIER", "#ff5fd2", "#5a0a6a")),
     "three": dict(segs=[("#0a6a2a", "#3ad070"), ("#c08a10", "#ffe07a"), ("#032a10", "#0e5a28")],
                   frame=("studs", ("#ffd45a", "#5dff8a")), hl=("square", "#7aff9a"),
-                  badge=("NUDGE", "REELS NUDGE", "#2fd870", "#05501e")),
+                  badge=("NUDGE", "ONTO THE BARS", "#2fd870", "#05501e")),
     "four": dict(segs=[("#0a3ab0", "#4a90ff"), ("#8a9ab8", "#ffffff"), ("#041450", "#1a3a9a")],
                  frame=("gems", ("#dff4ff", "#4a90ff")), hl=("diamond", "#8ee4ff"),
-                 badge=("NUDGE", "REELS NUDGE", "#4aa8ff", "#08246a")),
+                 badge=("NUDGE", "ONTO THE BARS", "#4aa8ff", "#08246a")),
     "five": dict(segs=[("#4a0a9a", "#a060ff"), ("#c08a10", "#ffe07a"), ("#7a0030", "#e0306a")],
                  frame=("gems", ("#ffd45a", "#d88aff")), hl=("square", "#ffd45a"),
                  badge=("2 WILDS", "3X AND 2X", "#b060ff", "#3a0a7a")),
@@ -269,13 +269,12 @@ def pattern(theme, P, w, h, seed=1):
             y += k
             k *= 1.45
         return "", body
-    if theme == "ice":
-        body = ""
-        for _ in range(40):
-            x, y, s = rnd.uniform(0, w), rnd.uniform(0, h), rnd.uniform(40, 140)
-            body += poly([(x, y), (x + s, y + s * 0.3), (x + s * 0.4, y + s)], fill="#bfe6ff",
-                          opacity=round(rnd.uniform(0.03, 0.1), 2))
-        return "", body
+    if theme == "ice":  # a lattice of cut facets, like the table of a gem
+        d = (f'<pattern id="pt" width="120" height="80" patternUnits="userSpaceOnUse">'
+             f'{poly([(60, 0), (120, 40), (60, 80), (0, 40)], fill="#ffffff", opacity=0.06)}'
+             f'{path("M0 40 L60 0 L120 40 L60 80 Z M60 0 V80 M0 40 H120", fill="none", stroke=a, stroke_width=1.2, opacity=0.18)}'
+             f'</pattern>')
+        return d, rect(0, 0, w, h, fill="url(#pt)")
     if theme == "frost":
         flake = "".join(path(f"M0 -14 V14 M-4 -10 L0 -6 L4 -10 M-4 10 L0 6 L4 10", stroke="#fff", stroke_width=2,
                              transform=f"rotate({r})", fill="none", stroke_linecap="round") for r in (0, 60, 120))

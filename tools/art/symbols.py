@@ -285,7 +285,7 @@ def bar_seven(P, p):
     """One symbol: a seven standing on a single bar plate, both inside one shared frame."""
     b = P["bar"]
     defs = (lin(f"{p}bf", b["fill"]) + lin(f"{p}xf", GOLD) + shadow(f"{p}bs", 4, 3, 0.5))
-    d7, s7 = _seven_layers(P, p, scale=0.62, dx=38, dy=6)
+    d7, s7 = _seven_layers(P, p, scale=0.7, dx=29, dy=0)
     frame = (rect(18, 14, 164, 172, 26, fill=f"url(#{p}xf)", stroke="#5a3400", stroke_width=3)
              + rect(27, 23, 146, 154, 19, fill="#120a24"))
     plate = (rect(34, 128, 132, 42, 10, fill=f"url(#{p}bf)", stroke=b["stroke"], stroke_width=4)

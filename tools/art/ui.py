@@ -12,6 +12,10 @@ BLUE_BTN = [(0, "#9ad0ff"), (0.45, "#2f7ae8"), (1, "#0c2f8a")]
 BLACK_BTN = [(0, "#8a8a9a"), (0.45, "#2a2a36"), (1, "#050508")]
 PURPLE_BTN = [(0, "#e0a8ff"), (0.45, "#8a3ae0"), (1, "#3a0a7a")]
 DARK_TEXT = "#4a2500"
+# Controls that do not take input: the same shapes in dull grey, so a locked control reads as locked.
+OFF_BTN = [(0, "#c8c8d0"), (0.45, "#7a7a86"), (1, "#3a3a44")]
+OFF_RIM = [(0, "#d8d8e0"), (0.5, "#8a8a96"), (1, "#3a3a44")]
+OFF_ICON = [(0, "#e0e0e8"), (1, "#9a9aa8")]
 
 WIN_X = (372, 682, 992)
 
@@ -22,9 +26,9 @@ def rim_defs():
 
 # ---------------------------------------------------------------- buttons
 
-def pill(w, h, fill, label=None, size=None, tcol="#fff", tstroke="#3a1a00", r=None, extra_body=""):
+def pill(w, h, fill, label=None, size=None, tcol="#fff", tstroke="#3a1a00", r=None, extra_body="", rim=GOLD_RIM):
     r = r if r is not None else h / 2
-    defs = lin("f", fill) + lin("rim", GOLD_RIM) + shadow("sh", 3, 3, 0.55)
+    defs = lin("f", fill) + lin("rim", rim) + shadow("sh", 3, 3, 0.55)
     body = rect(2, 4, w - 4, h - 6, r, fill="#000", opacity=0.45)
     body += rect(2, 2, w - 4, h - 6, r, fill="url(#rim)")
     body += rect(7, 7, w - 14, h - 16, r - 5 if r > 5 else 0, fill="url(#f)")
@@ -37,7 +41,7 @@ def pill(w, h, fill, label=None, size=None, tcol="#fff", tstroke="#3a1a00", r=No
     return doc(w, h, body, defs)
 
 
-def round_btn(d, fill, label, size, tcol="#fff", tstroke="#3a1a00", ring=GOLD_RIM):
+def round_btn(d, fill, label, size, tcol="#fff", tstroke="#3a1a00", ring=GOLD_RIM, bulbs=("#fffbe0", "#ffb020")):
     c = d / 2
     defs = (rad("f", [(0, fill[0][1]), (0.6, fill[1][1]), (1, fill[2][1])], 0.5, 0.35, 0.7) + lin("rim", ring)
             + shadow("sh", 3, 3, 0.6) + lin("gl", [(0, "#fff", 0.75), (1, "#fff", 0)]))
@@ -46,7 +50,7 @@ def round_btn(d, fill, label, size, tcol="#fff", tstroke="#3a1a00", ring=GOLD_RI
     body += circle(c, c, c - 16, fill="url(#f)")
     for i in range(16):
         x, y = polar(c, c, c - 10, i * 22.5)
-        body += circle(x, y, 3, fill="#fffbe0" if i % 2 == 0 else "#ffb020")
+        body += circle(x, y, 3, fill=bulbs[i % 2])
     body += ellipse(c, c * 0.62, c * 0.6, c * 0.32, fill="url(#gl)")
     body += text(c, c + size * 0.35, label, size, fill=tcol, stroke=tstroke, sw=size / 8, extra='filter="url(#sh)"')
     return doc(d, d, body, defs)
@@ -97,10 +101,11 @@ def spin_stop_btn():
     return round_btn(220, RED_BTN, "STOP", 48, tcol="#fff", tstroke="#4a0000")
 
 
-def plus_minus(minus):
+def plus_minus(minus, off=False):
     d = 90
-    defs = lin("rim", GOLD_RIM) + rad("f", [(0, "#5a6ad0"), (1, "#141a50")], 0.5, 0.3, 0.8) + shadow("sh", 2, 2, 0.6) \
-        + lin("ic", [(0, "#fff8d0"), (1, "#ffc93a")])
+    face = [(0, "#6a6a74"), (1, "#24242c")] if off else [(0, "#5a6ad0"), (1, "#141a50")]
+    defs = lin("rim", OFF_RIM if off else GOLD_RIM) + rad("f", face, 0.5, 0.3, 0.8) + shadow("sh", 2, 2, 0.6) \
+        + lin("ic", OFF_ICON if off else [(0, "#fff8d0"), (1, "#ffc93a")])
     body = circle(45, 48, 42, fill="#000", opacity=0.45) + circle(45, 45, 42, fill="url(#rim)")
     body += circle(45, 45, 35, fill="url(#f)") + ellipse(45, 28, 26, 12, fill="#fff", opacity=0.15)
     bar = rect(24, 39, 42, 12, 5, fill="url(#ic)", stroke="#6b4200", stroke_width=1.5)
@@ -787,6 +792,10 @@ def all_files():
         "spinBtn": spin_btn(), "spinStopBtn": spin_stop_btn(),
         "betMaxBtn": pill(200, 100, GOLD_BTN, "MAX BET", 30, tcol="#fff", tstroke="#7a3a00", r=28),
         "betOneBtn": plus_minus(False), "betOneMinusBtn": plus_minus(True),
+        "spinBtnOff": round_btn(220, OFF_BTN, "SPIN", 50, tcol="#d8d8e0", tstroke="#2a2a32", ring=OFF_RIM,
+                                bulbs=("#9a9aa4", "#6a6a74")),
+        "betMaxBtnOff": pill(200, 100, OFF_BTN, "MAX BET", 30, tcol="#d8d8e0", tstroke="#2a2a32", r=28, rim=OFF_RIM),
+        "betOneBtnOff": plus_minus(False, off=True), "betOneMinusBtnOff": plus_minus(True, off=True),
         "videoBtn": video_btn(),
         "panelCredits": panel_label(340, 90, "CREDITS"), "panelBet": panel_label(220, 90, "BET"),
         "panelWin": panel_label(340, 90, "WIN"),
