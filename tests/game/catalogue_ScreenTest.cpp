@@ -133,6 +133,7 @@ TEST_F(CatalogueFixture, EightWritesTheSpinRandomsAndReelThreesSymbolAtEveryStop
     EXPECT_EQ(s->logs->text(), "overall: 62\n winRandom :37\n selected: double");
     h.advance(500);
     EXPECT_EQ(s->logs->text(), "overall: 62\n winRandom :37\n selected: cherry");
+    EXPECT_FALSE(s->logs->visible) << "the diagnostic text is written, never shown to players";
     EXPECT_DOUBLE_EQ(s->aspect, vel::kStageHeight / vel::kStageWidth);
 }
 
@@ -149,6 +150,7 @@ TEST_F(CatalogueFixture, NineWritesTheEvaluatedValuesAtEvaluation) {
     press(s->buttonCont.spinBtn);
     h.advance(6000);
     EXPECT_EQ(s->logs->text(), "0<>10<>0");
+    EXPECT_FALSE(s->logs->visible) << "the diagnostic text is written, never shown to players";
     // The middle jackpot shows its own highlight state, evaluated value 10 + 1.
     EXPECT_EQ(s->animation[1]->currentState(), 11);
     EXPECT_DOUBLE_EQ(s->aspect, vel::kStageHeight / vel::kStageWidth);
