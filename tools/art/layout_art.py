@@ -60,6 +60,7 @@ def machine_layout(key, d):
     s = d["set"]
     s["wheel.face"] = {"image": base + "wheelFace.svg"}
     s["wheelFrame"] = {"image": base + "wheelFrame.svg"}
+    s["payLine"] = {"image": base + "payLine.svg"}
     s["creditPanel"] = {"image": base + "panelCredits.svg"}
     s["betPanel"] = {"image": base + "panelBet.svg"}
     s["winPanel"] = {"image": base + "panelWin.svg"}

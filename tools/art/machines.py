@@ -204,7 +204,7 @@ def wheel_label_colour(key, angle):
 
 
 def machine_ui(key):
-    """The machine's own wheel face, wheel frame, highlight frame, badge and console panels."""
+    """The machine's own wheel face, wheel frame, highlight frame, badge, pay line ends and console panels."""
     P, A = MACHINES[key], ART[key]
     dark = P["rim"][-1][1]
     style, bulbs = A["frame"]
@@ -217,6 +217,7 @@ def machine_ui(key):
         "wheelFrame": U.wheel_frame(P["rim"], bulbs, inner=dark, style=style),
         "symbolHighlight": U.symbol_highlight(P["rim"], glow_col, spark=bulbs[0], shape=shape),
         "badge": U.feature_badge(label, sub, c1, c2, rim=P["rim"], ring=bulbs[0], tstroke=dark),
+        "payLine": U.pay_line(P["accent2"], P["accent"]),
         "panelCredits": U.panel_label(340, 90, "CREDITS", P["rim"], inner, tag, P["accent"]),
         "panelBet": U.panel_label(220, 90, "BET", P["rim"], inner, tag, P["accent"]),
         "panelWin": U.panel_label(340, 90, "WIN", P["rim"], inner, tag, P["accent"]),

@@ -179,16 +179,16 @@ def don_btn():
     return doc(w, h, body, defs)
 
 
-def pay_line():
+def pay_line(line="#ff5a3a", arrow="#ffd45a"):
     """The pay line's visible parts above the reels: the end arrows and the short pieces in the gaps
     between the windows. Across the windows the line is drawn in the background, behind the symbols."""
     w, h = 940, 24
-    defs = lin("l", [(0, "#ffd45a"), (0.5, "#ff5a3a"), (1, "#ffd45a")], 0, 0, 1, 0) + glow("gw", 3)
+    defs = glow("gw", 3)
     body = ""
     for x0, x1 in ((14, 20), (300, 330), (610, 640), (920, 926)):
-        body += rect(x0, 9, x1 - x0, 6, 3, fill="url(#l)", filter="url(#gw)")
-    body += poly([(0, 0), (22, 12), (0, 24)], fill="#ffd45a", stroke="#3a1a00", stroke_width=1.5)
-    body += poly([(w, 0), (w - 22, 12), (w, 24)], fill="#ffd45a", stroke="#3a1a00", stroke_width=1.5)
+        body += rect(x0, 9, x1 - x0, 6, 3, fill=line, filter="url(#gw)")
+    body += poly([(0, 0), (22, 12), (0, 24)], fill=arrow, stroke="#3a1a00", stroke_width=1.5)
+    body += poly([(w, 0), (w - 22, 12), (w, 24)], fill=arrow, stroke="#3a1a00", stroke_width=1.5)
     return doc(w, h, body, defs)
 
 
