@@ -19,6 +19,7 @@ sys.path.insert(0, HERE)
 
 import machines as M  # noqa: E402
 import ui as U  # noqa: E402
+from make_images import sync  # noqa: E402
 
 LAYOUTS = os.path.abspath(os.path.join(HERE, "..", "..", "assets", "layouts"))
 SCREENS = {"one": "gameOne", "two": "gameTwo", "three": "gameThree", "four": "gameFour", "five": "gameFive",
@@ -83,22 +84,13 @@ def spin_wheel_layout(d):
 
 
 def main():
-    check = "--check" in sys.argv
-    stale = []
     jobs = [(SCREENS[k], lambda d, k=k: machine_layout(k, d)) for k in SCREENS] + [("spinWheel", spin_wheel_layout)]
+    files = {}
     for screen, fn in jobs:
-        path = os.path.join(LAYOUTS, screen + ".json")
-        src = open(path, encoding="utf-8").read()
+        src = open(os.path.join(LAYOUTS, screen + ".json"), encoding="utf-8").read()
         out = json.dumps(fn(json.loads(src)), indent=1, ensure_ascii=False) + ("\n" if src.endswith("\n") else "")
-        if out != src:
-            stale.append(screen)
-            if not check:
-                with open(path, "w", encoding="utf-8") as f:
-                    f.write(out)
-    if check and stale:
-        print("layouts out of date:", *stale, sep="\n  ")
-        sys.exit(1)
-    print(f"{len(jobs)} layouts {'checked' if check else 'written'}")
+        files[screen + ".json"] = out
+    sync(files, LAYOUTS, "--check" in sys.argv, "layouts")
 
 
 if __name__ == "__main__":
