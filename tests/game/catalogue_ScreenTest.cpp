@@ -157,6 +157,7 @@ TEST_F(CatalogueFixture, EightWritesTheSpinRandomsAndReelThreesSymbolAtEveryStop
     EXPECT_EQ(s->ui().logs->text(), "overall: 62\n winRandom :37\n selected: double");
     h.advance(500);
     EXPECT_EQ(s->ui().logs->text(), "overall: 62\n winRandom :37\n selected: cherry");
+    EXPECT_FALSE(s->ui().logs->visible) << "the diagnostic text is written, never shown to players";
     EXPECT_DOUBLE_EQ(s->aspectRatio(), vel::kStageHeight / vel::kStageWidth);
 }
 
@@ -173,6 +174,7 @@ TEST_F(CatalogueFixture, NineWritesTheEvaluatedValuesAtEvaluation) {
     press(s->ui().buttonCont.spinBtn);
     h.advance(6000);
     EXPECT_EQ(s->ui().logs->text(), "0<>10<>0");
+    EXPECT_FALSE(s->ui().logs->visible) << "the diagnostic text is written, never shown to players";
     // The middle jackpot shows its own highlight state, evaluated value 10 + 1.
     EXPECT_EQ(s->ui().animation[1]->currentState(), 11);
     EXPECT_DOUBLE_EQ(s->aspectRatio(), vel::kStageHeight / vel::kStageWidth);

@@ -6,6 +6,7 @@ import random
 from svg import (FONT, SERIF, GOLD, GOLD_RIM, doc, lin, rad, shadow, glow, blur, rect, circle, ellipse, path,
                  poly, text, g, star_pts, polar, fmt)
 import symbols as S
+import ui as U
 
 SILVER = [(0, "#ffffff"), (0.45, "#c8d2e0"), (1, "#5a6478")]
 WINDOWS = (372, 682, 992)
@@ -17,7 +18,7 @@ CLASSIC_BAR = dict(fill=[(0, "#3a3a3a"), (1, "#050505")], stroke="#ffd45a", text
 
 MACHINES = {
     "one": dict(
-        name=("RUBY", "CLASSIC"), serif=True, theme="velvet",
+        name=("RUBY", "CLASSIC"), serif=True, theme="velvet", plate="ticket",
         bg=[(0, "#5a0610"), (0.6, "#2a0208"), (1, "#120004")], rim=GOLD_RIM, accent="#ffd45a",
         accent2="#ff3b3b", reel=["#d9cbb0", "#fffaf0"], console=[(0, "#3a0710"), (1, "#120003")],
         seven=dict(fill=[(0, "#ff6a6a"), (0.5, "#e0101a"), (1, "#8a0008")], stroke1="#3a0000",
@@ -29,7 +30,7 @@ MACHINES = {
         wheel=("#e0101a", "#ffd45a"), signature="red7",
         symbols=["jackpot", "red7", "1bar", "cherry", "2bar", "3bar", "spinWheel"]),
     "two": dict(
-        name=("NEON", "NIGHTS"), theme="neon",
+        name=("NEON", "NIGHTS"), theme="neon", plate="neon",
         bg=[(0, "#1a0630"), (0.6, "#08021a"), (1, "#000008")], rim=[(0, "#ff9af0"), (0.5, "#ff2fd0"), (1, "#5a0a6a")],
         accent="#35f3ff", accent2="#ff2fd0", reel=["#20123a", "#f4eaff"], console=[(0, "#1c0838"), (1, "#04000c")],
         seven=dict(fill=[(0, "#ffd0f4"), (0.5, "#ff3fd4"), (1, "#a0008a")], stroke1="#22002a",
@@ -43,7 +44,7 @@ MACHINES = {
         wheel=("#ff2fd0", "#1a9cff"), signature="multiplier",
         symbols=["jackpot", "red7", "1bar", "cherry", "2bar", "3bar", "multiplier", "spinWheel"]),
     "three": dict(
-        name=("EMERALD", "NUDGE"), serif=True, theme="felt",
+        name=("EMERALD", "NUDGE"), serif=True, theme="felt", plate="ticket",
         bg=[(0, "#0f5a2a"), (0.6, "#053a18"), (1, "#01200b")], rim=GOLD_RIM, accent="#ffd45a",
         accent2="#5dff8a", reel=["#cfe5cf", "#fbfff6"], console=[(0, "#0b4020"), (1, "#011a08")],
         seven=dict(fill=[(0, "#ff6a6a"), (1, "#a00010")], stroke1="#1a0000", stroke2="#ffd45a"),
@@ -60,9 +61,9 @@ MACHINES = {
         wheel=("#1fa84a", "#ffd45a"), signature="topSymbol", top="clover", single="cherry",
         symbols=["jackpot", "topSymbol", "highBar", "midBar", "lowBar", "singlePayer", "spinWheel"]),
     "four": dict(
-        name=("SAPPHIRE", "NUDGE"), theme="ice",
-        bg=[(0, "#0c2a7a"), (0.6, "#06164a"), (1, "#020824")], rim=SILVER, accent="#8ee4ff",
-        accent2="#ffffff", reel=["#c8d8f0", "#f6fbff"], console=[(0, "#0a2060"), (1, "#020818")],
+        name=("SAPPHIRE", "NUDGE"), theme="ice", plate="oct",
+        bg=[(0, "#2a64e0"), (0.5, "#123c9c"), (1, "#04164a")], rim=SILVER, accent="#dff4ff",
+        accent2="#6ab8ff", reel=["#c8d8f0", "#f6fbff"], console=[(0, "#10368a"), (1, "#031030")],
         seven=dict(fill=[(0, "#ff6a6a"), (1, "#a00010")], stroke1="#0a0a2a", stroke2="#dff4ff"),
         bar=dict(shape="square", fill=[(0, "#5fb0ff"), (1, "#0a2f8a")], stroke="#e8f6ff", text="#ffffff"),
         bars=dict(highBar=dict(fill=[(0, "#e8f6ff"), (0.5, "#6fb8ff"), (1, "#0a3a9c")], stroke="#e8f6ff",
@@ -105,9 +106,9 @@ MACHINES = {
         wheel=("#2a8ae8", "#ffffff"), signature="red7",
         symbols=["jackpot", "red7", "1bar", "cherry", "2bar", "3bar", "multiplier", "spinWheel"]),
     "seven": dict(
-        name=("INFERNO", ""), theme="fire",
-        bg=[(0, "#3a0a02"), (0.6, "#1a0400"), (1, "#080100")], rim=[(0, "#ffe08a"), (0.5, "#ff7a10"), (1, "#6a1a00")],
-        accent="#ffb020", accent2="#ff4a10", reel=["#e8cbb0", "#fff6e8"], console=[(0, "#2a0800"), (1, "#080100")],
+        name=("INFERNO", ""), theme="fire", plate="slant",
+        bg=[(0, "#34302c"), (0.55, "#16130f"), (1, "#050403")], rim=[(0, "#d8d4cc"), (0.45, "#6a655e"), (1, "#1a1714")],
+        accent="#ffb020", accent2="#ff5a10", reel=["#e8d8c8", "#fffaf2"], console=[(0, "#2a2622"), (1, "#060504")],
         seven=dict(fill=[(0, "#ffe06a"), (0.45, "#ff6a10"), (1, "#b01000")], stroke1="#2a0400",
                    stroke2="#ffd45a", fx="flame"),
         bar=dict(shape="slant", fill=[(0, "#ff9a3a"), (1, "#8a1a00")], stroke="#ffe08a", text="#fff3b0"),
@@ -144,18 +145,84 @@ MACHINES = {
         symbols=["jackpot", "red7", "1bar", "cherry", "2bar", "3bar", "bigMultiplier", "barSeven",
                  "smallMultiplier", "spinWheel"]),
     "ten": dict(
-        name=("COSMIC", "CHERRY"), theme="cosmic",
-        bg=[(0, "#3a0a5a"), (0.6, "#140428"), (1, "#04010c")], rim=[(0, "#ffc0f8"), (0.5, "#d040c0"), (1, "#4a0a5a")],
-        accent="#ff7ae6", accent2="#7af0ff", reel=["#dccbe8", "#fff8ff"], console=[(0, "#260838"), (1, "#05010c")],
+        name=("COSMIC", "CHERRY"), theme="cosmic", plate="oval",
+        bg=[(0, "#0a3050"), (0.6, "#06142e"), (1, "#01040c")], rim=[(0, "#ffe6c0"), (0.5, "#e0803a"), (1, "#4a1a08")],
+        accent="#ffb86a", accent2="#ff4a8a", reel=["#d8dcec", "#fbfcff"], console=[(0, "#0a2038"), (1, "#01040c")],
         seven=dict(fill=[(0, "#ff7a9a"), (1, "#a0102a")], stroke1="#200020", stroke2="#ff9af0"),
         bar=dict(fill=[(0, "#ff7ae6"), (1, "#6a0a7a")], stroke="#fff0ff", text="#ffffff"),
         cherry=dict(fill=[(0, "#ffc0e8"), (0.45, "#ff2a8a"), (1, "#5a0040")], stroke="#2a0020",
                     stem="#7af0ff", sparkle="#fff6a0"),
         wild=dict(shape="star", c1="#7a4aff", c2="#1a0650", ray="#ff9af0", text="#ffffff", tstroke="#14023a",
                   ribbon=[(0, "#7af0ff"), (1, "#1a7a9c")], inner="#ffd0ff"),
-        wheel=("#b03ad8", "#7af0ff"), signature="cherry",
+        wheel=("#ff3a80", "#2a6ac0"), signature="cherry",
         symbols=["jackpot", "1bar", "cherry", "2bar", "3bar", "spinWheel"]),
 }
+
+# Per-machine parts of the machine screen: wheel segment colours (edge, centre), wheel frame style and
+# its two light colours, the winning-symbol frame's shape and glow, and the badge that says what the
+# machine does (shown by `hundredXImg`; "100X" only on the machines whose multiplier pays 100 times).
+ART = {
+    "one": dict(segs=[("#a0000c", "#ff3a3a"), ("#d8a020", "#ffe27a"), ("#1a0004", "#5a0a14")],
+                frame=("bulbs", ("#fffbe0", "#ff3b3b")), hl=("square", "#ffb020"),
+                badge=("3X", "JACKPOT WILD", "#ff4a4a", "#7a0008")),
+    "two": dict(segs=[("#b0009a", "#ff4ae0"), ("#0060b0", "#35c8ff"), ("#12002a", "#3a1070")],
+                frame=("neon", ("#35f3ff", "#ff2fd0")), hl=("round", "#ff2fd0"),
+                badge=("100X", "MULTIPLIER", "#ff5fd2", "#5a0a6a")),
+    "three": dict(segs=[("#0a6a2a", "#3ad070"), ("#c08a10", "#ffe07a"), ("#032a10", "#0e5a28")],
+                  frame=("studs", ("#ffd45a", "#5dff8a")), hl=("square", "#7aff9a"),
+                  badge=("NUDGE", "ONTO THE BARS", "#2fd870", "#05501e")),
+    "four": dict(segs=[("#0a3ab0", "#4a90ff"), ("#8a9ab8", "#ffffff"), ("#041450", "#1a3a9a")],
+                 frame=("gems", ("#dff4ff", "#4a90ff")), hl=("diamond", "#8ee4ff"),
+                 badge=("NUDGE", "ONTO THE BARS", "#4aa8ff", "#08246a")),
+    "five": dict(segs=[("#4a0a9a", "#a060ff"), ("#c08a10", "#ffe07a"), ("#7a0030", "#e0306a")],
+                 frame=("gems", ("#ffd45a", "#d88aff")), hl=("square", "#ffd45a"),
+                 badge=("2 WILDS", "3X AND 2X", "#b060ff", "#3a0a7a")),
+    "six": dict(segs=[("#1a6ad0", "#6ab8ff"), ("#a8c8e8", "#ffffff"), ("#0a2a6a", "#2a5aa8")],
+                frame=("studs", ("#ffffff", "#8ad8ff")), hl=("round", "#bfe6ff"),
+                badge=("100X", "MULTIPLIER", "#8ad8ff", "#0a3a8a")),
+    "seven": dict(segs=[("#c02a00", "#ff7a10"), ("#2a2622", "#5a544c"), ("#e0a000", "#ffe060")],
+                  frame=("bulbs", ("#ffd040", "#ff5a10")), hl=("square", "#ff6a10"),
+                  badge=("10X", "MULTIPLIER", "#ffcf3a", "#c03a00")),
+    "eight": dict(segs=[("#0a8a80", "#30e0d0"), ("#4a1aa0", "#a070ff"), ("#061a30", "#14405a")],
+                  frame=("neon", ("#4affe0", "#b07aff")), hl=("diamond", "#4affe0"),
+                  badge=("12X", "TWO WILDS", "#20d0c0", "#06404a")),
+    "nine": dict(segs=[("#0a1450", "#2a3aa0"), ("#c07000", "#ffc04a"), ("#0a5a60", "#30c0c0")],
+                 frame=("bulbs", ("#ffe8b0", "#3fe0d0")), hl=("round", "#ffb84a"),
+                 badge=("10X", "MULTIPLIER REEL", "#ffb02e", "#a34700")),
+    "ten": dict(segs=[("#0a2a60", "#2a6ac0"), ("#d0601a", "#ffb060"), ("#900040", "#ff3a80")],
+                frame=("gems", ("#ffb86a", "#ff4a8a")), hl=("round", "#ffb86a"),
+                badge=("7X", "JACKPOT WILD", "#ff4a8a", "#5a0030")),
+}
+
+# Machines whose wheel segments are centred at 15 + 30 i degrees (the others at 30 i).
+WHEEL_OFFSET = {"four": 15, "nine": 15}
+
+
+def wheel_label_colour(key, angle):
+    """Letters for a prize label at a face angle: read against the segment colour where the label sits."""
+    return U.label_colour_on(U.segment_at(angle, WHEEL_OFFSET.get(key, 0), ART[key]["segs"]))
+
+
+def machine_ui(key):
+    """The machine's own wheel face, wheel frame, highlight frame, badge, pay line ends and console panels."""
+    P, A = MACHINES[key], ART[key]
+    dark = P["rim"][-1][1]
+    style, bulbs = A["frame"]
+    shape, glow_col = A["hl"]
+    label, sub, c1, c2 = A["badge"]
+    inner = (P["console"][-1][1], P["console"][0][1])
+    tag = P["bg"][0][1]
+    return {
+        "wheelFace": U.wheel_face(WHEEL_OFFSET.get(key, 0), A["segs"], divider=bulbs[0], rim=bulbs[0]),
+        "wheelFrame": U.wheel_frame(P["rim"], bulbs, inner=dark, style=style),
+        "symbolHighlight": U.symbol_highlight(P["rim"], glow_col, spark=bulbs[0], shape=shape),
+        "badge": U.feature_badge(label, sub, c1, c2, rim=P["rim"], ring=bulbs[0], tstroke=dark),
+        "payLine": U.pay_line(P["accent2"], P["accent"]),
+        "panelCredits": U.panel_label(340, 90, "CREDITS", P["rim"], inner, tag, P["accent"]),
+        "panelBet": U.panel_label(220, 90, "BET", P["rim"], inner, tag, P["accent"]),
+        "panelWin": U.panel_label(340, 90, "WIN", P["rim"], inner, tag, P["accent"]),
+    }
+
 
 
 def symbol(key, sym, p="s"):
@@ -203,13 +270,12 @@ def pattern(theme, P, w, h, seed=1):
             y += k
             k *= 1.45
         return "", body
-    if theme == "ice":
-        body = ""
-        for _ in range(40):
-            x, y, s = rnd.uniform(0, w), rnd.uniform(0, h), rnd.uniform(40, 140)
-            body += poly([(x, y), (x + s, y + s * 0.3), (x + s * 0.4, y + s)], fill="#bfe6ff",
-                          opacity=round(rnd.uniform(0.03, 0.1), 2))
-        return "", body
+    if theme == "ice":  # a lattice of cut facets, like the table of a gem
+        d = (f'<pattern id="pt" width="120" height="80" patternUnits="userSpaceOnUse">'
+             f'{poly([(60, 0), (120, 40), (60, 80), (0, 40)], fill="#ffffff", opacity=0.06)}'
+             f'{path("M0 40 L60 0 L120 40 L60 80 Z M60 0 V80 M0 40 H120", fill="none", stroke=a, stroke_width=1.2, opacity=0.18)}'
+             f'</pattern>')
+        return d, rect(0, 0, w, h, fill="url(#pt)")
     if theme == "frost":
         flake = "".join(path(f"M0 -14 V14 M-4 -10 L0 -6 L4 -10 M-4 10 L0 6 L4 10", stroke="#fff", stroke_width=2,
                              transform=f"rotate({r})", fill="none", stroke_linecap="round") for r in (0, 60, 120))
@@ -299,7 +365,7 @@ def background(key):
         body += circle(x, 42, 5, fill=c, stroke="#fff", stroke_width=1.5, opacity=0.95)
         body += circle(x, 578, 5, fill=c if i % 2 else P["accent2"], stroke="#fff", stroke_width=1.5, opacity=0.95)
     # pay line with end markers
-    body += path(f"M352 {PAYLINE_Y} H1292", stroke=P["accent2"], stroke_width=4, opacity=0.55)
+    body += path(f"M352 {PAYLINE_Y} H1292", stroke=P["accent2"], stroke_width=5, opacity=0.8)
     body += poly([(344, PAYLINE_Y - 16), (370, PAYLINE_Y), (344, PAYLINE_Y + 16)], fill=P["accent"],
                  stroke="#000", stroke_width=2)
     body += poly([(1300, PAYLINE_Y - 16), (1274, PAYLINE_Y), (1300, PAYLINE_Y + 16)], fill=P["accent"],
@@ -311,11 +377,70 @@ def background(key):
     defs += '<clipPath id="cc"><rect x="0" y="614" width="1708" height="346"/></clipPath>'
     body += g('<use href="#pat"/>', **{"clip-path": "url(#cc)", "opacity": 0.75})
     body += rect(24, 632, W - 48, 300, 28, fill="#000", opacity=0.28, stroke="url(#rim)", stroke_width=2)
+    body += console_trim(P["theme"], P, W)
     # corner ornaments of the cabinet
     for x, y in ((342, 35), (1302, 35), (342, 585), (1302, 585)):
         body += circle(x, y, 16, fill="url(#rim)", stroke="#000", stroke_width=2)
         body += poly(star_pts(x, y, 4, 11, 3), fill="#fff", opacity=0.9)
     return doc(W, H, body, defs)
+
+
+def plate(style, W, H, P):
+    """The name plate's frame (fill url(#rim)) and face (url(#in)) in one of several shapes."""
+    if style == "ticket":  # notched corners, like a classic cabinet's glass
+        def notched(i, n):
+            return (f"M{i + n} {i} H{W - i - n} A{n} {n} 0 0 0 {W - i} {i + n} V{H - i - n} "
+                    f"A{n} {n} 0 0 0 {W - i - n} {H - i} H{i + n} A{n} {n} 0 0 0 {i} {H - i - n} "
+                    f"V{i + n} A{n} {n} 0 0 0 {i + n} {i} Z")
+        return (path(notched(4, 22), fill="url(#rim)") + path(notched(12, 16), fill="url(#in)")
+                + path(notched(18, 10), fill="none", stroke=P["accent"], stroke_width=1.5, opacity=0.6))
+    if style == "neon":  # a dark plate with a glowing tube round it
+        return (rect(4, 4, W - 8, H - 8, 30, fill="#05010c")
+                + rect(12, 12, W - 24, H - 24, 24, fill="none", stroke=P["accent2"], stroke_width=10, opacity=0.35)
+                + rect(12, 12, W - 24, H - 24, 24, fill="none", stroke=P["accent2"], stroke_width=4)
+                + rect(20, 20, W - 40, H - 40, 18, fill="none", stroke=P["accent"], stroke_width=2, opacity=0.8))
+    if style == "slant":
+        return (poly([(30, 4), (W - 4, 4), (W - 30, H - 4), (4, H - 4)], fill="url(#rim)", stroke_linejoin="round")
+                + poly([(38, 12), (W - 16, 12), (W - 38, H - 12), (16, H - 12)], fill="url(#in)")
+                + path(f"M40 {H - 20} H{W - 44}", stroke=P["accent2"], stroke_width=3, opacity=0.8))
+    if style == "oval":
+        return (ellipse(W / 2, H / 2, W / 2 - 4, H / 2 - 4, fill="url(#rim)")
+                + ellipse(W / 2, H / 2, W / 2 - 12, H / 2 - 12, fill="url(#in)")
+                + ellipse(W / 2, H / 2, W / 2 - 20, H / 2 - 20, fill="none", stroke=P["accent"], stroke_width=1.5,
+                          opacity=0.6, stroke_dasharray="2 6"))
+    if style == "oct":  # cut corners, like a faceted stone
+        def oct_(i, n):
+            return [(i + n, i), (W - i - n, i), (W - i, i + n), (W - i, H - i - n), (W - i - n, H - i), (i + n, H - i),
+                    (i, H - i - n), (i, i + n)]
+        return (poly(oct_(4, 30), fill="url(#rim)") + poly(oct_(12, 24), fill="url(#in)")
+                + poly([(36, 12), (W - 36, 12), (W - 60, 40), (60, 40)], fill="#fff", opacity=0.12))
+    return (rect(4, 4, W - 8, H - 8, 22, fill="url(#rim)") + rect(12, 12, W - 24, H - 24, 16, fill="url(#in)")
+            + rect(12, 12, W - 24, (H - 24) / 2, 16, fill="#fff", opacity=0.08))
+
+
+def console_trim(theme, P, W):
+    """A strip in the machine's own style along the top of the console (y 614 .. 632)."""
+    a, a2 = P["accent"], P["accent2"]
+
+    def row(step, cell, h=18):
+        return (f'<pattern id="ct" x="0" y="614" width="{step}" height="{h}" patternUnits="userSpaceOnUse">'
+                f'{cell}</pattern>' + rect(0, 614, W, h, fill="url(#ct)"))
+    if theme in ("velvet", "royal"):  # a rope of beads
+        return row(48, circle(12, 8, 4, fill=a, opacity=0.85) + circle(36, 8, 4, fill=a2, opacity=0.85))
+    if theme in ("neon", "twin"):  # two glowing tubes
+        return (path(f"M0 618 H{W}", stroke=a, stroke_width=3, opacity=0.9)
+                + path(f"M0 626 H{W}", stroke=a2, stroke_width=3, opacity=0.9))
+    if theme == "felt":  # stitched seam
+        return path(f"M0 622 H{W}", stroke=a, stroke_width=2, stroke_dasharray="10 8", opacity=0.7)
+    if theme in ("ice", "frost"):  # icicles hanging from the rim
+        return row(56, poly([(0, 0), (18, 0), (9, 14)], fill="#fff", opacity=0.7)
+                   + poly([(28, 0), (44, 0), (36, 9)], fill="#fff", opacity=0.6))
+    if theme == "fire":  # embers glowing along a dark seam
+        return (rect(0, 616, W, 10, fill="#000", opacity=0.5)
+                + row(72, ellipse(14, 7, 10, 3, fill=a, opacity=0.9) + ellipse(50, 7, 10, 3, fill=a2, opacity=0.9)))
+    # midnight, cosmic: a row of little stars
+    return row(80, poly(star_pts(20, 8, 4, 6, 1.8), fill=a, opacity=0.8)
+               + poly(star_pts(60, 8, 4, 5, 1.5), fill="#fff", opacity=0.8))
 
 
 def title(key):
@@ -325,11 +450,10 @@ def title(key):
     defs = (lin("rim", P["rim"]) + lin("in", P["bg"]) + shadow("sh", 3, 3, 0.6)
             + lin("tx", [(0, "#ffffff"), (0.5, P["accent"]), (1, P["accent"])]))
     l1, l2 = P["name"]
-    body = rect(4, 4, W - 8, H - 8, 22, fill="url(#rim)")
-    body += rect(12, 12, W - 24, H - 24, 16, fill="url(#in)")
-    body += rect(12, 12, W - 24, (H - 24) / 2, 16, fill="#fff", opacity=0.08)
-    for x in (28, W - 28):
-        body += poly(star_pts(x, H / 2, 4, 12, 3), fill=P["accent"])
+    body = plate(P.get("plate", "classic"), W, H, P)
+    if P.get("plate", "classic") in ("classic", "ticket"):
+        for x in (28, W - 28):
+            body += poly(star_pts(x, H / 2, 4, 12, 3), fill=P["accent"])
     if l2:
         body += text(W / 2, 64, l1, 42, fill="url(#tx)", family=fam, stroke="#000", sw=4,
                      extra='filter="url(#sh)"')
@@ -382,4 +506,6 @@ def all_files():
         out[base + "background.svg"] = background(key)
         out[base + "title.svg"] = title(key)
         out[base + "tile.svg"] = tile(key)
+        for name, svg in machine_ui(key).items():
+            out[base + name + ".svg"] = svg
     return out

@@ -20,28 +20,35 @@ ROOT = os.path.abspath(os.path.join(HERE, "..", ".."))
 OUT = os.path.join(ROOT, "assets", "images")
 
 
+def sync(files, root, check, what):
+    """Writes each file (path relative to root -> text), or with check only lists those that differ;
+    a check with differences exits with status 1."""
+    stale = []
+    for rel, body in sorted(files.items()):
+        dest = os.path.join(root, rel)
+        current = open(dest, encoding="utf-8").read() if os.path.exists(dest) else None
+        if current == body:
+            continue
+        stale.append(rel)
+        if not check:
+            os.makedirs(os.path.dirname(dest), exist_ok=True)
+            with open(dest, "w", encoding="utf-8") as f:
+                f.write(body)
+    if check and stale:
+        print(f"{what} out of date:", *stale, sep="\n  ")
+        sys.exit(1)
+    print(f"{len(files)} {what} {'checked' if check else 'written'} under {root}")
+
+
 def main():
-    check = "--check" in sys.argv
     files = {}
     files.update(machines.all_files())
     files.update(ui.all_files())
-    stale = []
-    for rel, svg in sorted(files.items()):
+    for rel, svg in files.items():
         m = re.match(r'<svg [^>]*width="(\d+)" height="(\d+)" viewBox="0 0 (\d+) (\d+)"', svg)
         assert m and m.group(1) == m.group(3) and m.group(2) == m.group(4), rel
         assert len(svg.encode()) < 20000, f"{rel} is {len(svg)} bytes"
-        dest = os.path.join(OUT, rel)
-        if check:
-            if not os.path.exists(dest) or open(dest, encoding="utf-8").read() != svg:
-                stale.append(rel)
-            continue
-        os.makedirs(os.path.dirname(dest), exist_ok=True)
-        with open(dest, "w", encoding="utf-8") as f:
-            f.write(svg)
-    if check and stale:
-        print("out of date:", *stale, sep="\n  ")
-        sys.exit(1)
-    print(f"{len(files)} pictures {'checked' if check else 'written'} under {OUT}")
+    sync(files, OUT, "--check" in sys.argv, "pictures")
 
 
 if __name__ == "__main__":

@@ -282,9 +282,16 @@ def star_gem(P, p):
 
 
 def bar_seven(P, p):
-    defs, bars = _bars(P, p + "b", 1)
-    d7, s7 = _seven_layers(P, p, scale=0.7, dx=29, dy=-14)
-    return defs + d7, g(bars, transform="translate(0 46)") + s7
+    """One symbol: a seven standing on a single bar plate, both inside one shared frame."""
+    b = P["bar"]
+    defs = (lin(f"{p}bf", b["fill"]) + lin(f"{p}xf", GOLD) + shadow(f"{p}bs", 4, 3, 0.5))
+    d7, s7 = _seven_layers(P, p, scale=0.7, dx=29, dy=0)
+    frame = (rect(18, 14, 164, 172, 26, fill=f"url(#{p}xf)", stroke="#5a3400", stroke_width=3)
+             + rect(27, 23, 146, 154, 19, fill="#120a24"))
+    plate = (rect(34, 128, 132, 42, 10, fill=f"url(#{p}bf)", stroke=b["stroke"], stroke_width=4)
+             + rect(46, 132, 108, 9, 4.5, fill="#fff", opacity=0.28)
+             + text(100, 160, "BAR", 28, fill=b["text"], family=FONT, extra='letter-spacing="3"'))
+    return defs + d7, g(frame + plate, filter=f"url(#{p}bs)") + s7
 
 
 def big_multiplier(P, p):

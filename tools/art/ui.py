@@ -12,6 +12,10 @@ BLUE_BTN = [(0, "#9ad0ff"), (0.45, "#2f7ae8"), (1, "#0c2f8a")]
 BLACK_BTN = [(0, "#8a8a9a"), (0.45, "#2a2a36"), (1, "#050508")]
 PURPLE_BTN = [(0, "#e0a8ff"), (0.45, "#8a3ae0"), (1, "#3a0a7a")]
 DARK_TEXT = "#4a2500"
+# Controls that do not take input: the same shapes in dull grey, so a locked control reads as locked.
+OFF_BTN = [(0, "#c8c8d0"), (0.45, "#7a7a86"), (1, "#3a3a44")]
+OFF_RIM = [(0, "#d8d8e0"), (0.5, "#8a8a96"), (1, "#3a3a44")]
+OFF_ICON = [(0, "#e0e0e8"), (1, "#9a9aa8")]
 
 WIN_X = (372, 682, 992)
 
@@ -22,9 +26,9 @@ def rim_defs():
 
 # ---------------------------------------------------------------- buttons
 
-def pill(w, h, fill, label=None, size=None, tcol="#fff", tstroke="#3a1a00", r=None, extra_body=""):
+def pill(w, h, fill, label=None, size=None, tcol="#fff", tstroke="#3a1a00", r=None, extra_body="", rim=GOLD_RIM):
     r = r if r is not None else h / 2
-    defs = lin("f", fill) + lin("rim", GOLD_RIM) + shadow("sh", 3, 3, 0.55)
+    defs = lin("f", fill) + lin("rim", rim) + shadow("sh", 3, 3, 0.55)
     body = rect(2, 4, w - 4, h - 6, r, fill="#000", opacity=0.45)
     body += rect(2, 2, w - 4, h - 6, r, fill="url(#rim)")
     body += rect(7, 7, w - 14, h - 16, r - 5 if r > 5 else 0, fill="url(#f)")
@@ -37,7 +41,7 @@ def pill(w, h, fill, label=None, size=None, tcol="#fff", tstroke="#3a1a00", r=No
     return doc(w, h, body, defs)
 
 
-def round_btn(d, fill, label, size, tcol="#fff", tstroke="#3a1a00", ring=GOLD_RIM):
+def round_btn(d, fill, label, size, tcol="#fff", tstroke="#3a1a00", ring=GOLD_RIM, bulbs=("#fffbe0", "#ffb020")):
     c = d / 2
     defs = (rad("f", [(0, fill[0][1]), (0.6, fill[1][1]), (1, fill[2][1])], 0.5, 0.35, 0.7) + lin("rim", ring)
             + shadow("sh", 3, 3, 0.6) + lin("gl", [(0, "#fff", 0.75), (1, "#fff", 0)]))
@@ -46,7 +50,7 @@ def round_btn(d, fill, label, size, tcol="#fff", tstroke="#3a1a00", ring=GOLD_RI
     body += circle(c, c, c - 16, fill="url(#f)")
     for i in range(16):
         x, y = polar(c, c, c - 10, i * 22.5)
-        body += circle(x, y, 3, fill="#fffbe0" if i % 2 == 0 else "#ffb020")
+        body += circle(x, y, 3, fill=bulbs[i % 2])
     body += ellipse(c, c * 0.62, c * 0.6, c * 0.32, fill="url(#gl)")
     body += text(c, c + size * 0.35, label, size, fill=tcol, stroke=tstroke, sw=size / 8, extra='filter="url(#sh)"')
     return doc(d, d, body, defs)
@@ -97,10 +101,11 @@ def spin_stop_btn():
     return round_btn(220, RED_BTN, "STOP", 48, tcol="#fff", tstroke="#4a0000")
 
 
-def plus_minus(minus):
+def plus_minus(minus, off=False):
     d = 90
-    defs = lin("rim", GOLD_RIM) + rad("f", [(0, "#5a6ad0"), (1, "#141a50")], 0.5, 0.3, 0.8) + shadow("sh", 2, 2, 0.6) \
-        + lin("ic", [(0, "#fff8d0"), (1, "#ffc93a")])
+    face = [(0, "#6a6a74"), (1, "#24242c")] if off else [(0, "#5a6ad0"), (1, "#141a50")]
+    defs = lin("rim", OFF_RIM if off else GOLD_RIM) + rad("f", face, 0.5, 0.3, 0.8) + shadow("sh", 2, 2, 0.6) \
+        + lin("ic", OFF_ICON if off else [(0, "#fff8d0"), (1, "#ffc93a")])
     body = circle(45, 48, 42, fill="#000", opacity=0.45) + circle(45, 45, 42, fill="url(#rim)")
     body += circle(45, 45, 35, fill="url(#f)") + ellipse(45, 28, 26, 12, fill="#fff", opacity=0.15)
     bar = rect(24, 39, 42, 12, 5, fill="url(#ic)", stroke="#6b4200", stroke_width=1.5)
@@ -119,15 +124,15 @@ def video_btn():
     return pill(w, h, BLUE_BTN, extra_body=extra, r=26)
 
 
-def panel_label(w, h, label):
-    defs = lin("rim", GOLD_RIM) + lin("in", [(0, "#05061a"), (1, "#1a1f4a")]) + shadow("sh", 2, 2, 0.6)
+def panel_label(w, h, label, rim=GOLD_RIM, inner=("#05061a", "#1a1f4a"), tag="#3a1466", tag_text="#ffd45a"):
+    defs = lin("rim", rim) + lin("in", [(0, inner[0]), (1, inner[1])]) + shadow("sh", 2, 2, 0.6)
     body = rect(0, 8, w, h - 8, 16, fill="url(#rim)")
     body += rect(5, 13, w - 10, h - 18, 12, fill="url(#in)")
     body += rect(12, 16, w - 24, 4, 2, fill="#fff", opacity=0.08)
     tw = len(label) * 13 + 30
     body += rect(w / 2 - tw / 2, 0, tw, 26, 13, fill="url(#rim)")
-    body += rect(w / 2 - tw / 2 + 3, 3, tw - 6, 20, 10, fill="#3a1466")
-    body += text(w / 2, 19, label, 15, fill="#ffd45a", extra='letter-spacing="2"')
+    body += rect(w / 2 - tw / 2 + 3, 3, tw - 6, 20, 10, fill=tag)
+    body += text(w / 2, 19, label, 15, fill=tag_text, extra='letter-spacing="2"')
     return doc(w, h, body, defs)
 
 
@@ -174,11 +179,16 @@ def don_btn():
     return doc(w, h, body, defs)
 
 
-def pay_line():
+def pay_line(line="#ff5a3a", arrow="#ffd45a"):
+    """The pay line's visible parts above the reels: the end arrows and the short pieces in the gaps
+    between the windows. Across the windows the line is drawn in the background, behind the symbols."""
     w, h = 940, 24
-    defs = lin("l", [(0, "#ffd45a", 0.2), (0.5, "#ff5a3a", 0.8), (1, "#ffd45a", 0.2)], 0, 0, 1, 0) + glow("gw", 3)
-    body = rect(20, 10, w - 40, 4, 2, fill="url(#l)", filter="url(#gw)")
-    body += poly([(0, 0), (22, 12), (0, 24)], fill="#ffd45a") + poly([(w, 0), (w - 22, 12), (w, 24)], fill="#ffd45a")
+    defs = glow("gw", 3)
+    body = ""
+    for x0, x1 in ((14, 20), (300, 330), (610, 640), (920, 926)):
+        body += rect(x0, 9, x1 - x0, 6, 3, fill=line, filter="url(#gw)")
+    body += poly([(0, 0), (22, 12), (0, 24)], fill=arrow, stroke="#3a1a00", stroke_width=1.5)
+    body += poly([(w, 0), (w - 22, 12), (w, 24)], fill=arrow, stroke="#3a1a00", stroke_width=1.5)
     return doc(w, h, body, defs)
 
 
@@ -189,13 +199,22 @@ def reel_shade():
     return doc(w, h, rect(0, 0, w, h, fill="url(#s)") + rect(0, 0, w, h, fill="url(#x)"), defs)
 
 
-def symbol_highlight():
-    defs = rad("g", [(0, "#fff6a0", 0), (0.6, "#ffd45a", 0.1), (0.85, "#ffb020", 0.55), (1, "#ffb020", 0)]) \
-        + lin("rim", GOLD_RIM)
+def symbol_highlight(rim=GOLD_RIM, glow_col="#ffb020", spark="#fffbe0", shape="square"):
+    defs = rad("g", [(0, glow_col, 0), (0.6, glow_col, 0.1), (0.85, glow_col, 0.55), (1, glow_col, 0)]) \
+        + lin("rim", rim)
     body = rect(0, 0, 200, 200, 30, fill="url(#g)")
-    body += rect(8, 8, 184, 184, 24, fill="none", stroke="url(#rim)", stroke_width=7)
-    for x, y in ((8, 8), (192, 8), (8, 192), (192, 192)):
-        body += poly(star_pts(x, y, 4, 12, 3), fill="#fffbe0")
+    if shape == "round":
+        body += circle(100, 100, 90, fill="none", stroke="url(#rim)", stroke_width=7)
+        corners = [polar(100, 100, 90, a) for a in (45, 135, 225, 315)]
+    elif shape == "diamond":
+        body += poly([(100, 6), (194, 100), (100, 194), (6, 100)], fill="none", stroke="url(#rim)", stroke_width=7,
+                     stroke_linejoin="round")
+        corners = [(100, 6), (194, 100), (100, 194), (6, 100)]
+    else:
+        body += rect(8, 8, 184, 184, 24, fill="none", stroke="url(#rim)", stroke_width=7)
+        corners = [(8, 8), (192, 8), (8, 192), (192, 192)]
+    for x, y in corners:
+        body += poly(star_pts(x, y, 4, 12, 3), fill=spark)
     return doc(200, 200, body, defs)
 
 
@@ -239,18 +258,30 @@ def reel_light(kind, frame=0):
     return doc(w, h, body, defs)
 
 
-def hundred_x():
+def feature_badge(label, sub=None, c1="#ff7a3a", c2="#a0100a", rim=GOLD, ring="#fff3b0", tstroke="#4a0000",
+                  points=28):
+    """200 x 120 starburst badge that names what a machine does: a big label and a small line under it."""
     w, h = 200, 120
-    defs = lin("gd", GOLD) + rad("r", [(0, "#ff7a3a"), (1, "#a0100a")], 0.5, 0.4, 0.7) + shadow("sh", 3, 3, 0.6)
+    defs = lin("gd", rim) + rad("r", [(0, c1), (1, c2)], 0.5, 0.4, 0.7) + shadow("sh", 3, 3, 0.6)
     pts = []
-    for i in range(28):
-        a = math.radians(i * 360 / 28)
-        r = 1 if i % 2 == 0 else 0.78
+    for i in range(points):
+        a = math.radians(i * 360 / points)
+        r = 1 if i % 2 == 0 else 0.8
         pts.append((round(100 + 96 * r * math.cos(a), 1), round(60 + 58 * r * math.sin(a), 1)))
-    body = poly(pts, fill="url(#gd)", stroke="#6b3a00", stroke_width=2)
-    body += ellipse(100, 60, 72, 42, fill="url(#r)", stroke="#fff3b0", stroke_width=3)
-    body += text(100, 76, "100X", 44, fill="#fff", stroke="#4a0000", sw=5, extra='filter="url(#sh)"')
+    body = poly(pts, fill="url(#gd)", stroke="#000", stroke_width=1.5, stroke_opacity=0.5)
+    body += ellipse(100, 60, 74, 44, fill="url(#r)", stroke=ring, stroke_width=3)
+    size = {1: 50, 2: 50, 3: 46, 4: 42, 5: 34}.get(len(label), 28)
+    if sub:
+        body += text(100, 62, label, size, fill="#fff", stroke=tstroke, sw=5, extra='filter="url(#sh)"')
+        body += text(100, 86, sub, 15 if len(sub) <= 12 else 12, fill=ring, stroke=tstroke, sw=3,
+                     extra='letter-spacing="1"')
+    else:
+        body += text(100, 60 + size * 0.36, label, size, fill="#fff", stroke=tstroke, sw=5, extra='filter="url(#sh)"')
     return doc(w, h, body, defs)
+
+
+def hundred_x():
+    return feature_badge("100X", "MULTIPLIER")
 
 
 def timer_disp():
@@ -292,11 +323,12 @@ def level_bar_fill():
 
 
 def level_badge():
+    """Star badge with a dark well for a light level number; the well holds three digits."""
     d = 110
-    defs = lin("gd", GOLD) + rad("in", [(0, "#5a2aa0"), (1, "#1a0840")]) + shadow("sh", 3, 3, 0.6)
-    body = poly(star_pts(55, 57, 12, 54, 44), fill="url(#gd)", stroke="#6b3a00", stroke_width=2, filter="url(#sh)")
-    body += circle(55, 57, 38, fill="url(#in)", stroke="#fff3b0", stroke_width=3)
-    body += text(55, 34, "LEVEL", 11, fill="#ffd45a", extra='letter-spacing="1"')
+    defs = lin("gd", GOLD) + rad("in", [(0, "#3a1a70"), (1, "#0c0426")]) + shadow("sh", 3, 3, 0.6)
+    body = poly(star_pts(55, 56, 12, 54, 46), fill="url(#gd)", stroke="#6b3a00", stroke_width=2, filter="url(#sh)")
+    body += circle(55, 56, 42, fill="url(#in)", stroke="#fff3b0", stroke_width=3)
+    body += text(55, 32, "LEVEL", 11, fill="#ffd45a", extra='letter-spacing="1"')
     return doc(d, d, body, defs)
 
 
@@ -323,39 +355,87 @@ def coin(d=64):
 SEG_COLS = [("#e8262a", "#ff6a5a"), ("#ffc93a", "#fff2a8"), ("#2a5ad8", "#6a9aff"), ("#2ab04a", "#7ae08a"),
             ("#8a3ae0", "#c08aff"), ("#ff7a10", "#ffb060")]
 
+# Every wheel's prize labels sit at this radius (face units, face radius 165) in one size, with their
+# tops towards the rim, so each reads upright when it rests under the pointer.
+LABEL_RADIUS = 118
+LABEL_SIZE = 26
+LABEL_DARK = "#2A1400"
+LABEL_LIGHT = "#FFFFFF"
 
-def wheel_face(offset):
+
+def luminance(col):
+    r, g_, b = (int(col[i:i + 2], 16) / 255 for i in (1, 3, 5))
+    return 0.2126 * r + 0.7152 * g_ + 0.0722 * b
+
+
+def label_colour(segment_colour):
+    """Dark letters on light segments, white on dark ones."""
+    return LABEL_DARK if luminance(segment_colour) > 0.5 else LABEL_LIGHT
+
+
+def label_colour_on(pair):
+    """Letters for a label at LABEL_RADIUS on a segment drawn from its centre colour to its edge colour."""
+    edge, centre = pair
+    t = LABEL_RADIUS / 165
+    mix = "#" + "".join(f"{round(int(centre[i:i + 2], 16) * (1 - t) + int(edge[i:i + 2], 16) * t):02x}"
+                        for i in (1, 3, 5))
+    return label_colour(mix)
+
+
+def segment_at(angle, offset, cols):
+    """The (edge, centre) colour pair of the segment under a face angle (degrees clockwise from the top)."""
+    i = int(round(((angle - offset) % 360) / 30)) % 12
+    return cols[i % len(cols)]
+
+
+def wheel_face(offset, cols=SEG_COLS, divider="#fff3b0", rim="#fff3b0"):
     d = 330
     c = d / 2
     defs = shadow("sh", 0, 3, 0.5)
-    for i, (a, b) in enumerate(SEG_COLS):
+    for i, (a, b) in enumerate(cols):
         defs += rad(f"s{i}", [(0, b), (1, a)], 0.5, 0.5, 0.5, units=None)
-    body = circle(c, c, c, fill="#2a1400")
+    body = circle(c, c, c, fill="#1a0c00")
     for i in range(12):
         a0 = offset + i * 30 - 15
-        k = i % 6
-        body += path(sector(c, c, c - 4, a0, a0 + 30), fill=f"url(#s{k})", stroke="#fff3b0", stroke_width=2)
-    # label lanes: a soft darker band where the prize texts go
-    body += circle(c, c, 110, fill="none", stroke="#000", stroke_width=44, opacity=0.12)
+        body += path(sector(c, c, c - 4, a0, a0 + 30), fill=f"url(#s{i % len(cols)})", stroke=divider,
+                     stroke_width=2)
+    # small studs on the dividers, outside the label ring
     for i in range(12):
-        x, y = polar(c, c, c - 18, offset + i * 30)
-        body += poly(star_pts(x, y, 4, 7, 2), fill="#fff", opacity=0.9)
-    body += circle(c, c, c - 3, fill="none", stroke="#fff3b0", stroke_width=3)
-    body += circle(c, c, 44, fill="#000", opacity=0.25)
+        x, y = polar(c, c, c - 14, offset + i * 30 + 15)
+        body += circle(x, y, 3.5, fill=divider, stroke="#000", stroke_width=1, opacity=0.95)
+    body += circle(c, c, c - 3, fill="none", stroke=rim, stroke_width=3)
+    body += circle(c, c, 48, fill="#000", opacity=0.3)
     return doc(d, d, body, defs)
 
 
-def wheel_frame():
+def wheel_frame(rim=GOLD_RIM, bulbs=("#fffbe0", "#ff5a3a"), inner="#6b3a00", style="bulbs"):
     d = 380
     c = d / 2
-    defs = lin("rim", GOLD_RIM, 0, 0, 1, 1) + shadow("sh", 4, 6, 0.6)
+    defs = lin("rim", rim, 0, 0, 1, 1) + shadow("sh", 4, 6, 0.6)
     ring = (f'<path d="M{c} 0 A{c} {c} 0 1 1 {c - 0.01} 0 Z M{c} 25 A{c - 25} {c - 25} 0 1 0 {c + 0.01} 25 Z" '
             f'fill="url(#rim)" fill-rule="evenodd" filter="url(#sh)"/>')
-    body = ring + circle(c, c, c - 12, fill="none", stroke="#6b3a00", stroke_width=10, opacity=0.6)
-    for i in range(24):
-        x, y = polar(c, c, c - 12, i * 15)
-        body += circle(x, y, 5.5, fill="#fffbe0" if i % 2 == 0 else "#ff5a3a", stroke="#6b3a00", stroke_width=1.2)
-    body += circle(c, c, c - 25, fill="none", stroke="#fff3b0", stroke_width=2)
+    body = ring + circle(c, c, c - 12, fill="none", stroke=inner, stroke_width=10, opacity=0.6)
+    if style == "bulbs":
+        for i in range(24):
+            x, y = polar(c, c, c - 12, i * 15)
+            body += circle(x, y, 5.5, fill=bulbs[i % 2], stroke=inner, stroke_width=1.2)
+    elif style == "studs":
+        for i in range(12):
+            x, y = polar(c, c, c - 12, i * 30)
+            body += poly(star_pts(x, y, 4, 8, 2.5), fill=bulbs[0])
+            x, y = polar(c, c, c - 12, i * 30 + 15)
+            body += circle(x, y, 3, fill=bulbs[1])
+    elif style == "neon":
+        body += circle(c, c, c - 12, fill="none", stroke=bulbs[0], stroke_width=4)
+        for i in range(36):
+            x, y = polar(c, c, c - 12, i * 10)
+            body += circle(x, y, 2.5, fill=bulbs[i % 2])
+    else:  # "gems": faceted gems round the ring
+        for i in range(16):
+            x, y = polar(c, c, c - 12, i * 22.5)
+            body += g(poly([(0, -8), (7, 0), (0, 8), (-7, 0)], fill=bulbs[i % 2], stroke=inner, stroke_width=1),
+                      f"translate({x} {y}) rotate({i * 22.5})")
+    body += circle(c, c, c - 25, fill="none", stroke=bulbs[0], stroke_width=2)
     return doc(d, d, body, defs)
 
 
@@ -528,10 +608,7 @@ def lobby_header():
             + lin("in", [(0, "#03041a"), (1, "#1a1f4a")]) + lin("gd", GOLD) + shadow("sh", 4, 6, 0.6))
     body = rect(0, 0, W, 108, fill="url(#bar)", filter="url(#sh)") + rect(0, 104, W, 8, fill="url(#rim)")
     body += rect(0, 0, W, 40, fill="#fff", opacity=0.05)
-    # credit well (left) and level well (centre-right)
-    body += rect(110, 24, 420, 64, 32, fill="url(#rim)") + rect(116, 30, 408, 52, 26, fill="url(#in)")
-    body += circle(112, 56, 40, fill="url(#gd)", stroke="#6b3a00", stroke_width=2)
-    body += poly(star_pts(112, 57, 5, 20, 9), fill="#e8a21a", stroke="#8a5a0b", stroke_width=1.5)
+    # credit well (centre); the level badge and bar on the left bring their own frame
     body += rect(760, 24, 560, 64, 32, fill="url(#rim)") + rect(766, 30, 548, 52, 26, fill="url(#in)")
     for x in (620, 1420):
         body += poly(star_pts(x, 56, 4, 16, 4), fill="#ffd45a", opacity=0.8)
@@ -720,6 +797,10 @@ def all_files():
         "spinBtn": spin_btn(), "spinStopBtn": spin_stop_btn(),
         "betMaxBtn": pill(200, 100, GOLD_BTN, "MAX BET", 30, tcol="#fff", tstroke="#7a3a00", r=28),
         "betOneBtn": plus_minus(False), "betOneMinusBtn": plus_minus(True),
+        "spinBtnOff": round_btn(220, OFF_BTN, "SPIN", 50, tcol="#d8d8e0", tstroke="#2a2a32", ring=OFF_RIM,
+                                bulbs=("#9a9aa4", "#6a6a74")),
+        "betMaxBtnOff": pill(200, 100, OFF_BTN, "MAX BET", 30, tcol="#d8d8e0", tstroke="#2a2a32", r=28, rim=OFF_RIM),
+        "betOneBtnOff": plus_minus(False, off=True), "betOneMinusBtnOff": plus_minus(True, off=True),
         "videoBtn": video_btn(),
         "panelCredits": panel_label(340, 90, "CREDITS"), "panelBet": panel_label(220, 90, "BET"),
         "panelWin": panel_label(340, 90, "WIN"),
