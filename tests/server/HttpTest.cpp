@@ -1,5 +1,6 @@
 // The service over real HTTP, on both backends: the score post and the page with good and hostile
 // input, limits, health and metrics, the web host, and a graceful stop.
+#include <signal.h>
 #include <zlib.h>
 
 #include <fstream>
@@ -76,9 +77,10 @@ class HttpTest : public StoreTest {
     StoreTest::TearDown();
   }
 
-  void start(double postRate = 0, std::size_t maxConnections = 10000) {
+  void start(double postRate = 0, std::size_t maxConnections = 10000, std::size_t maxPerAddress = 256) {
     ServerOptions options;
     options.maxConnections = maxConnections;
+    options.maxConnectionsPerAddress = maxPerAddress;
     options.host = "127.0.0.1";
     options.port = 0;
     options.webRoot = web_.string();
@@ -271,6 +273,7 @@ TEST_P(HttpTest, HealthAndMetrics) {
   HttpClient client(port_);
   ASSERT_EQ(client.postForm(post("m1", 5, 1)).status, 200);
   ASSERT_EQ(client.postForm("status=nope").status, 400);
+  ASSERT_EQ(healthWhen(*store_, [](const StoreHealth& h) { return h.players == 1; }).players, 1);
   auto health = client.get("/healthz");
   EXPECT_EQ(health.status, 200);
   EXPECT_NE(health.body.find("\"status\":\"ready\""), std::string::npos);
@@ -362,6 +365,31 @@ TEST_P(HttpTest, ConnectionsBeyondTheCapAreClosed) {
   EXPECT_EQ(one.get("/healthz").status, 200) << "open connections keep working";
 }
 
+TEST_P(HttpTest, OneAddressCannotTakeEveryConnection) {
+  stopServer();
+  start(0, 10000, 3);
+  const std::string request = "GET /healthz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+  std::vector<std::unique_ptr<HttpClient>> held;
+  for (int i = 0; i < 3; ++i) {
+    held.push_back(std::make_unique<HttpClient>(port_));
+    ASSERT_EQ(held.back()->get("/healthz").status, 200);
+  }
+  std::string refused = rawExchange(port_, request, std::chrono::seconds(3));
+  EXPECT_EQ(refused.rfind("HTTP/1.1 429", 0), 0u) << refused;
+  EXPECT_NE(refused.find("too many open connections from your address"), std::string::npos) << refused;
+  // Another address is served meanwhile, and held connections keep working.
+  EXPECT_EQ(rawExchange(port_, request, std::chrono::seconds(3), "127.0.0.2").rfind("HTTP/1.1 200", 0), 0u);
+  EXPECT_EQ(held.front()->get("/healthz").status, 200);
+  // A slot given back is free again (the server sees the close a moment later).
+  held.pop_back();
+  std::string again;
+  for (int attempt = 0; attempt < 100 && again.rfind("HTTP/1.1 200", 0) != 0; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    again = rawExchange(port_, request, std::chrono::seconds(3));
+  }
+  EXPECT_EQ(again.rfind("HTTP/1.1 200", 0), 0u) << again;
+}
+
 TEST_P(HttpTest, KeepAliveServesManyRequestsOnOneConnection) {
   // Two requests pipelined in one write, then a third on the same connection.
   std::string req = "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\nGET /healthz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
@@ -400,5 +428,57 @@ TEST_P(HttpTest, StopAnswersEveryPostItTook) {
   }
   EXPECT_THROW(HttpClient{port_}, std::exception) << "still accepting after stop";
 }
+
+// A Redis that hangs (SIGSTOP) holds up posts and pages, which need it, but not files, health or
+// metrics: those are answered from state kept off the request threads. Twenty health checks at
+// once used to hold both request threads for 2 s each, so the file waited about 20 s.
+class HangingStoreTest : public HttpTest {};
+
+TEST_P(HangingStoreTest, FilesHealthAndMetricsAnswerWhileRedisHangs) {
+  HttpClient client(port_);
+  ASSERT_EQ(client.get("/healthz").status, 200);
+  redis_->signal(SIGSTOP);
+  struct Continue {
+    RedisServer& redis;
+    ~Continue() { redis.signal(SIGCONT); }
+  } resume{*redis_};
+
+  std::atomic<int> answered{0};
+  std::vector<std::thread> checks;
+  for (int i = 0; i < 20; ++i) {
+    checks.emplace_back([&, i] {
+      HttpClient c(port_);
+      if (c.get(i % 2 ? "/metrics" : "/healthz").status != 0) ++answered;
+    });
+  }
+  // Liveness, not speed: everything answers well inside a deadline far below the old 20 s.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  auto file = client.get("/index.html");
+  EXPECT_EQ(file.status, 200);
+  while (answered < 20 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(answered.load(), 20) << "health and metrics waited on Redis";
+  EXPECT_LT(std::chrono::steady_clock::now(), deadline);
+
+  // Once the probe is overdue, health says the store is down and metrics agree.
+  HttpResponse health;
+  for (int attempt = 0; attempt < 150 && health.status != 503; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    health = client.get("/healthz");
+  }
+  EXPECT_EQ(health.status, 503);
+  EXPECT_NE(health.body.find("\"status\":\"not ready\""), std::string::npos) << health.body;
+  EXPECT_NE(health.body.find("no answer from redis"), std::string::npos) << health.body;
+  EXPECT_NE(client.get("/metrics").body.find("velmora_store_up{backend=\"redis\"} 0\n"), std::string::npos);
+  redis_->signal(SIGCONT);
+  for (auto& t : checks) t.join();
+  for (int attempt = 0; attempt < 150 && health.status != 200; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    health = client.get("/healthz");
+  }
+  EXPECT_EQ(health.status, 200) << "health follows Redis back";
+}
+
+INSTANTIATE_TEST_SUITE_P(Redis, HangingStoreTest, ::testing::Values("redis"), velmora::test::backendName);
 
 INSTANTIATE_TEST_SUITE_P(Backends, HttpTest, ::testing::Values("sqlite", "redis"), velmora::test::backendName);

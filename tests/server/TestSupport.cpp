@@ -192,6 +192,8 @@ void RedisServer::kill9() {
   process_.wait(std::chrono::seconds(5));
 }
 
+void RedisServer::signal(int sig) { process_.signal(sig); }
+
 void RedisServer::restart() {
   unsigned short port = port_;
   start();
@@ -275,9 +277,12 @@ HttpResponse HttpClient::get(const std::string& target, const std::map<std::stri
   return request("GET", target, "", headers);
 }
 
-std::string rawExchange(unsigned short port, const std::string& bytes, std::chrono::milliseconds limit) {
+std::string rawExchange(unsigned short port, const std::string& bytes, std::chrono::milliseconds limit,
+                        const std::string& from) {
   asio::io_context io;
   beast::tcp_stream stream(io);
+  stream.socket().open(tcp::v4());
+  stream.socket().bind(tcp::endpoint(asio::ip::make_address(from), 0));
   stream.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
   stream.expires_after(limit);
   beast::error_code ec;
