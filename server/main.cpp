@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
   std::string backupTo;
   auto* backup = app.add_subcommand("backup", "Write a consistent copy of the SQLite store to FILE, also while a server runs");
   backup->add_option("FILE", backupTo, "New file for the copy (must not exist)")->required();
-  app.fallthrough();
+  backup->fallthrough();
   CLI11_PARSE(app, argc, argv);
 
   if (*backup) {
