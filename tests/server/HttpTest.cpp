@@ -173,6 +173,118 @@ TEST_P(HttpTest, BadPostsAreRefusedAndChangeNothing) {
   EXPECT_EQ(store_->board("x", 100, 2).players, 1);
 }
 
+// Hostile and broken requests, one table: request lines, headers, bodies, fields, page balances,
+// paths that try to leave the web folder, and clients too slow to finish. Each gets its 4xx answer
+// (or, when it never finishes, is cut off without one); none gets a 5xx or changes the board, and
+// the server serves on.
+TEST_P(HttpTest, BadInputTable) {
+  HttpClient client(port_);
+  ASSERT_EQ(client.postForm(post("keeper", 777, 3)).status, 200);
+  auto form = [](const std::string& body, const std::string& type = "application/x-www-form-urlencoded") {
+    return "POST /post/korvex/score/ HTTP/1.1\r\nHost: x\r\nContent-Type: " + type +
+           "\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  };
+  auto get = [](const std::string& target) { return "GET " + target + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"; };
+  auto postWith = [](const std::string& field, const std::string& value) {
+    std::map<std::string, std::string> f{{"status", "postScore"}, {"deviceID", "keeper"}, {"score", "999999"},
+                                         {"userData", "{\"levelNumber\": 9}"}};
+    f[field] = value;
+    return formBody(f);
+  };
+  struct Case {
+    std::string name, bytes, answer;  // answer: the status line's start, "" for cut off unanswered
+    bool trickle = false;              // sent a byte every 100 ms, slower than the read limit allows
+  };
+  const Case cases[] = {
+      // Request line.
+      {"no target", "GET\r\n\r\n", "HTTP/1.1 400"},
+      {"unknown version", "GET / HTTP/9.9\r\nHost: x\r\n\r\n", "HTTP/1.1 400"},
+      {"NUL in method", std::string("G\0T / HTTP/1.1\r\nHost: x\r\n\r\n", 27), "HTTP/1.1 400"},
+      {"control byte in target", "GET /\x01 HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 400"},
+      {"target over the header limit", get("/" + std::string(9000, 'a')), "HTTP/1.1 431"},
+      {"unknown method", "BREW /healthz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", "HTTP/1.1 405"},
+      {"not HTTP", "\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", "HTTP/1.1 400"},
+      // Headers.
+      {"header without colon", "GET / HTTP/1.1\r\nHost x\r\n\r\n", "HTTP/1.1 400"},
+      {"NUL in a header", std::string("GET / HTTP/1.1\r\nHost: x\0y\r\n\r\n", 29), "HTTP/1.1 400"},
+      {"negative length", "POST /post/korvex/score/ HTTP/1.1\r\nHost: x\r\nContent-Length: -1\r\n\r\n", "HTTP/1.1 400"},
+      {"two lengths", "POST /post/korvex/score/ HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\nabcd",
+       "HTTP/1.1 400"},
+      {"huge length", "POST /post/korvex/score/ HTTP/1.1\r\nHost: x\r\nContent-Length: 99999999999999999999\r\n\r\n",
+       "HTTP/1.1 4"},
+      {"bad chunk size",
+       "POST /post/korvex/score/ HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nabc\r\n0\r\n\r\n",
+       "HTTP/1.1 400"},
+      {"headers over the limit", "GET / HTTP/1.1\r\nHost: x\r\n" + std::string(300, 'X') + ": " + std::string(40, 'v') +
+                                     "\r\n" + [] { std::string h; for (int i = 0; i < 400; ++i) h += "X" + std::to_string(i) + ": vvvvvvvvvvvvvvvvvvvv\r\n"; return h; }() + "\r\n",
+       "HTTP/1.1 431"},
+      // Bodies.
+      {"body over 8 KiB", form(postWith("userData", std::string(9000, ' '))), "HTTP/1.1 413"},
+      {"JSON body", form("{\"score\": 1}", "application/json"), "HTTP/1.1 400"},
+      {"multipart body", form("--b\r\n\r\nx\r\n--b--", "multipart/form-data; boundary=b"), "HTTP/1.1 400"},
+      {"binary body", form(std::string("\xff\xfe\0\x01\x80", 5)), "HTTP/1.1 400"},
+      // Fields.
+      {"NUL in deviceID", form(postWith("deviceID", std::string("keeper\0x", 8))), "HTTP/1.1 400"},
+      {"NUL after userData", form(postWith("userData", std::string("{\"levelNumber\": 9}\0junk", 22))), "HTTP/1.1 400"},
+      {"BOM before userData", form(postWith("userData", "\xEF\xBB\xBF{\"levelNumber\": 9}")), "HTTP/1.1 400"},
+      {"repeated userData key", form(postWith("userData", "{\"levelNumber\": 9, \"levelNumber\": 1}")), "HTTP/1.1 400"},
+      {"userData not UTF-8", form(postWith("userData", "{\"levelNumber\": 9, \"\xff\": 1}")), "HTTP/1.1 400"},
+      {"score with exponent", form(postWith("score", "1e18")), "HTTP/1.1 400"},
+      {"score past 64 bits", form(postWith("score", "9223372036854775808")), "HTTP/1.1 400"},
+      {"deep userData", form(postWith("userData", std::string(200, '[') + std::string(200, ']'))), "HTTP/1.1 400"},
+      {"form of 1,000 empty pairs", form(std::string(1000, '&')), "HTTP/1.1 400"},
+      // Page balances and identifiers.
+      {"balance with exponent", get(boardPath + "1e9/keeper"), "HTTP/1.1 400"},
+      {"balance past 64 bits", get(boardPath + "99999999999999999999/keeper"), "HTTP/1.1 400"},
+      {"balance with plus", get(boardPath + "+5/keeper"), "HTTP/1.1 400"},
+      {"balance encoded NUL", get(boardPath + "5%00/keeper"), "HTTP/1.1 400"},
+      {"identifier with script", get(boardPath + "5/%3Cscript%3E"), "HTTP/1.1 400"},
+      {"identifier too long", get(boardPath + "5/" + std::string(129, 'k')), "HTTP/1.1 400"},
+      // Paths out of the web folder.
+      {"dot-dot", get("/../outside.txt"), "HTTP/1.1 404"},
+      {"encoded dot-dot", get("/%2e%2e/outside.txt"), "HTTP/1.1 404"},
+      {"encoded slashes", get("/images/..%2f..%2foutside.txt"), "HTTP/1.1 404"},
+      {"double-encoded dot-dot", get("/%252e%252e/outside.txt"), "HTTP/1.1 404"},
+      {"backslashes", get("/images\\..\\..\\outside.txt"), "HTTP/1.1 404"},
+      {"encoded NUL", get("/index.html%00.png"), "HTTP/1.1 404"},
+      {"dot file", get("/.secret"), "HTTP/1.1 404"},
+      {"link out of the folder", get("/escape.txt"), "HTTP/1.1 404"},
+      {"absolute form", "GET http://x/../../outside.txt HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", "HTTP/1.1 404"},
+      // Slow clients: cut off at the read limit, never answered.
+      {"headers at a byte per 100 ms", "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n", "", true},
+      {"body that never comes", "POST /post/korvex/score/ HTTP/1.1\r\nHost: x\r\nContent-Type: "
+                                "application/x-www-form-urlencoded\r\nContent-Length: 100\r\n\r\nstatus=post", ""},
+  };
+  std::vector<std::thread> slow;
+  std::vector<std::string> answers(std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    if (!c.trickle) {
+      answers[i] = rawExchange(port_, c.bytes, std::chrono::seconds(4));
+      continue;
+    }
+    slow.emplace_back([&, i] { answers[i] = trickleExchange(port_, cases[i].bytes, std::chrono::milliseconds(100)); });
+  }
+  for (auto& t : slow) t.join();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const std::string& answer = answers[i];
+    if (c.answer.empty()) {
+      EXPECT_EQ(answer.find("HTTP/1.1 2"), std::string::npos) << c.name << ": " << answer.substr(0, 60);
+    } else {
+      EXPECT_EQ(answer.rfind(c.answer, 0), 0u) << c.name << ": " << answer.substr(0, 60);
+    }
+    EXPECT_EQ(answer.find("HTTP/1.1 5"), std::string::npos) << c.name;
+    EXPECT_EQ(answer.find("outside the root"), std::string::npos) << c.name;
+  }
+  auto record = store_->player("keeper");
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->latest, 777);
+  EXPECT_EQ(record->level, 3);
+  EXPECT_EQ(store_->board("x", 100, 2).players, 1);
+  EXPECT_EQ(HttpClient(port_).get("/healthz").status, 200);
+}
+
 TEST_P(HttpTest, HugeBodyIsRefusedWith413) {
   std::string body = post("big", 1, 1) + "&pad=" + std::string(64 * 1024, 'x');
   std::string request = "POST /post/korvex/score/ HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n"

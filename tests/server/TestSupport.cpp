@@ -297,6 +297,27 @@ std::string rawExchange(unsigned short port, const std::string& bytes, std::chro
   return out;
 }
 
+std::string trickleExchange(unsigned short port, const std::string& bytes, std::chrono::milliseconds pause) {
+  asio::io_context io;
+  tcp::socket socket(io);
+  socket.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+  beast::error_code ec;
+  for (char c : bytes) {
+    asio::write(socket, asio::buffer(&c, 1), ec);
+    if (ec) break;
+    std::this_thread::sleep_for(pause);
+  }
+  socket.non_blocking(true);
+  std::string out;
+  char chunk[4096];
+  for (;;) {
+    std::size_t n = socket.read_some(asio::buffer(chunk), ec);
+    out.append(chunk, n);
+    if (ec) break;
+  }
+  return out;
+}
+
 std::string urlEncode(const std::string& text) {
   static const char* hex = "0123456789ABCDEF";
   std::string out;

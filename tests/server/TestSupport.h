@@ -96,6 +96,9 @@ class HttpClient {
 std::string rawExchange(unsigned short port, const std::string& bytes, std::chrono::milliseconds limit,
                         const std::string& from = "127.0.0.1");
 
+// Sends `bytes` one at a time, `pause` apart, stopping when the server closes; returns what it read.
+std::string trickleExchange(unsigned short port, const std::string& bytes, std::chrono::milliseconds pause);
+
 std::string formBody(const std::map<std::string, std::string>& fields);
 std::string urlEncode(const std::string& text);
 
