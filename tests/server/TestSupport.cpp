@@ -277,6 +277,22 @@ HttpResponse HttpClient::get(const std::string& target, const std::map<std::stri
   return request("GET", target, "", headers);
 }
 
+namespace {
+// Everything readable until the peer closes, an error, or (on a non-blocking socket) nothing more.
+template <class Stream>
+std::string readUntilClosed(Stream& stream) {
+  beast::error_code ec;
+  std::string out;
+  char chunk[4096];
+  for (;;) {
+    std::size_t n = stream.read_some(asio::buffer(chunk), ec);
+    out.append(chunk, n);
+    if (ec) break;
+  }
+  return out;
+}
+}  // namespace
+
 std::string rawExchange(unsigned short port, const std::string& bytes, std::chrono::milliseconds limit,
                         const std::string& from) {
   asio::io_context io;
@@ -287,14 +303,7 @@ std::string rawExchange(unsigned short port, const std::string& bytes, std::chro
   stream.expires_after(limit);
   beast::error_code ec;
   asio::write(stream, asio::buffer(bytes), ec);
-  std::string out;
-  char chunk[4096];
-  for (;;) {
-    std::size_t n = stream.read_some(asio::buffer(chunk), ec);
-    out.append(chunk, n);
-    if (ec) break;
-  }
-  return out;
+  return readUntilClosed(stream);
 }
 
 std::string trickleExchange(unsigned short port, const std::string& bytes, std::chrono::milliseconds pause) {
@@ -308,14 +317,7 @@ std::string trickleExchange(unsigned short port, const std::string& bytes, std::
     std::this_thread::sleep_for(pause);
   }
   socket.non_blocking(true);
-  std::string out;
-  char chunk[4096];
-  for (;;) {
-    std::size_t n = socket.read_some(asio::buffer(chunk), ec);
-    out.append(chunk, n);
-    if (ec) break;
-  }
-  return out;
+  return readUntilClosed(socket);
 }
 
 std::string urlEncode(const std::string& text) {
