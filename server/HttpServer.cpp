@@ -1,5 +1,9 @@
 #include "HttpServer.h"
 
+#include <algorithm>
+#include <array>
+#include <functional>
+
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/post.hpp>
@@ -51,17 +55,10 @@ bool isFormContentType(std::string_view type) {
 
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(tcp::socket socket, HttpServer& server) : stream_(std::move(socket)), server_(server) {
-    beast::error_code ec;
-    auto endpoint = stream_.socket().remote_endpoint(ec);
-    if (!ec) address_ = endpoint.address().to_string();
-  }
+  Session(tcp::socket socket, HttpServer& server, std::string address)
+      : stream_(std::move(socket)), server_(server), address_(std::move(address)) {}
 
-  ~Session() {
-    std::lock_guard lock(server_.stateMutex_);
-    --server_.sessions_;
-    server_.stateChanged_.notify_all();
-  }
+  ~Session() { server_.sessionEnded(address_); }
 
   void start() {
     asio::dispatch(stream_.get_executor(), beast::bind_front_handler(&Session::read, shared_from_this()));
@@ -340,13 +337,55 @@ class Session : public std::enable_shared_from_this<Session> {
   std::chrono::steady_clock::time_point started_;
 };
 
+namespace {
+
+// A connection over its address's cap: one short answer, then the connection is closed once the
+// client has had a moment to read it (closing at once with its request unread would reset it).
+class Refusal : public std::enable_shared_from_this<Refusal> {
+ public:
+  Refusal(tcp::socket socket, std::function<void()> ended) : stream_(std::move(socket)), ended_(std::move(ended)) {}
+  ~Refusal() { ended_(); }
+
+  void start() {
+    static constexpr std::string_view answer =
+        "HTTP/1.1 429 Too Many Requests\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: 45\r\n"
+        "Retry-After: 5\r\nConnection: close\r\n\r\ntoo many open connections from your address\r\n";
+    stream_.expires_after(std::chrono::seconds(1));
+    asio::async_write(stream_, asio::buffer(answer.data(), answer.size()),
+                      [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                        if (ec) return self->close();
+                        self->stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+                        self->drain();
+                      });
+  }
+
+ private:
+  void drain() {
+    stream_.async_read_some(asio::buffer(scratch_), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+      if (ec) return self->close();
+      self->drain();
+    });
+  }
+  void close() {
+    beast::error_code ignored;
+    stream_.socket().close(ignored);
+  }
+
+  beast::tcp_stream stream_;
+  std::function<void()> ended_;
+  std::array<char, 1024> scratch_{};
+};
+
+}  // namespace
+
 HttpServer::HttpServer(ServerOptions options, Store& store)
     : options_(std::move(options)),
       store_(store),
       rateLimiter_(options_.postRate),
       files_(options_.webRoot),
       acceptor_(io_),
-      signals_(io_) {
+      signals_(io_),
+      acceptRetry_(io_) {
   if (store_.readsWait()) readers_ = std::make_unique<asio::thread_pool>(std::max(1, options_.storeReaders));
   tcp::endpoint endpoint(asio::ip::make_address(options_.host), options_.port);
   acceptor_.open(endpoint.protocol());
@@ -375,31 +414,79 @@ void HttpServer::accept() {
   acceptor_.async_accept(asio::make_strand(io_), [this](beast::error_code ec, tcp::socket socket) {
     if (ec) {
       if (ec == asio::error::operation_aborted || !acceptor_.is_open()) return;
-      logLine(LogLevel::warn, "accept failed: " + ec.message());
-    } else {
-      beast::error_code ignored;
-      std::unique_lock lock(stateMutex_);
-      if (sessions_ >= options_.maxConnections) {
-        lock.unlock();
-        socket.close(ignored);
-        if (!stopping_) accept();
-        return;
-      }
-      lock.unlock();
-      socket.set_option(tcp::no_delay(true), ignored);
-      auto session = std::make_shared<Session>(std::move(socket), *this);
-      {
-        std::lock_guard relock(stateMutex_);
-        ++sessions_;
-        if (live_.size() > 1024 && live_.size() > 2 * sessions_) {
-          std::erase_if(live_, [](const auto& w) { return w.expired(); });
-        }
-        live_.push_back(session);
-      }
-      session->start();
+      return acceptFailed(ec);
     }
+    acceptBackoff_ = std::chrono::milliseconds(0);
+    admit(std::move(socket));
     if (!stopping_) accept();
   });
+}
+
+// Out of descriptors (or memory), an accept tried again at once fails again at once: pause, from
+// 5 ms doubling up to 100 ms, and report at most once a second with the count since the last line.
+void HttpServer::acceptFailed(const beast::error_code& ec) {
+  ++acceptFailures_;
+  auto now = std::chrono::steady_clock::now();
+  if (now - lastAcceptReport_ >= std::chrono::seconds(1)) {
+    logLine(LogLevel::warn, "accept failed: " + ec.message() + " (" + std::to_string(acceptFailures_) +
+                                " times since the last report); retrying after a pause");
+    acceptFailures_ = 0;
+    lastAcceptReport_ = now;
+  }
+  acceptBackoff_ = std::clamp(acceptBackoff_ * 2, std::chrono::milliseconds(5), std::chrono::milliseconds(100));
+  acceptRetry_.expires_after(acceptBackoff_);
+  acceptRetry_.async_wait([this](const beast::error_code& e) {
+    if (!e && !stopping_) accept();
+  });
+}
+
+void HttpServer::admit(tcp::socket socket) {
+  beast::error_code ignored;
+  std::string address;
+  auto endpoint = socket.remote_endpoint(ignored);
+  if (!ignored) address = endpoint.address().to_string();
+  std::unique_lock lock(stateMutex_);
+  if (sessions_ >= options_.maxConnections) {
+    lock.unlock();
+    socket.close(ignored);
+    return;
+  }
+  std::size_t& fromAddress = perAddress_[address];
+  if (options_.maxConnectionsPerAddress != 0 && fromAddress >= options_.maxConnectionsPerAddress) {
+    // Refusals hold a descriptor for up to a second; under a flood beyond 1,024 of them, close at once.
+    if (refusing_ >= 1024) {
+      lock.unlock();
+      socket.close(ignored);
+      return;
+    }
+    ++refusing_;
+    lock.unlock();
+    std::make_shared<Refusal>(std::move(socket), [this] {
+      std::lock_guard relock(stateMutex_);
+      --refusing_;
+    })->start();
+    return;
+  }
+  ++fromAddress;
+  ++sessions_;
+  lock.unlock();
+  socket.set_option(tcp::no_delay(true), ignored);
+  auto session = std::make_shared<Session>(std::move(socket), *this, std::move(address));
+  {
+    std::lock_guard relock(stateMutex_);
+    if (live_.size() > 1024 && live_.size() > 2 * sessions_) {
+      std::erase_if(live_, [](const auto& w) { return w.expired(); });
+    }
+    live_.push_back(session);
+  }
+  session->start();
+}
+
+void HttpServer::sessionEnded(const std::string& address) {
+  std::lock_guard lock(stateMutex_);
+  --sessions_;
+  if (auto it = perAddress_.find(address); it != perAddress_.end() && --it->second == 0) perAddress_.erase(it);
+  stateChanged_.notify_all();
 }
 
 void HttpServer::stop() {
@@ -413,6 +500,7 @@ void HttpServer::beginStop() {
   asio::post(io_, [this] {
     beast::error_code ec;
     acceptor_.close(ec);
+    acceptRetry_.cancel();
     signals_.cancel(ec);
     std::vector<std::shared_ptr<Session>> open;
     {

@@ -9,11 +9,13 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
 
 #include "Metrics.h"
@@ -31,6 +33,9 @@ struct ServerOptions {
   int storeReaders = 64;  // threads that wait on a networked store for pages, off the event loop
   double postRate = 20;  // score posts per second per address; 0 turns the limit off
   std::size_t maxConnections = 10000;  // beyond this, new connections are closed at once
+  // Beyond this many open connections from one address, new ones from it are refused with 429, so
+  // no one client can take every slot. 0: no limit (behind a proxy, where everyone has its address).
+  std::size_t maxConnectionsPerAddress = 256;
   std::size_t maxBodyBytes = 8 * 1024;
   std::size_t maxHeaderBytes = 8 * 1024;
   std::chrono::milliseconds readTimeout{15000};   // a whole request, from the first wait
@@ -56,6 +61,9 @@ class HttpServer {
  private:
   friend class Session;
   void accept();
+  void acceptFailed(const boost::system::error_code& ec);
+  void admit(boost::asio::ip::tcp::socket socket);
+  void sessionEnded(const std::string& address);
   void beginStop();
 
   ServerOptions options_;
@@ -70,6 +78,13 @@ class HttpServer {
   bool stopRequested_ = false;
   std::size_t sessions_ = 0;
   std::vector<std::weak_ptr<Session>> live_;
+  std::unordered_map<std::string, std::size_t> perAddress_;  // open sessions by client address
+  std::size_t refusing_ = 0;                                  // refusals being written
+
+  // Accept errors (out of descriptors): retried after a growing pause, reported once a second.
+  std::chrono::milliseconds acceptBackoff_{0};
+  std::chrono::steady_clock::time_point lastAcceptReport_{};
+  std::uint64_t acceptFailures_ = 0;
 
   // Last, so that handlers still queued at destruction (each holding a session that reports to the
   // members above) are destroyed first.
@@ -77,6 +92,7 @@ class HttpServer {
   boost::asio::io_context io_;
   boost::asio::ip::tcp::acceptor acceptor_;
   boost::asio::signal_set signals_;
+  boost::asio::steady_timer acceptRetry_;
   unsigned short port_ = 0;
 };
 

@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <ctime>
 #include <mutex>
+#include <vector>
+
+#include "ScorePost.h"
 
 namespace velmora::server {
 namespace {
@@ -55,10 +58,43 @@ void logLine(LogLevel level, std::string_view message) {
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
+namespace {
+
+// The text as whole characters: each valid UTF-8 sequence is one, each byte that is not part of one
+// becomes U+FFFD, so a cut never splits a character and the result is always valid UTF-8.
+std::vector<std::string_view> characters(std::string_view text) {
+  static constexpr std::string_view replacement = "\xEF\xBF\xBD";
+  std::vector<std::string_view> out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    auto c = static_cast<unsigned char>(text[i]);
+    std::size_t length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+    if (length > 1 && i + length <= text.size() && validUtf8(text.substr(i, length))) {
+      out.push_back(text.substr(i, length));
+      i += length;
+    } else {
+      out.push_back(length == 1 ? text.substr(i, 1) : replacement);
+      ++i;
+    }
+  }
+  return out;
+}
+
+std::string joined(const std::vector<std::string_view>& chars, std::size_t from, std::size_t to) {
+  std::string out;
+  for (std::size_t i = from; i < to; ++i) out.append(chars[i]);
+  return out;
+}
+
+}  // namespace
+
 std::string shortDeviceId(std::string_view deviceId) {
-  if (deviceId.size() <= 4) return std::string(deviceId.substr(0, 1)) + "\xE2\x80\xA6";
-  if (deviceId.size() <= 10) return std::string(deviceId.substr(0, 3)) + "\xE2\x80\xA6";
-  return std::string(deviceId.substr(0, 4)) + "\xE2\x80\xA6" + std::string(deviceId.substr(deviceId.size() - 4));
+  static constexpr std::string_view ellipsis = "\xE2\x80\xA6";
+  auto chars = characters(deviceId);
+  std::size_t n = chars.size();
+  if (n <= 4) return joined(chars, 0, std::min<std::size_t>(n, 1)).append(ellipsis);
+  if (n <= 10) return joined(chars, 0, 3).append(ellipsis);
+  return joined(chars, 0, 4).append(ellipsis).append(joined(chars, n - 4, n));
 }
 
 }  // namespace velmora::server

@@ -87,6 +87,12 @@ std::string Metrics::render(const StoreHealth& store) const {
   out += "# HELP velmora_store_up Whether the store answers (1) or not (0).\n# TYPE velmora_store_up gauge\n";
   std::snprintf(line, sizeof line, "velmora_store_up{backend=\"%s\"} %d\n", store.backend.c_str(), store.ready ? 1 : 0);
   out += line;
+  if (store.logBytes >= 0) {
+    out += "# HELP velmora_store_log_bytes Size of the store's write-ahead log file.\n"
+           "# TYPE velmora_store_log_bytes gauge\n";
+    std::snprintf(line, sizeof line, "velmora_store_log_bytes %lld\n", static_cast<long long>(store.logBytes));
+    out += line;
+  }
   if (store.players >= 0) {
     out += "# HELP velmora_players Players on the board.\n# TYPE velmora_players gauge\n";
     std::snprintf(line, sizeof line, "velmora_players %lld\n", static_cast<long long>(store.players));

@@ -172,10 +172,20 @@ RedisStore::RedisStore(std::string host, int port, int db) : host_(std::move(hos
   auto first = connect();
   if (!first) throw StoreError("cannot reach redis at " + host_ + ":" + std::to_string(port_) + ": " + state_);
   readers_.push_back(std::move(first));
+  lastHealth_ = probe();
   writer_ = std::thread([this] { writerLoop(); });
+  healthThread_ = std::thread([this] { healthLoop(); });
 }
 
-RedisStore::~RedisStore() { close(); }
+RedisStore::~RedisStore() {
+  close();
+  {
+    std::lock_guard lock(healthMutex_);
+    healthStop_ = true;
+  }
+  healthWake_.notify_all();
+  if (healthThread_.joinable()) healthThread_.join();
+}
 
 std::unique_ptr<RedisConnection> RedisStore::connect() {
   timeval timeout{2, 0};
@@ -426,7 +436,7 @@ std::optional<PlayerRecord> RedisStore::player(std::string_view deviceId) {
   return record;
 }
 
-StoreHealth RedisStore::health() {
+StoreHealth RedisStore::probe() {
   StoreHealth health;
   health.backend = "redis";
   auto c = takeReader();
@@ -443,6 +453,39 @@ StoreHealth RedisStore::health() {
   } else {
     std::lock_guard lock(stateMutex_);
     health.state = state_;
+  }
+  return health;
+}
+
+// Probes Redis every probeInterval on this thread only, so that a Redis that hangs holds up this
+// loop and never a request thread asking for health or metrics.
+void RedisStore::healthLoop() {
+  std::unique_lock lock(healthMutex_);
+  while (!healthStop_) {
+    healthWake_.wait_for(lock, probeInterval, [&] { return healthStop_; });
+    if (healthStop_) break;
+    probeStarted_ = std::chrono::steady_clock::now();
+    probing_ = true;
+    lock.unlock();
+    StoreHealth fresh = probe();
+    lock.lock();
+    probing_ = false;
+    if (fresh.players < 0) fresh.players = lastHealth_.players;  // last known count while Redis is away
+    lastHealth_ = std::move(fresh);
+  }
+}
+
+StoreHealth RedisStore::health() {
+  StoreHealth health;
+  {
+    std::lock_guard lock(healthMutex_);
+    health = lastHealth_;
+    auto waited = std::chrono::steady_clock::now() - probeStarted_;
+    if (probing_ && waited > probePatience) {
+      health.ready = false;
+      health.state = "no answer from redis for " +
+                     std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count()) + " ms";
+    }
   }
   std::lock_guard lock(stateMutex_);
   health.batches = batches_;

@@ -6,6 +6,7 @@
 // posts; reads use a small pool of connections.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -47,6 +48,8 @@ class RedisStore final : public Store {
   void writerLoop();
   void writeBatch(std::deque<Pending>& batch);
   std::vector<BoardEntry> readTop(RedisConnection& c, std::size_t top);
+  StoreHealth probe();
+  void healthLoop();
 
   std::string host_;
   int port_;
@@ -64,6 +67,17 @@ class RedisStore final : public Store {
   std::mutex topMutex_;
   std::string topVersion_;
   std::vector<BoardEntry> topCache_;
+
+  // Health as last probed by its own thread; health() only reads it.
+  static constexpr std::chrono::milliseconds probeInterval{200};
+  static constexpr std::chrono::milliseconds probePatience{1000};  // a probe this late: Redis is down
+  std::mutex healthMutex_;
+  std::condition_variable healthWake_;
+  bool healthStop_ = false;
+  bool probing_ = false;
+  std::chrono::steady_clock::time_point probeStarted_;
+  StoreHealth lastHealth_;
+  std::thread healthThread_;
 
   std::mutex stateMutex_;
   std::string state_ = "ok";

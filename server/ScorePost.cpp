@@ -1,6 +1,9 @@
 #include "ScorePost.h"
 
 #include <charconv>
+#include <set>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 namespace velmora::server {
@@ -16,7 +19,49 @@ int hexValue(char c) {
 // userData is tiny in practice; a bound keeps the JSON parser away from hostile nesting.
 constexpr std::size_t maxUserDataBytes = 256;
 
+// Rules the JSON parser does not keep by itself: it stops at a NUL, skips a byte-order mark and lets
+// the last of two equal keys win. Each of those would let a text pass that says something else.
+std::optional<std::string> userDataTextFault(std::string_view text) {
+  if (text.find('\0') != std::string_view::npos) return "userData must not contain NUL";
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0) return "userData must not start with a byte-order mark";
+  if (!validUtf8(text)) return "userData must be UTF-8 text";
+  return std::nullopt;
+}
+
 }  // namespace
+
+bool validUtf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    auto c = static_cast<unsigned char>(text[i]);
+    std::size_t length;
+    std::uint32_t code;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      length = 2, code = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      length = 3, code = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      length = 4, code = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = (code << 6) | (next & 0x3F);
+    }
+    // Overlong forms, UTF-16 surrogates and code points past U+10FFFF are not UTF-8.
+    if ((length == 3 && code < 0x800) || (length == 4 && code < 0x10000) || (code >= 0xD800 && code <= 0xDFFF) ||
+        code > 0x10FFFF)
+      return false;
+    i += length;
+  }
+  return true;
+}
 
 std::optional<std::string> percentDecode(std::string_view text, bool plusIsSpace) {
   std::string out;
@@ -99,7 +144,21 @@ std::variant<ScorePost, Rejection> parseScorePost(std::string_view body) {
   if (!userData) return Rejection{"missing userData"};
   if (userData->size() > maxUserDataBytes) return Rejection{"userData too long"};
 
-  nlohmann::json data = nlohmann::json::parse(*userData, nullptr, false);
+  if (auto fault = userDataTextFault(*userData)) return Rejection{*fault};
+
+  // Keys seen so far in each object being parsed, innermost last.
+  std::vector<std::set<std::string>> keys;
+  bool duplicateKey = false;
+  nlohmann::json::parser_callback_t track = [&](int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+    using Event = nlohmann::json::parse_event_t;
+    if (event == Event::object_start) keys.emplace_back();
+    else if (event == Event::object_end && !keys.empty()) keys.pop_back();
+    else if (event == Event::key && !keys.empty() && !keys.back().insert(parsed.get<std::string>()).second)
+      duplicateKey = true;
+    return true;
+  };
+  nlohmann::json data = nlohmann::json::parse(*userData, track, false);
+  if (duplicateKey) return Rejection{"userData must not repeat a key"};
   if (data.is_discarded() || !data.is_object()) return Rejection{"userData must be a JSON object"};
   if (data.size() != 1 || !data.contains("levelNumber")) return Rejection{"userData must hold only levelNumber"};
   const auto& level = data["levelNumber"];

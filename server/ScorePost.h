@@ -22,6 +22,9 @@ struct Rejection {
 // Percent-decoding; `plusIsSpace` for form bodies. Returns nothing on a broken escape.
 std::optional<std::string> percentDecode(std::string_view text, bool plusIsSpace);
 
+// Well-formed UTF-8: no stray or missing continuation bytes, overlong forms or surrogates.
+bool validUtf8(std::string_view text);
+
 // 1 to 128 characters of letters, digits, '-', '_', '.', ':'.
 bool validDeviceId(std::string_view id);
 

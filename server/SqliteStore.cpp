@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Log.h"
+#include "SqliteCheck.h"
 
 namespace velmora::server {
 namespace {
@@ -21,13 +22,17 @@ std::int64_t unixMillis() {
 
 }  // namespace
 
-SqliteStore::SqliteStore(const std::string& path, Sync sync) : path_(path), sync_(sync) {
+SqliteStore::SqliteStore(const std::string& path, Sync sync, std::uint64_t logLimit)
+    : path_(path), sync_(sync), logLimit_(logLimit) {
   std::filesystem::path file(path);
   if (file.has_parent_path()) {
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
     if (ec) throw StoreError("cannot create folder " + file.parent_path().string() + ": " + ec.message());
   }
+  // Before any connection that can write (even setting the journal mode changes the header): a
+  // damaged or foreign file is refused as it is.
+  checkSqliteBoard(path);
   if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                       nullptr) != SQLITE_OK) {
     std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
@@ -45,7 +50,9 @@ SqliteStore::SqliteStore(const std::string& path, Sync sync) : path_(path), sync
     exec(sync_ == Sync::full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
     exec("PRAGMA cache_size=-65536");          // 64 MiB: the hot part of a large board stays in memory
     exec("PRAGMA wal_autocheckpoint=0");       // see checkpointLoop
-    exec("PRAGMA journal_size_limit=67108864");
+    // A reset log is cut back to half the limit; keepLogBounded folds it in before it reaches that.
+    exec(("PRAGMA journal_size_limit=" + std::to_string(logLimit_ / 2)).c_str());
+    sqlite3_wal_hook(db_, &SqliteStore::onWalCommit, this);
     exec(
         "CREATE TABLE IF NOT EXISTS players ("
         " device TEXT PRIMARY KEY NOT NULL,"
@@ -67,6 +74,13 @@ SqliteStore::SqliteStore(const std::string& path, Sync sync) : path_(path), sync
     prepare("BEGIN IMMEDIATE", &begin_);
     prepare("COMMIT", &commit_);
     prepare("ROLLBACK", &rollback_);
+    {
+      sqlite3_stmt* pageSize = nullptr;
+      if (sqlite3_prepare_v2(db_, "PRAGMA page_size", -1, &pageSize, nullptr) == SQLITE_OK &&
+          sqlite3_step(pageSize) == SQLITE_ROW)
+        pageSize_ = static_cast<std::uint64_t>(sqlite3_column_int64(pageSize, 0));
+      sqlite3_finalize(pageSize);
+    }
     load();
   } catch (...) {
     sqlite3_finalize(upsert_);
@@ -218,6 +232,7 @@ bool SqliteStore::writeBatch(std::deque<Pending>& batch) {
     for (std::size_t n = 0; n < slice && it != changed.end(); ++n, ++it) index_.put(std::string(it->first), it->second);
   }
   seq_ = seq;
+  keepLogBounded();
   {
     std::lock_guard lock(checkpointMutex_);
     checkpointDue_ = true;
@@ -253,7 +268,29 @@ StoreHealth SqliteStore::health() {
   health.ready = state_ == "ok";
   health.batches = batches_;
   health.postsWritten = written_;
+  health.logBytes = logBytes_.load();
   return health;
+}
+
+int SqliteStore::onWalCommit(void* self, sqlite3*, const char*, int pages) {
+  static_cast<SqliteStore*>(self)->logFrames_.store(static_cast<std::uint64_t>(pages));
+  return SQLITE_OK;
+}
+
+// The checkpointer's PASSIVE passes usually let the log start over by itself, but under a steady
+// stream of commits they may never catch up with the writer. Once the log holds half the limit the
+// writer folds it in and truncates it itself (nothing else writes meanwhile, so the pass is
+// complete); a batch adds at most a few MB on top, so the file stays under the limit.
+void SqliteStore::keepLogBounded() {
+  std::uint64_t bytes = 32 + logFrames_.load() * (pageSize_ + 24);
+  if (bytes < logLimit_ / 2) return;
+  int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  if (rc == SQLITE_OK) {
+    logFrames_ = 0;
+    logBytes_ = 0;
+  } else {
+    logLine(LogLevel::warn, std::string("sqlite: log checkpoint failed: ") + sqlite3_errmsg(db_));
+  }
 }
 
 void SqliteStore::checkpointLoop() {
@@ -263,10 +300,18 @@ void SqliteStore::checkpointLoop() {
     sqlite3_close(db);
     db = nullptr;
   }
-  if (db) sqlite3_busy_timeout(db, 1000);
+  if (db) {
+    sqlite3_busy_timeout(db, 1000);
+    // A connection that has never read has not opened the log, and a checkpoint on it does nothing.
+    sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+  }
+  const std::string logFile = path_ + "-wal";
   std::unique_lock lock(checkpointMutex_);
   while (!checkpointStop_) {
     checkpointWake_.wait_for(lock, std::chrono::milliseconds(200), [&] { return checkpointStop_; });
+    std::error_code ec;
+    auto size = std::filesystem::file_size(logFile, ec);
+    logBytes_ = ec ? 0 : static_cast<std::int64_t>(size);
     if (checkpointStop_ || !checkpointDue_ || !db) continue;
     checkpointDue_ = false;
     lock.unlock();

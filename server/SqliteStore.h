@@ -2,6 +2,7 @@
 // every queued post in one transaction (group commit), with the board held in a RankIndex.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -23,7 +24,9 @@ class SqliteStore final : public Store {
   // normal: the log is synced at checkpoints only; an acknowledged post survives a crash or kill
   // of the process (the operating system still has it) but not a power cut.
   enum class Sync { full, normal };
-  explicit SqliteStore(const std::string& path, Sync sync = Sync::full);
+  static constexpr std::uint64_t defaultLogLimit = 64ull << 20;
+  // `logLimit`: the write-ahead log is kept under this size (see keepLogBounded).
+  explicit SqliteStore(const std::string& path, Sync sync = Sync::full, std::uint64_t logLimit = defaultLogLimit);
   ~SqliteStore() override;
 
   void submit(ScorePost post, Done done) override;
@@ -40,6 +43,8 @@ class SqliteStore final : public Store {
   void writerLoop();
   bool writeBatch(std::deque<Pending>& batch);
   void checkpointLoop();
+  void keepLogBounded();
+  static int onWalCommit(void* self, sqlite3* db, const char* name, int pages);
 
   std::string path_;
   Sync sync_;
@@ -62,6 +67,11 @@ class SqliteStore final : public Store {
   bool checkpointDue_ = false;
   bool checkpointStop_ = false;
   std::thread checkpointer_;
+
+  std::uint64_t logLimit_;
+  std::uint64_t pageSize_ = 1024;
+  std::atomic<std::uint64_t> logFrames_{0};  // frames in the log after the last commit (writer's view)
+  std::atomic<std::int64_t> logBytes_{0};    // size of the log file, measured off the request threads
 
   std::mutex stateMutex_;
   std::string state_ = "ok";

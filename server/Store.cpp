@@ -15,7 +15,7 @@ bool parsePort(std::string_view text, int& port) {
 
 }  // namespace
 
-std::unique_ptr<Store> openStore(const std::string& url) {
+std::unique_ptr<Store> openStore(const std::string& url, const StoreOptions& options) {
   std::string_view text(url);
   if (text.rfind("sqlite:", 0) == 0) {
     std::string_view path = text.substr(7);
@@ -27,7 +27,7 @@ std::unique_ptr<Store> openStore(const std::string& url) {
       path = path.substr(0, q);
     }
     if (path.empty()) throw StoreError("sqlite store needs a path: sqlite:PATH");
-    return std::make_unique<SqliteStore>(std::string(path), sync);
+    return std::make_unique<SqliteStore>(std::string(path), sync, options.sqliteLogLimit);
   }
   if (text.rfind("redis://", 0) == 0) {
     std::string_view rest = text.substr(8);

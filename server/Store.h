@@ -51,6 +51,7 @@ struct StoreHealth {
   std::int64_t players = -1;
   std::uint64_t batches = 0;      // durable transactions or pipelines written
   std::uint64_t postsWritten = 0; // posts acknowledged as durable
+  std::int64_t logBytes = -1;     // size of the store's write-ahead log, when it has one here
 };
 
 class Store {
@@ -65,12 +66,17 @@ class Store {
   // True when board() waits on the network, so callers should not run it on an event loop thread.
   virtual bool readsWait() const { return false; }
   virtual std::optional<PlayerRecord> player(std::string_view deviceId) = 0;
+  // Never waits on the network or the disk: answers from state the store keeps up to date itself.
   virtual StoreHealth health() = 0;
   // Stops taking posts, writes and acknowledges every post already taken, then returns.
   virtual void close() = 0;
 };
 
+struct StoreOptions {
+  std::uint64_t sqliteLogLimit = 64ull << 20;  // bytes; see SqliteStore
+};
+
 // "sqlite:PATH" or "redis://HOST:PORT[/DB]". Throws StoreError when the store cannot be opened.
-std::unique_ptr<Store> openStore(const std::string& url);
+std::unique_ptr<Store> openStore(const std::string& url, const StoreOptions& options = {});
 
 }  // namespace velmora::server

@@ -8,6 +8,7 @@
 #include "HttpServer.h"
 #include "Listen.h"
 #include "Log.h"
+#include "SqliteCheck.h"
 #include "Store.h"
 
 using namespace velmora::server;
@@ -20,6 +21,10 @@ int main(int argc, char** argv) {
   int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   std::string logLevel = "info";
   double postRate = 20;
+  ServerOptions defaults;
+  std::size_t maxConnections = defaults.maxConnections;
+  std::size_t maxPerAddress = defaults.maxConnectionsPerAddress;
+  std::uint64_t logLimitMb = StoreOptions{}.sqliteLogLimit >> 20;
 
   app.add_option("--listen", listen, "Address to listen on, HOST:PORT")->envname("VELMORA_LISTEN")->capture_default_str();
   app.add_option("--store", storeUrl, "Leaderboard store: sqlite:PATH[?sync=normal] or redis://HOST:PORT[/DB]")
@@ -37,7 +42,39 @@ int main(int argc, char** argv) {
       ->envname("VELMORA_POST_RATE")
       ->check(CLI::Range(0.0, 1e9))
       ->capture_default_str();
+  app.add_option("--max-connections", maxConnections, "Open connections at most; more are closed at once")
+      ->envname("VELMORA_MAX_CONNECTIONS")
+      ->check(CLI::Range(std::size_t{1}, std::size_t{1000000}))
+      ->capture_default_str();
+  app.add_option("--max-connections-per-address", maxPerAddress,
+                 "Open connections at most from one client address; more are refused with 429 (0: no limit)")
+      ->envname("VELMORA_MAX_CONNECTIONS_PER_ADDRESS")
+      ->capture_default_str();
+  app.add_option("--sqlite-log-limit", logLimitMb, "MiB the SQLite write-ahead log is kept under")
+      ->envname("VELMORA_SQLITE_LOG_LIMIT")
+      ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1} << 20))
+      ->capture_default_str();
+  std::string backupTo;
+  auto* backup = app.add_subcommand("backup", "Write a consistent copy of the SQLite store to FILE, also while a server runs");
+  backup->add_option("FILE", backupTo, "New file for the copy (must not exist)")->required();
+  backup->fallthrough();
   CLI11_PARSE(app, argc, argv);
+
+  if (*backup) {
+    if (storeUrl.rfind("sqlite:", 0) != 0) {
+      std::cerr << "velmora-server: backup copies a sqlite store; back up Redis with its own BGSAVE or append-only file\n";
+      return 2;
+    }
+    std::string path = storeUrl.substr(7, storeUrl.find('?') == std::string::npos ? std::string::npos : storeUrl.find('?') - 7);
+    try {
+      std::int64_t players = backupSqliteBoard(path, backupTo);
+      std::cout << "velmora-server: backed up " << players << " players from " << path << " to " << backupTo << "\n";
+      return 0;
+    } catch (const std::exception& e) {
+      std::cerr << "velmora-server: " << e.what() << "\n";
+      return 1;
+    }
+  }
 
   auto level = parseLogLevel(logLevel);
   if (!level) {
@@ -53,7 +90,9 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<Store> store;
   try {
-    store = openStore(storeUrl);
+    StoreOptions storeOptions;
+    storeOptions.sqliteLogLimit = logLimitMb << 20;
+    store = openStore(storeUrl, storeOptions);
   } catch (const std::exception& e) {
     std::cerr << "velmora-server: " << e.what() << "\n";
     return 1;
@@ -65,6 +104,8 @@ int main(int argc, char** argv) {
   options.webRoot = web;
   options.threads = threads;
   options.postRate = postRate;
+  options.maxConnections = maxConnections;
+  options.maxConnectionsPerAddress = maxPerAddress;
   options.handleSignals = true;
   try {
     HttpServer server(options, *store);

@@ -1,5 +1,6 @@
 // The service over real HTTP, on both backends: the score post and the page with good and hostile
 // input, limits, health and metrics, the web host, and a graceful stop.
+#include <signal.h>
 #include <zlib.h>
 
 #include <fstream>
@@ -76,9 +77,10 @@ class HttpTest : public StoreTest {
     StoreTest::TearDown();
   }
 
-  void start(double postRate = 0, std::size_t maxConnections = 10000) {
+  void start(double postRate = 0, std::size_t maxConnections = 10000, std::size_t maxPerAddress = 256) {
     ServerOptions options;
     options.maxConnections = maxConnections;
+    options.maxConnectionsPerAddress = maxPerAddress;
     options.host = "127.0.0.1";
     options.port = 0;
     options.webRoot = web_.string();
@@ -169,6 +171,118 @@ TEST_P(HttpTest, BadPostsAreRefusedAndChangeNothing) {
   EXPECT_EQ(record->latest, 777);
   EXPECT_EQ(record->level, 3);
   EXPECT_EQ(store_->board("x", 100, 2).players, 1);
+}
+
+// Hostile and broken requests, one table: request lines, headers, bodies, fields, page balances,
+// paths that try to leave the web folder, and clients too slow to finish. Each gets its 4xx answer
+// (or, when it never finishes, is cut off without one); none gets a 5xx or changes the board, and
+// the server serves on.
+TEST_P(HttpTest, BadInputTable) {
+  HttpClient client(port_);
+  ASSERT_EQ(client.postForm(post("keeper", 777, 3)).status, 200);
+  auto form = [](const std::string& body, const std::string& type = "application/x-www-form-urlencoded") {
+    return "POST /post/korvex/score/ HTTP/1.1\r\nHost: x\r\nContent-Type: " + type +
+           "\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  };
+  auto get = [](const std::string& target) { return "GET " + target + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"; };
+  auto postWith = [](const std::string& field, const std::string& value) {
+    std::map<std::string, std::string> f{{"status", "postScore"}, {"deviceID", "keeper"}, {"score", "999999"},
+                                         {"userData", "{\"levelNumber\": 9}"}};
+    f[field] = value;
+    return formBody(f);
+  };
+  struct Case {
+    std::string name, bytes, answer;  // answer: the status line's start, "" for cut off unanswered
+    bool trickle = false;              // sent a byte every 100 ms, slower than the read limit allows
+  };
+  const Case cases[] = {
+      // Request line.
+      {"no target", "GET\r\n\r\n", "HTTP/1.1 400"},
+      {"unknown version", "GET / HTTP/9.9\r\nHost: x\r\n\r\n", "HTTP/1.1 400"},
+      {"NUL in method", std::string("G\0T / HTTP/1.1\r\nHost: x\r\n\r\n", 27), "HTTP/1.1 400"},
+      {"control byte in target", "GET /\x01 HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 400"},
+      {"target over the header limit", get("/" + std::string(9000, 'a')), "HTTP/1.1 431"},
+      {"unknown method", "BREW /healthz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", "HTTP/1.1 405"},
+      {"not HTTP", "\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", "HTTP/1.1 400"},
+      // Headers.
+      {"header without colon", "GET / HTTP/1.1\r\nHost x\r\n\r\n", "HTTP/1.1 400"},
+      {"NUL in a header", std::string("GET / HTTP/1.1\r\nHost: x\0y\r\n\r\n", 29), "HTTP/1.1 400"},
+      {"negative length", "POST /post/korvex/score/ HTTP/1.1\r\nHost: x\r\nContent-Length: -1\r\n\r\n", "HTTP/1.1 400"},
+      {"two lengths", "POST /post/korvex/score/ HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\nabcd",
+       "HTTP/1.1 400"},
+      {"huge length", "POST /post/korvex/score/ HTTP/1.1\r\nHost: x\r\nContent-Length: 99999999999999999999\r\n\r\n",
+       "HTTP/1.1 4"},
+      {"bad chunk size",
+       "POST /post/korvex/score/ HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nabc\r\n0\r\n\r\n",
+       "HTTP/1.1 400"},
+      {"headers over the limit", "GET / HTTP/1.1\r\nHost: x\r\n" + std::string(300, 'X') + ": " + std::string(40, 'v') +
+                                     "\r\n" + [] { std::string h; for (int i = 0; i < 400; ++i) h += "X" + std::to_string(i) + ": vvvvvvvvvvvvvvvvvvvv\r\n"; return h; }() + "\r\n",
+       "HTTP/1.1 431"},
+      // Bodies.
+      {"body over 8 KiB", form(postWith("userData", std::string(9000, ' '))), "HTTP/1.1 413"},
+      {"JSON body", form("{\"score\": 1}", "application/json"), "HTTP/1.1 400"},
+      {"multipart body", form("--b\r\n\r\nx\r\n--b--", "multipart/form-data; boundary=b"), "HTTP/1.1 400"},
+      {"binary body", form(std::string("\xff\xfe\0\x01\x80", 5)), "HTTP/1.1 400"},
+      // Fields.
+      {"NUL in deviceID", form(postWith("deviceID", std::string("keeper\0x", 8))), "HTTP/1.1 400"},
+      {"NUL after userData", form(postWith("userData", std::string("{\"levelNumber\": 9}\0junk", 22))), "HTTP/1.1 400"},
+      {"BOM before userData", form(postWith("userData", "\xEF\xBB\xBF{\"levelNumber\": 9}")), "HTTP/1.1 400"},
+      {"repeated userData key", form(postWith("userData", "{\"levelNumber\": 9, \"levelNumber\": 1}")), "HTTP/1.1 400"},
+      {"userData not UTF-8", form(postWith("userData", "{\"levelNumber\": 9, \"\xff\": 1}")), "HTTP/1.1 400"},
+      {"score with exponent", form(postWith("score", "1e18")), "HTTP/1.1 400"},
+      {"score past 64 bits", form(postWith("score", "9223372036854775808")), "HTTP/1.1 400"},
+      {"deep userData", form(postWith("userData", std::string(200, '[') + std::string(200, ']'))), "HTTP/1.1 400"},
+      {"form of 1,000 empty pairs", form(std::string(1000, '&')), "HTTP/1.1 400"},
+      // Page balances and identifiers.
+      {"balance with exponent", get(boardPath + "1e9/keeper"), "HTTP/1.1 400"},
+      {"balance past 64 bits", get(boardPath + "99999999999999999999/keeper"), "HTTP/1.1 400"},
+      {"balance with plus", get(boardPath + "+5/keeper"), "HTTP/1.1 400"},
+      {"balance encoded NUL", get(boardPath + "5%00/keeper"), "HTTP/1.1 400"},
+      {"identifier with script", get(boardPath + "5/%3Cscript%3E"), "HTTP/1.1 400"},
+      {"identifier too long", get(boardPath + "5/" + std::string(129, 'k')), "HTTP/1.1 400"},
+      // Paths out of the web folder.
+      {"dot-dot", get("/../outside.txt"), "HTTP/1.1 404"},
+      {"encoded dot-dot", get("/%2e%2e/outside.txt"), "HTTP/1.1 404"},
+      {"encoded slashes", get("/images/..%2f..%2foutside.txt"), "HTTP/1.1 404"},
+      {"double-encoded dot-dot", get("/%252e%252e/outside.txt"), "HTTP/1.1 404"},
+      {"backslashes", get("/images\\..\\..\\outside.txt"), "HTTP/1.1 404"},
+      {"encoded NUL", get("/index.html%00.png"), "HTTP/1.1 404"},
+      {"dot file", get("/.secret"), "HTTP/1.1 404"},
+      {"link out of the folder", get("/escape.txt"), "HTTP/1.1 404"},
+      {"absolute form", "GET http://x/../../outside.txt HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", "HTTP/1.1 404"},
+      // Slow clients: cut off at the read limit, never answered.
+      {"headers at a byte per 100 ms", "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n", "", true},
+      {"body that never comes", "POST /post/korvex/score/ HTTP/1.1\r\nHost: x\r\nContent-Type: "
+                                "application/x-www-form-urlencoded\r\nContent-Length: 100\r\n\r\nstatus=post", ""},
+  };
+  std::vector<std::thread> slow;
+  std::vector<std::string> answers(std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    if (!c.trickle) {
+      answers[i] = rawExchange(port_, c.bytes, std::chrono::seconds(4));
+      continue;
+    }
+    slow.emplace_back([&, i] { answers[i] = trickleExchange(port_, cases[i].bytes, std::chrono::milliseconds(100)); });
+  }
+  for (auto& t : slow) t.join();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const std::string& answer = answers[i];
+    if (c.answer.empty()) {
+      EXPECT_EQ(answer.find("HTTP/1.1 2"), std::string::npos) << c.name << ": " << answer.substr(0, 60);
+    } else {
+      EXPECT_EQ(answer.rfind(c.answer, 0), 0u) << c.name << ": " << answer.substr(0, 60);
+    }
+    EXPECT_EQ(answer.find("HTTP/1.1 5"), std::string::npos) << c.name;
+    EXPECT_EQ(answer.find("outside the root"), std::string::npos) << c.name;
+  }
+  auto record = store_->player("keeper");
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->latest, 777);
+  EXPECT_EQ(record->level, 3);
+  EXPECT_EQ(store_->board("x", 100, 2).players, 1);
+  EXPECT_EQ(HttpClient(port_).get("/healthz").status, 200);
 }
 
 TEST_P(HttpTest, HugeBodyIsRefusedWith413) {
@@ -271,6 +385,7 @@ TEST_P(HttpTest, HealthAndMetrics) {
   HttpClient client(port_);
   ASSERT_EQ(client.postForm(post("m1", 5, 1)).status, 200);
   ASSERT_EQ(client.postForm("status=nope").status, 400);
+  ASSERT_EQ(healthWhen(*store_, [](const StoreHealth& h) { return h.players == 1; }).players, 1);
   auto health = client.get("/healthz");
   EXPECT_EQ(health.status, 200);
   EXPECT_NE(health.body.find("\"status\":\"ready\""), std::string::npos);
@@ -362,6 +477,31 @@ TEST_P(HttpTest, ConnectionsBeyondTheCapAreClosed) {
   EXPECT_EQ(one.get("/healthz").status, 200) << "open connections keep working";
 }
 
+TEST_P(HttpTest, OneAddressCannotTakeEveryConnection) {
+  stopServer();
+  start(0, 10000, 3);
+  const std::string request = "GET /healthz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+  std::vector<std::unique_ptr<HttpClient>> held;
+  for (int i = 0; i < 3; ++i) {
+    held.push_back(std::make_unique<HttpClient>(port_));
+    ASSERT_EQ(held.back()->get("/healthz").status, 200);
+  }
+  std::string refused = rawExchange(port_, request, std::chrono::seconds(3));
+  EXPECT_EQ(refused.rfind("HTTP/1.1 429", 0), 0u) << refused;
+  EXPECT_NE(refused.find("too many open connections from your address"), std::string::npos) << refused;
+  // Another address is served meanwhile, and held connections keep working.
+  EXPECT_EQ(rawExchange(port_, request, std::chrono::seconds(3), "127.0.0.2").rfind("HTTP/1.1 200", 0), 0u);
+  EXPECT_EQ(held.front()->get("/healthz").status, 200);
+  // A slot given back is free again (the server sees the close a moment later).
+  held.pop_back();
+  std::string again;
+  for (int attempt = 0; attempt < 100 && again.rfind("HTTP/1.1 200", 0) != 0; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    again = rawExchange(port_, request, std::chrono::seconds(3));
+  }
+  EXPECT_EQ(again.rfind("HTTP/1.1 200", 0), 0u) << again;
+}
+
 TEST_P(HttpTest, KeepAliveServesManyRequestsOnOneConnection) {
   // Two requests pipelined in one write, then a third on the same connection.
   std::string req = "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\nGET /healthz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
@@ -400,5 +540,57 @@ TEST_P(HttpTest, StopAnswersEveryPostItTook) {
   }
   EXPECT_THROW(HttpClient{port_}, std::exception) << "still accepting after stop";
 }
+
+// A Redis that hangs (SIGSTOP) holds up posts and pages, which need it, but not files, health or
+// metrics: those are answered from state kept off the request threads. Twenty health checks at
+// once used to hold both request threads for 2 s each, so the file waited about 20 s.
+class HangingStoreTest : public HttpTest {};
+
+TEST_P(HangingStoreTest, FilesHealthAndMetricsAnswerWhileRedisHangs) {
+  HttpClient client(port_);
+  ASSERT_EQ(client.get("/healthz").status, 200);
+  redis_->signal(SIGSTOP);
+  struct Continue {
+    RedisServer& redis;
+    ~Continue() { redis.signal(SIGCONT); }
+  } resume{*redis_};
+
+  std::atomic<int> answered{0};
+  std::vector<std::thread> checks;
+  for (int i = 0; i < 20; ++i) {
+    checks.emplace_back([&, i] {
+      HttpClient c(port_);
+      if (c.get(i % 2 ? "/metrics" : "/healthz").status != 0) ++answered;
+    });
+  }
+  // Liveness, not speed: everything answers well inside a deadline far below the old 20 s.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  auto file = client.get("/index.html");
+  EXPECT_EQ(file.status, 200);
+  while (answered < 20 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(answered.load(), 20) << "health and metrics waited on Redis";
+  EXPECT_LT(std::chrono::steady_clock::now(), deadline);
+
+  // Once the probe is overdue, health says the store is down and metrics agree.
+  HttpResponse health;
+  for (int attempt = 0; attempt < 150 && health.status != 503; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    health = client.get("/healthz");
+  }
+  EXPECT_EQ(health.status, 503);
+  EXPECT_NE(health.body.find("\"status\":\"not ready\""), std::string::npos) << health.body;
+  EXPECT_NE(health.body.find("no answer from redis"), std::string::npos) << health.body;
+  EXPECT_NE(client.get("/metrics").body.find("velmora_store_up{backend=\"redis\"} 0\n"), std::string::npos);
+  redis_->signal(SIGCONT);
+  for (auto& t : checks) t.join();
+  for (int attempt = 0; attempt < 150 && health.status != 200; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    health = client.get("/healthz");
+  }
+  EXPECT_EQ(health.status, 200) << "health follows Redis back";
+}
+
+INSTANTIATE_TEST_SUITE_P(Redis, HangingStoreTest, ::testing::Values("redis"), velmora::test::backendName);
 
 INSTANTIATE_TEST_SUITE_P(Backends, HttpTest, ::testing::Values("sqlite", "redis"), velmora::test::backendName);

@@ -117,6 +117,36 @@ TEST(ScorePost, RejectsEveryBadField) {
   }
 }
 
+// Texts the JSON parser alone would take (or take for something else) are refused, each with a
+// reason that names what is wrong.
+TEST(ScorePost, UserDataIsStrictText) {
+  struct Case {
+    std::string userData, reason;
+  } cases[] = {
+      {std::string("{\"levelNumber\":8}\0{\"levelNumber\":9}", 34), "NUL"},
+      {std::string("{\"levelNumber\":8}\0", 18), "NUL"},
+      {std::string("{\"level\0Number\":8}", 19), "NUL"},
+      {"\xEF\xBB\xBF{\"levelNumber\": 7}", "byte-order mark"},
+      {"{\"levelNumber\": 7, \"levelNumber\": 70}", "repeat a key"},
+      {"{\"levelNumber\": {\"a\": 1, \"a\": 2}}", "repeat a key"},
+      {"{\"levelNumber\": 7, \"x\": \"\xC3\"}", "UTF-8"},
+      {"{\"levelNumber\": 7, \"x\": \"\xC0\xAF\"}", "UTF-8"},        // overlong '/'
+      {"{\"levelNumber\": 7, \"x\": \"\xED\xA0\x80\"}", "UTF-8"},    // a surrogate
+      {"{\"levelNumber\": 7, \"x\": \"\xF4\x90\x80\x80\"}", "UTF-8"},  // past U+10FFFF
+  };
+  for (const auto& c : cases) {
+    auto fields = goodFields();
+    fields["userData"] = c.userData;
+    std::string reason = rejectionOf(formBody(fields));
+    EXPECT_NE(reason.find(c.reason), std::string::npos) << "got '" << reason << "' for " << testing::PrintToString(c.userData);
+  }
+  // Keys of the same name in different objects are not repeats, and real UTF-8 passes the text check.
+  EXPECT_TRUE(validUtf8("d\xC3\xA9j\xC3\xA0 \xE2\x80\xA6 \xF0\x9F\x8E\xB0"));
+  auto fields = goodFields();
+  fields["userData"] = "{\"levelNumber\": 7, \"x\": {\"levelNumber\": 1}}";
+  EXPECT_EQ(rejectionOf(formBody(fields)), "userData must hold only levelNumber");
+}
+
 TEST(ScorePost, RejectsMalformedForms) {
   std::string good = formBody(goodFields());
   const std::string cases[] = {
@@ -164,6 +194,13 @@ TEST(Page, ShortIdentifierKeepsOnlyAFewCharacters) {
   EXPECT_EQ(shortDeviceId("ABCD-1234-EFGH-5678"), "ABCD\xE2\x80\xA6" "5678");
   EXPECT_EQ(shortDeviceId("late5000"), "lat\xE2\x80\xA6");
   EXPECT_EQ(shortDeviceId("p1"), "p\xE2\x80\xA6");
+  // Characters, not bytes: a cut never splits one, and stray bytes become U+FFFD.
+  EXPECT_EQ(shortDeviceId("\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9-x-\xF0\x9F\x8E\xB0\xF0\x9F\x8E\xB0\xF0\x9F\x8E\xB0\xF0\x9F\x8E\xB0"),
+            "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xE2\x80\xA6\xF0\x9F\x8E\xB0\xF0\x9F\x8E\xB0\xF0\x9F\x8E\xB0\xF0\x9F\x8E\xB0");
+  EXPECT_EQ(shortDeviceId("\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC"), "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x80\xA6");
+  EXPECT_EQ(shortDeviceId("\xFF" "abcdefghijk\xC3"), "\xEF\xBF\xBD" "abc\xE2\x80\xA6" "ijk\xEF\xBF\xBD");
+  for (std::string id : {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", "\xF0\x9F\x8E\xB0\xF0\x9F", "\x80\x80\x80"})
+    EXPECT_TRUE(validUtf8(shortDeviceId(id))) << testing::PrintToString(id);
 }
 
 TEST(Listen, ParsesHostAndPort) {

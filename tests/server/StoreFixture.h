@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <thread>
 #include <memory>
 #include <mutex>
 
@@ -31,6 +34,19 @@ class StoreTest : public ::testing::TestWithParam<std::string> {
     std::unique_lock lock(m);
     cv.wait(lock, [&] { return answered == posts.size(); });
     return durable;
+  }
+
+  // health() answers from state the store refreshes in the background (Redis: a few times a
+  // second); polls it, at most `limit`, until `wanted` holds, and returns the last answer.
+  static server::StoreHealth healthWhen(server::Store& store, const std::function<bool(const server::StoreHealth&)>& wanted,
+                                        std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+    auto until = std::chrono::steady_clock::now() + limit;
+    server::StoreHealth health = store.health();
+    while (!wanted(health) && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      health = store.health();
+    }
+    return health;
   }
 
  protected:

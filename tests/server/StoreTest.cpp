@@ -211,7 +211,7 @@ TEST_P(StoreTest, CloseAnswersEveryQueuedPostAndRefusesLaterOnes) {
 
 TEST_P(StoreTest, HealthReportsBackendAndPlayers) {
   ASSERT_EQ(postAll(*store_, {{"h1", 1, 1}, {"h2", 2, 1}}), 2u);
-  StoreHealth health = store_->health();
+  StoreHealth health = healthWhen(*store_, [](const StoreHealth& h) { return h.players == 2; });
   EXPECT_EQ(health.backend, GetParam());
   EXPECT_TRUE(health.ready);
   EXPECT_EQ(health.players, 2);
@@ -263,7 +263,7 @@ TEST(RedisStore, FailsPostsWhileRedisIsDownAndRecovers) {
   ASSERT_EQ(StoreTest::postAll(*store, {{"r", 1, 1}}), 1u);
   redis.kill9();
   EXPECT_EQ(StoreTest::postAll(*store, {{"r", 2, 1}}), 0u);
-  EXPECT_FALSE(store->health().ready);
+  EXPECT_FALSE(StoreTest::healthWhen(*store, [](const StoreHealth& h) { return !h.ready; }).ready);
   EXPECT_THROW(store->board("r", 100, 2), StoreError);
   redis.restart();
   // The append-only file brought back the first post; the refused one is not there.

@@ -192,6 +192,8 @@ void RedisServer::kill9() {
   process_.wait(std::chrono::seconds(5));
 }
 
+void RedisServer::signal(int sig) { process_.signal(sig); }
+
 void RedisServer::restart() {
   unsigned short port = port_;
   start();
@@ -275,13 +277,11 @@ HttpResponse HttpClient::get(const std::string& target, const std::map<std::stri
   return request("GET", target, "", headers);
 }
 
-std::string rawExchange(unsigned short port, const std::string& bytes, std::chrono::milliseconds limit) {
-  asio::io_context io;
-  beast::tcp_stream stream(io);
-  stream.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
-  stream.expires_after(limit);
+namespace {
+// Everything readable until the peer closes, an error, or (on a non-blocking socket) nothing more.
+template <class Stream>
+std::string readUntilClosed(Stream& stream) {
   beast::error_code ec;
-  asio::write(stream, asio::buffer(bytes), ec);
   std::string out;
   char chunk[4096];
   for (;;) {
@@ -290,6 +290,34 @@ std::string rawExchange(unsigned short port, const std::string& bytes, std::chro
     if (ec) break;
   }
   return out;
+}
+}  // namespace
+
+std::string rawExchange(unsigned short port, const std::string& bytes, std::chrono::milliseconds limit,
+                        const std::string& from) {
+  asio::io_context io;
+  beast::tcp_stream stream(io);
+  stream.socket().open(tcp::v4());
+  stream.socket().bind(tcp::endpoint(asio::ip::make_address(from), 0));
+  stream.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+  stream.expires_after(limit);
+  beast::error_code ec;
+  asio::write(stream, asio::buffer(bytes), ec);
+  return readUntilClosed(stream);
+}
+
+std::string trickleExchange(unsigned short port, const std::string& bytes, std::chrono::milliseconds pause) {
+  asio::io_context io;
+  tcp::socket socket(io);
+  socket.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+  beast::error_code ec;
+  for (char c : bytes) {
+    asio::write(socket, asio::buffer(&c, 1), ec);
+    if (ec) break;
+    std::this_thread::sleep_for(pause);
+  }
+  socket.non_blocking(true);
+  return readUntilClosed(socket);
 }
 
 std::string urlEncode(const std::string& text) {

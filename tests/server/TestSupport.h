@@ -58,6 +58,7 @@ class RedisServer {
   void flush();
   void kill9();
   void restart();  // same port and files
+  void signal(int sig);  // SIGSTOP / SIGCONT: a Redis that hangs and comes back
 
  private:
   void start();
@@ -90,9 +91,13 @@ class HttpClient {
   std::unique_ptr<Impl> impl_;
 };
 
-// Sends `bytes` on a new connection and returns everything read until the server closes it or
-// `limit` passes.
-std::string rawExchange(unsigned short port, const std::string& bytes, std::chrono::milliseconds limit);
+// Sends `bytes` on a new connection (from the loopback address `from`) and returns everything read
+// until the server closes it or `limit` passes.
+std::string rawExchange(unsigned short port, const std::string& bytes, std::chrono::milliseconds limit,
+                        const std::string& from = "127.0.0.1");
+
+// Sends `bytes` one at a time, `pause` apart, stopping when the server closes; returns what it read.
+std::string trickleExchange(unsigned short port, const std::string& bytes, std::chrono::milliseconds pause);
 
 std::string formBody(const std::map<std::string, std::string>& fields);
 std::string urlEncode(const std::string& text);

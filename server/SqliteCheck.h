@@ -1,0 +1,20 @@
+// Checks of a SQLite board file before the server writes to it, and a consistent copy of a live one.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace velmora::server {
+
+// Throws StoreError when the database at `path` or its write-ahead log is damaged or is not a board:
+// a foreign or broken file header, a log frame damaged while later frames of the same log are
+// intact, a failed `PRAGMA quick_check`, or a `players` table of another layout. The message names
+// the file, what is wrong and how to recover. Reads only: no byte of either file is changed (the
+// database is opened read-only). A missing or empty file passes (a new board).
+void checkSqliteBoard(const std::string& path);
+
+// Writes a consistent copy of the board at `path` to `destination` (which must not exist) with
+// `VACUUM INTO`, safe while a server is writing; checks the copy and returns its number of players.
+std::int64_t backupSqliteBoard(const std::string& path, const std::string& destination);
+
+}  // namespace velmora::server
