@@ -4,9 +4,7 @@
 
 namespace velmora::server {
 
-std::string escapeHtml(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
+void appendEscapedHtml(std::string& out, std::string_view text) {
   for (char c : text) {
     switch (c) {
       case '&': out += "&amp;"; break;
@@ -17,19 +15,34 @@ std::string escapeHtml(std::string_view text) {
       default: out.push_back(c);
     }
   }
+}
+
+std::string escapeHtml(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  appendEscapedHtml(out, text);
   return out;
 }
 
-std::string groupDigits(std::int64_t value) {
+void appendGroupedDigits(std::string& out, std::int64_t value) {
   // Work on the magnitude as unsigned so that INT64_MIN has one too.
   std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-  std::string digits = std::to_string(magnitude);
-  std::string out;
+  char digits[20];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude > 0);
   if (value < 0) out.push_back('-');
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
+  for (int i = n - 1; i >= 0; --i) {
     out.push_back(digits[i]);
+    if (i > 0 && i % 3 == 0) out.push_back(',');
   }
+}
+
+std::string groupDigits(std::int64_t value) {
+  std::string out;
+  appendGroupedDigits(out, value);
   return out;
 }
 
@@ -64,13 +77,13 @@ void appendRow(std::string& html, const BoardEntry& e, const std::string& reques
   html += "<tr";
   html += cls;
   html += "><td class=\"n\">";
-  html += groupDigits(e.rank);
+  appendGroupedDigits(html, e.rank);
   html += "</td><td>";
-  html += escapeHtml(shortDeviceId(e.deviceId));
+  appendEscapedHtml(html, shortDeviceId(e.deviceId));
   html += "</td><td class=\"n\">";
-  html += escapeHtml(std::to_string(e.level));
+  html += std::to_string(e.level);
   html += "</td><td class=\"n\">";
-  html += groupDigits(e.best);
+  appendGroupedDigits(html, e.best);
   html += "</td></tr>";
 }
 
@@ -85,21 +98,27 @@ void appendTable(std::string& html, const std::vector<BoardEntry>& rows, const s
 }  // namespace
 
 std::string renderLeaderboard(const BoardView& view, const BoardRequest& request) {
-  std::int64_t rank = view.playerRank.value_or(0);
   std::string html;
   html.reserve(16384);
+  renderLeaderboardInto(html, view, request);
+  return html;
+}
+
+void renderLeaderboardInto(std::string& html, const BoardView& view, const BoardRequest& request) {
+  std::int64_t rank = view.playerRank.value_or(0);
+  html.clear();
   html += "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\">"
           "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">"
           "<title>All-time leaderboard</title><style>";
   html += style;
   html += "</style></head><body><header><h1>All-time leaderboard</h1><div class=\"you\">Your score <b>";
-  html += groupDigits(request.balance);
+  appendGroupedDigits(html, request.balance);
   html += "</b><br>";
   if (view.playerRank) {
     html += "Your rank <b>";
-    html += groupDigits(rank);
+    appendGroupedDigits(html, rank);
     html += "</b> of ";
-    html += groupDigits(view.players);
+    appendGroupedDigits(html, view.players);
   } else {
     html += "<span class=\"unranked\">not ranked yet</span>";
   }
@@ -117,7 +136,6 @@ std::string renderLeaderboard(const BoardView& view, const BoardRequest& request
     appendTable(html, view.top, request.deviceId, rank);
   }
   html += "</main></body></html>";
-  return html;
 }
 
 }  // namespace velmora::server

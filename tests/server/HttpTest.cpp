@@ -337,6 +337,50 @@ TEST_P(HttpTest, ServesTheGameWithTypesCompressionAndCaching) {
   EXPECT_EQ(head.header("content-length"), std::to_string(client.get("/game.js").body.size()));
 }
 
+TEST_P(HttpTest, WebFilesAnswerEveryPathFormAndHttpVersion) {
+  // The same in-memory file under the path forms a browser may send, on 1.0 and 1.1 connections.
+  auto body = HttpClient(port_).get("/index.html").body;
+  struct Case {
+    std::string request, statusLine, connection;  // connection: the Connection header expected, "" none
+  } cases[] = {
+      {"GET /images//../index.html HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 404", ""},
+      {"GET //index.html HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 200 OK", ""},
+      {"GET /%69ndex.html?v=3 HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 200 OK", ""},
+      {"GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", "HTTP/1.1 200 OK", "Connection: close\r\n"},
+      {"GET / HTTP/1.0\r\n\r\n", "HTTP/1.0 200 OK", ""},
+      {"GET / HTTP/1.0\r\nConnection: keep-alive\r\n\r\n", "HTTP/1.0 200 OK", "Connection: keep-alive\r\n"},
+  };
+  for (const auto& c : cases) {
+    std::string raw = rawExchange(port_, c.request, std::chrono::milliseconds(500));
+    EXPECT_EQ(raw.rfind(c.statusLine, 0), 0u) << c.request << raw.substr(0, 200);
+    if (c.statusLine.find("200") == std::string::npos) continue;
+    std::size_t end = raw.find("\r\n\r\n");
+    ASSERT_NE(end, std::string::npos) << c.request;
+    std::string head = raw.substr(0, end + 2);
+    EXPECT_EQ(raw.substr(end + 4), body) << c.request;
+    EXPECT_NE(head.find("Content-Length: " + std::to_string(body.size()) + "\r\n"), std::string::npos) << head;
+    EXPECT_EQ(head.find("Connection:") == std::string::npos, c.connection.empty()) << head;
+    if (!c.connection.empty()) EXPECT_NE(head.find(c.connection), std::string::npos) << head;
+  }
+}
+
+TEST_P(HttpTest, WebFilesChangedAddedOrRemovedOnDiskAreSeenWithinASecond) {
+  HttpClient client(port_);
+  auto before = client.get("/game.js");
+  ASSERT_EQ(before.status, 200);
+  writeFile(web_ / "game.js", "console.log('new');\n");
+  writeFile(web_ / "added.txt", "added after start");
+  std::filesystem::remove(web_ / "sw.js");
+  EXPECT_EQ(client.get("/added.txt").body, "added after start") << "a new file is found at its first request";
+  // Files in memory are checked against the disk at most once a second.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  auto after = client.get("/game.js");
+  EXPECT_EQ(after.body, "console.log('new');\n");
+  EXPECT_NE(after.header("etag"), before.header("etag"));
+  EXPECT_EQ(client.get("/sw.js").status, 404);
+  EXPECT_EQ(client.get("/game.js", {{"If-None-Match", before.header("etag")}}).status, 200);
+}
+
 TEST_P(HttpTest, WebHostStaysInsideItsFolder) {
   HttpClient client(port_);
   for (const std::string& path : std::vector<std::string>{"/missing.js", "/.secret", "/escape.txt", "/../outside.txt", "/%2e%2e/outside.txt",
