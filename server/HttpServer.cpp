@@ -54,6 +54,13 @@ std::string_view connectionEnd(unsigned version, bool keepAlive) {
   return keepAlive ? "\r\n" : "Connection: close\r\n\r\n";
 }
 
+// The answer to a stored score post, the same for every post.
+constexpr std::string_view postOkBody = "{\"status\":\"ok\"}\n";
+constexpr std::string_view postOkHeaders =
+    "Server: velmora-server\r\nContent-Type: application/json\r\nX-Content-Type-Options: nosniff\r\n"
+    "Content-Length: 16\r\n";
+static_assert(postOkBody.size() == 16);
+
 constexpr std::string_view pageHeaders =
     "Server: velmora-server\r\nContent-Type: text/html; charset=utf-8\r\nX-Content-Type-Options: nosniff\r\n"
     "Cache-Control: no-store\r\n"
@@ -184,7 +191,8 @@ class Session : public std::enable_shared_from_this<Session> {
     server_.store_.submit(std::move(post), [self = shared_from_this(), guard = std::move(guard)](bool durable) mutable {
       asio::post(self->stream_.get_executor(), [self, durable] {
         if (durable) {
-          self->send(self->textResponse(http::status::ok, "{\"status\":\"ok\"}\n", "application/json"));
+          self->sendPrebuilt(200, postOkHeaders, {}, {}, self->request_.method() == http::verb::head ? "" : postOkBody,
+                             nullptr);
         } else {
           self->server_.metrics_.postRejected("store");
           self->send(self->textResponse(http::status::service_unavailable, "score not stored; try again later\n"));

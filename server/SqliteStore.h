@@ -35,6 +35,7 @@ class SqliteStore final : public Store {
  private:
   using Pending = PostQueue::Pending;
 
+  void sizeCacheToBoard();
   void exec(const char* sql);
   void load();
   void writerLoop();
