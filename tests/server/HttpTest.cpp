@@ -227,9 +227,23 @@ TEST_P(HttpTest, PageRanksHighlightsAndEscapes) {
   EXPECT_NE(unknown.body.find("not ranked yet"), std::string::npos);
   EXPECT_EQ(unknown.body.find("class=\"me\""), std::string::npos);
 
+  // Pages after the top list changed show the new list (rows shift, a level changes), on every
+  // connection and thread, after pages of the old list were rendered.
+  ASSERT_EQ(client.postForm(post("new-leader", 999999, 3)).status, 200);
+  ASSERT_EQ(client.postForm(post("p1", 1, 7)).status, 200);  // no new best; the level follows
+  for (int i = 0; i < 4; ++i) {
+    auto shifted = HttpClient(port_).get(boardPath + "0/never-posted");
+    EXPECT_NE(shifted.body.find("<td class=\"n\">1</td>" + cell("new-leader") + "<td class=\"n\">3</td>"),
+              std::string::npos);
+    EXPECT_NE(shifted.body.find("<td class=\"n\">2</td>" + cell("p0") + "<td class=\"n\">1</td><td class=\"n\">120,000</td>"),
+              std::string::npos);
+    EXPECT_NE(shifted.body.find("<td class=\"n\">3</td>" + cell("p1") + "<td class=\"n\">7</td>"), std::string::npos);
+    EXPECT_EQ(count(shifted.body, "<tr"), 101u) << "header and 100 rows";
+  }
+
   // URL-encoded path segments are decoded before they are checked.
   auto encoded = client.get(boardPath + "%31%30/late%35000");
-  EXPECT_NE(encoded.body.find("Your rank <b>117</b>"), std::string::npos);
+  EXPECT_NE(encoded.body.find("Your rank <b>118</b>"), std::string::npos);
   EXPECT_NE(encoded.body.find("Your score <b>10</b>"), std::string::npos);
 }
 
