@@ -26,6 +26,8 @@ public:
     double next() override { return unitFromBits(rng_()); }
     uint64_t nextBits() { return rng_(); }
     void advance(uint64_t n) { rng_.advance(n); }
+    // A copy of the generator, for loops that keep it in a local variable (tools/par).
+    pcg64 generator() const { return rng_; }
 
 private:
     pcg64 rng_;

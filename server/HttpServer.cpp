@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cstring>
 #include <functional>
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <nlohmann/json.hpp>
@@ -31,13 +34,40 @@ constexpr std::size_t boardTop = 100;
 constexpr std::size_t boardAround = 2;
 
 // The request path for the log: the leaderboard path carries the whole device identifier, so it is
-// cut; other paths lose their query and anything unprintable.
-std::string loggedPath(std::string_view path, Route route, const std::string& deviceShort) {
-  if (route == Route::leaderboard) return std::string(boardPrefix) + "\xE2\x80\xA6/" + deviceShort;
-  std::string out;
+// cut; other paths lose their query and anything unprintable. Written into `out` (reused).
+void loggedPath(std::string& out, std::string_view path, Route route, const std::string& deviceShort) {
+  out.clear();
+  if (route == Route::leaderboard) {
+    out.append(boardPrefix).append("\xE2\x80\xA6/").append(deviceShort);
+    return;
+  }
   for (char c : path.substr(0, 160)) out.push_back(c >= 0x21 && c < 0x7f ? c : '?');
-  return out;
 }
+
+// Answers written from header lines built ahead (see sendPrebuilt).
+std::string_view statusLine(unsigned version, int status) {
+  if (version == 10) return status == 304 ? "HTTP/1.0 304 Not Modified\r\n" : "HTTP/1.0 200 OK\r\n";
+  return status == 304 ? "HTTP/1.1 304 Not Modified\r\n" : "HTTP/1.1 200 OK\r\n";
+}
+
+// The Connection line (as Beast writes it for keep_alive) and the blank line ending the header.
+std::string_view connectionEnd(unsigned version, bool keepAlive) {
+  if (version == 10) return keepAlive ? "Connection: keep-alive\r\n\r\n" : "\r\n";
+  return keepAlive ? "\r\n" : "Connection: close\r\n\r\n";
+}
+
+// The answer to a stored score post, the same for every post.
+constexpr std::string_view postOkBody = "{\"status\":\"ok\"}\n";
+constexpr std::string_view postOkHeaders =
+    "Server: velmora-server\r\nContent-Type: application/json\r\nX-Content-Type-Options: nosniff\r\n"
+    "Content-Length: 16\r\n";
+static_assert(postOkBody.size() == 16);
+
+constexpr std::string_view pageHeaders =
+    "Server: velmora-server\r\nContent-Type: text/html; charset=utf-8\r\nX-Content-Type-Options: nosniff\r\n"
+    "Cache-Control: no-store\r\n"
+    "Content-Security-Policy: default-src 'none'; style-src 'unsafe-inline'; frame-ancestors *\r\n"
+    "Referrer-Policy: no-referrer\r\n";
 
 std::string_view toStd(beast::string_view s) { return {s.data(), s.size()}; }
 
@@ -156,7 +186,8 @@ class Session : public std::enable_shared_from_this<Session> {
     server_.store_.submit(std::move(post), [self = shared_from_this(), guard = std::move(guard)](bool durable) mutable {
       asio::post(self->stream_.get_executor(), [self, durable] {
         if (durable) {
-          self->send(self->textResponse(http::status::ok, "{\"status\":\"ok\"}\n", "application/json"));
+          self->sendPrebuilt(200, postOkHeaders, {}, {}, self->request_.method() == http::verb::head ? "" : postOkBody,
+                             nullptr);
         } else {
           self->server_.metrics_.postRejected("store");
           self->send(self->textResponse(http::status::service_unavailable, "score not stored; try again later\n"));
@@ -201,11 +232,13 @@ class Session : public std::enable_shared_from_this<Session> {
       return fail(Route::leaderboard, http::status::service_unavailable, "leaderboard unavailable; try again later",
                   false);
     }
-    auto res = textResponse(http::status::ok, renderLeaderboard(*view, request), "text/html; charset=utf-8");
-    res->set(http::field::cache_control, "no-store");
-    res->set("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; frame-ancestors *");
-    res->set("Referrer-Policy", "no-referrer");
-    send(res);
+    // The page is rendered into this connection's buffer, which keeps its size between pages.
+    renderLeaderboardInto(page_, *view, request);
+    char* end = std::to_chars(lengthLine_.data(), lengthLine_.data() + 32, page_.size()).ptr;
+    std::memcpy(end, "\r\n", 2);
+    std::string_view length(lengthLine_.data(), static_cast<std::size_t>(end + 2 - lengthLine_.data()));
+    std::string_view contentLength = "Content-Length: ";
+    sendPrebuilt(200, pageHeaders, contentLength, length, request_.method() == http::verb::head ? "" : page_, nullptr);
   }
 
   void healthz() {
@@ -235,21 +268,26 @@ class Session : public std::enable_shared_from_this<Session> {
     StaticResponse file = server_.files_.get(path, toStd(request_[http::field::accept_encoding]),
                                              toStd(request_[http::field::if_none_match]));
     if (file.status == 404) return fail(Route::web, http::status::not_found, "not found", false);
-    auto res = std::make_shared<http::response<http::span_body<const char>>>();
-    res->version(request_.version());
-    res->result(file.status == 304 ? http::status::not_modified : http::status::ok);
-    res->set(http::field::server, "velmora-server");
-    res->set(http::field::content_type, file.contentType);
-    res->set(http::field::etag, file.etag);
-    res->set(http::field::cache_control, file.cacheControl);
-    res->set("X-Content-Type-Options", "nosniff");
-    if (file.compressible) res->set(http::field::vary, "Accept-Encoding");
-    if (file.gzip) res->set(http::field::content_encoding, "gzip");
-    if (file.status == 200) {
-      res->content_length(file.body->size());
-      if (request_.method() != http::verb::head) res->body() = {file.body->data(), file.body->size()};
-    }
-    send(res, file.body);
+    bool withBody = file.status == 200 && request_.method() != http::verb::head;
+    sendPrebuilt(file.status, file.headers(), {}, {}, withBody ? file.body() : std::string_view(), file.file);
+  }
+
+  // Writes an answer of header lines built ahead (each ending in CRLF; `extra1` and `extra2` are
+  // appended to them) and a body that `hold` (or the session) keeps alive until written: no
+  // response object and no serializer, so nothing is allocated or formatted per request.
+  void sendPrebuilt(int status, std::string_view headers, std::string_view extra1, std::string_view extra2,
+                    std::string_view body, std::shared_ptr<const void> hold) {
+    bool keepAlive = !forceClose_ && request_.keep_alive() && !server_.stopping();
+    unsigned version = request_.version();
+    status_ = status;
+    hold_ = std::move(hold);
+    std::array<asio::const_buffer, 6> buffers{
+        asio::buffer(statusLine(version, status)), asio::buffer(headers), asio::buffer(extra1), asio::buffer(extra2),
+        asio::buffer(connectionEnd(version, keepAlive)), asio::buffer(body)};
+    stream_.expires_after(server_.options_.writeTimeout);
+    asio::async_write(stream_, buffers, [self = shared_from_this(), keepAlive](beast::error_code ec, std::size_t bytes) {
+      self->onWrite(ec, bytes, keepAlive);
+    });
   }
 
   std::shared_ptr<http::response<http::string_body>> textResponse(http::status status, std::string body,
@@ -300,13 +338,11 @@ class Session : public std::enable_shared_from_this<Session> {
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
     server_.metrics_.record(route_, status_, seconds);
     if (logEnabled(LogLevel::info)) {
+      thread_local std::string path;
       std::string_view target(request_.target().data(), request_.target().size());
-      std::string line = std::string(toStd(request_.method_string())) + " " +
-                         loggedPath(target.substr(0, target.find('?')), route_, deviceShort_) + " " +
-                         std::to_string(status_) + " " + std::to_string(bytes) + "B " +
-                         std::to_string(static_cast<long long>(seconds * 1e6)) + "us";
-      if (route_ == Route::scorePost && !deviceShort_.empty()) line += " device=" + deviceShort_;
-      logLine(LogLevel::info, line);
+      loggedPath(path, target.substr(0, target.find('?')), route_, deviceShort_);
+      logRequest(toStd(request_.method_string()), path, status_, bytes, static_cast<std::int64_t>(seconds * 1e6),
+                 route_ == Route::scorePost ? std::string_view(deviceShort_) : std::string_view());
     }
     response_.reset();
     hold_.reset();
@@ -330,6 +366,8 @@ class Session : public std::enable_shared_from_this<Session> {
   std::shared_ptr<const void> hold_;
   std::string address_;
   std::string deviceShort_;
+  std::string page_;                    // the last leaderboard page written
+  std::array<char, 40> lengthLine_{};   // its Content-Length value
   Route route_ = Route::other;
   int status_ = 0;
   bool reading_ = false;

@@ -1,6 +1,8 @@
 #include "Log.h"
 
+#include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -41,21 +43,71 @@ bool logEnabled(LogLevel level) {
   return level != LogLevel::off && static_cast<int>(level) >= threshold.load(std::memory_order_relaxed);
 }
 
-void logLine(LogLevel level, std::string_view message) {
-  if (!logEnabled(level)) return;
+namespace {
+// "2026-01-02T03:04:05.678Z " into `line`; the part up to the seconds is formatted once a second
+// per thread.
+void appendStamp(std::string& line) {
+  thread_local std::time_t lastSecond = -1;
+  thread_local char prefix[32];
   auto now = std::chrono::system_clock::now();
   std::time_t seconds = std::chrono::system_clock::to_time_t(now);
   auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  std::tm utc{};
-  gmtime_r(&seconds, &utc);
-  char stamp[64];
-  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
-                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(millis));
-  std::string line;
-  line.reserve(message.size() + 48);
-  line.append(stamp).append(" ").append(levelName(level)).append(" ").append(message).push_back('\n');
+  if (seconds != lastSecond) {
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    std::snprintf(prefix, sizeof prefix, "%04d-%02d-%02dT%02d:%02d:%02d.", utc.tm_year + 1900, utc.tm_mon + 1,
+                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+    lastSecond = seconds;
+  }
+  line.append(prefix);
+  line.push_back(static_cast<char>('0' + millis / 100));
+  line.push_back(static_cast<char>('0' + millis / 10 % 10));
+  line.push_back(static_cast<char>('0' + millis % 10));
+  line.append("Z ");
+}
+
+void appendNumber(std::string& line, unsigned long long value) {
+  char digits[24];
+  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+  line.append(digits, end);
+}
+
+void writeLine(const std::string& line) {
   std::lock_guard lock(writeMutex);
   std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+// One buffer per thread, so a line costs no allocation once the buffer has grown.
+std::string& lineBuffer() {
+  thread_local std::string line;
+  line.clear();
+  return line;
+}
+}  // namespace
+
+void logLine(LogLevel level, std::string_view message) {
+  if (!logEnabled(level)) return;
+  std::string& line = lineBuffer();
+  appendStamp(line);
+  line.append(levelName(level)).append(" ").append(message).push_back('\n');
+  writeLine(line);
+}
+
+void logRequest(std::string_view method, std::string_view path, int status, std::size_t bytes,
+                std::int64_t micros, std::string_view device) {
+  if (!logEnabled(LogLevel::info)) return;
+  std::string& line = lineBuffer();
+  appendStamp(line);
+  line.append("info ").append(method).append(" ").append(path).append(" ");
+  appendNumber(line, static_cast<unsigned long long>(status));
+  line.push_back(' ');
+  appendNumber(line, bytes);
+  line.append("B ");
+  appendNumber(line, static_cast<unsigned long long>(std::max<std::int64_t>(0, micros)));
+  line.append("us");
+  if (!device.empty()) line.append(" device=").append(device);
+  line.push_back('\n');
+  writeLine(line);
 }
 
 namespace {

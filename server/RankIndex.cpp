@@ -24,12 +24,12 @@ void RankIndex::put(const std::string& deviceId, const PlayerRecord& record) {
   auto it = players_.find(std::string_view(deviceId));
   if (it == players_.end()) {
     it = players_.emplace(deviceId, record).first;
-    order_.insert({Key{record.best, record.bestSeq}, &it->first});
+    order_.insert({Key{record.best, record.bestSeq}, &*it});
     return;
   }
   if (it->second.best != record.best || it->second.bestSeq != record.bestSeq) {
     order_.erase(Key{it->second.best, it->second.bestSeq});
-    order_.insert({Key{record.best, record.bestSeq}, &it->first});
+    order_.insert({Key{record.best, record.bestSeq}, &*it});
   }
   it->second = record;
 }
@@ -46,14 +46,14 @@ std::optional<std::int64_t> RankIndex::rankOf(std::string_view deviceId) const {
 }
 
 BoardEntry RankIndex::entryAt(std::int64_t rank, Order::const_iterator it) const {
-  const std::string& id = *it->second;
-  const PlayerRecord& record = *find(id);
+  const auto& [id, record] = *it->second;
   return BoardEntry{rank, id, record.best, record.level};
 }
 
 BoardView RankIndex::board(std::string_view deviceId, std::size_t top, std::size_t around) const {
   BoardView view;
   view.players = static_cast<std::int64_t>(players_.size());
+  view.top.reserve(std::min(top, players_.size()));
   std::int64_t rank = 1;
   for (auto it = order_.begin(); it != order_.end() && view.top.size() < top; ++it, ++rank) {
     view.top.push_back(entryAt(rank, it));

@@ -31,12 +31,15 @@ class RankIndex {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
-  using Order = __gnu_pbds::tree<Key, const std::string*, std::less<Key>, __gnu_pbds::rb_tree_tag,
+  using Players = std::unordered_map<std::string, PlayerRecord, Hash, std::equal_to<>>;
+  // The tree points at the map's entries (their addresses are stable), so a page's rows need no
+  // lookup by identifier.
+  using Order = __gnu_pbds::tree<Key, const Players::value_type*, std::less<Key>, __gnu_pbds::rb_tree_tag,
                                  __gnu_pbds::tree_order_statistics_node_update>;
 
   BoardEntry entryAt(std::int64_t rank, Order::const_iterator it) const;
 
-  std::unordered_map<std::string, PlayerRecord, Hash, std::equal_to<>> players_;
+  Players players_;
   Order order_;
 };
 

@@ -49,6 +49,7 @@ SqliteStore::SqliteStore(const std::string& path, Sync sync, std::uint64_t logLi
     // FULL syncs the log at every commit; group commit makes that one fsync per batch, not per post.
     exec(sync_ == Sync::full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
     exec("PRAGMA cache_size=-65536");          // 64 MiB: the hot part of a large board stays in memory
+    sizeCacheToBoard();
     exec("PRAGMA wal_autocheckpoint=0");       // see checkpointLoop
     // A reset log is cut back to half the limit; keepLogBounded folds it in before it reaches that.
     exec(("PRAGMA journal_size_limit=" + std::to_string(logLimit_ / 2)).c_str());
@@ -101,6 +102,19 @@ SqliteStore::~SqliteStore() {
   sqlite3_finalize(commit_);
   sqlite3_finalize(rollback_);
   sqlite3_close(db_);
+}
+
+// A post reads the B-tree path to its player's row: with a page cache smaller than the file, a
+// large board reads pages from the kernel at every post (CPU per post rose 1.75x from 10,000 to
+// 10,000,000 players with 64 MiB). The cache is sized to hold the whole file, plus room to grow,
+// within 2 GiB (SQLite fills it only as pages are read).
+void SqliteStore::sizeCacheToBoard() {
+  std::error_code ec;
+  auto bytes = std::filesystem::file_size(path_, ec);
+  if (ec) return;
+  constexpr std::uintmax_t limit = std::uintmax_t(2) << 30;
+  std::uintmax_t cache = std::min<std::uintmax_t>(limit, bytes + bytes / 4);
+  if (cache > (std::uintmax_t(64) << 20)) exec(("PRAGMA cache_size=-" + std::to_string(cache >> 10)).c_str());
 }
 
 void SqliteStore::exec(const char* sql) {

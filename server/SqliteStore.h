@@ -38,6 +38,7 @@ class SqliteStore final : public Store {
  private:
   using Pending = PostQueue::Pending;
 
+  void sizeCacheToBoard();
   void exec(const char* sql);
   void load();
   void writerLoop();

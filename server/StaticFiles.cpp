@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include "ScorePost.h"
@@ -14,11 +16,24 @@ namespace {
 
 constexpr std::size_t maxCachedBytes = 256u << 20;
 constexpr std::size_t minCompressBytes = 512;
+constexpr std::int64_t recheckMs = 1000;
 
 std::string lower(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
 }
 
 bool isCompressible(std::string_view type) {
@@ -27,9 +42,9 @@ bool isCompressible(std::string_view type) {
          type.rfind("application/manifest+json", 0) == 0 || type == "application/octet-stream";
 }
 
-std::shared_ptr<const std::string> gzipOf(const std::string& data) {
+std::string gzipOf(const std::string& data) {
   z_stream zs{};
-  if (deflateInit2(&zs, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return nullptr;
+  if (deflateInit2(&zs, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
   std::string out;
   out.resize(deflateBound(&zs, data.size()));
   zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
@@ -39,8 +54,8 @@ std::shared_ptr<const std::string> gzipOf(const std::string& data) {
   int rc = deflate(&zs, Z_FINISH);
   out.resize(zs.total_out);
   deflateEnd(&zs);
-  if (rc != Z_STREAM_END) return nullptr;
-  return std::make_shared<const std::string>(std::move(out));
+  if (rc != Z_STREAM_END) return {};
+  return out;
 }
 
 std::string etagFor(const std::filesystem::file_time_type& mtime, std::uintmax_t size, bool gz) {
@@ -55,14 +70,95 @@ bool etagMatches(std::string_view header, std::string_view etag) {
   while (pos < header.size()) {
     std::size_t comma = header.find(',', pos);
     if (comma == std::string_view::npos) comma = header.size();
-    std::string_view tag = header.substr(pos, comma - pos);
-    while (!tag.empty() && (tag.front() == ' ' || tag.front() == '\t')) tag.remove_prefix(1);
-    while (!tag.empty() && (tag.back() == ' ' || tag.back() == '\t')) tag.remove_suffix(1);
+    std::string_view tag = trim(header.substr(pos, comma - pos));
     if (tag.rfind("W/", 0) == 0) tag.remove_prefix(2);
     if (tag == "*" || tag == etag) return true;
     pos = comma + 1;
   }
   return false;
+}
+
+// The request path as a key of the site: percent-decoded, empty segments dropped, segments joined
+// by '/'. False for what may not be served: parent steps, hidden files, and anything a file system
+// might read as a separator or an end.
+bool keyOf(std::string_view rawPath, std::string& key) {
+  key.clear();
+  std::string decodedStore;
+  std::string_view path = rawPath;
+  if (rawPath.find('%') != std::string_view::npos) {
+    auto decoded = percentDecode(rawPath, false);
+    if (!decoded) return false;
+    decodedStore = std::move(*decoded);
+    path = decodedStore;
+  }
+  if (path.empty() || path.front() != '/') return false;
+  std::size_t pos = 1;
+  while (pos <= path.size()) {
+    std::size_t slash = path.find('/', pos);
+    if (slash == std::string_view::npos) slash = path.size();
+    std::string_view segment = path.substr(pos, slash - pos);
+    pos = slash + 1;
+    if (segment.empty()) continue;
+    if (segment.front() == '.' || segment.find('\\') != std::string_view::npos ||
+        segment.find('\0') != std::string_view::npos)
+      return false;
+    if (!key.empty()) key.push_back('/');
+    key.append(segment);
+  }
+  return true;
+}
+
+bool inside(const std::filesystem::path& base, const std::filesystem::path& real) {
+  auto [rootEnd, realIt] = std::mismatch(base.begin(), base.end(), real.begin(), real.end());
+  return rootEnd == base.end();
+}
+
+std::shared_ptr<StaticFile> makeFile(const std::filesystem::path& real) {
+  std::error_code ec;
+  auto mtime = std::filesystem::last_write_time(real, ec);
+  if (ec) return nullptr;
+  auto size = std::filesystem::file_size(real, ec);
+  if (ec) return nullptr;
+  std::ifstream in(real, std::ios::binary);
+  if (!in) return nullptr;
+  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (data.size() != size) return nullptr;  // changed while read; the next request sees it settled
+
+  auto file = std::make_shared<StaticFile>();
+  file->path = real;
+  file->mtime = mtime;
+  file->size = size;
+  std::string type = contentTypeFor(real);
+  file->compressible = isCompressible(type);
+  if (file->compressible && data.size() >= minCompressBytes) {
+    std::string gz = gzipOf(data);
+    if (!gz.empty() && gz.size() < data.size() * 9 / 10) file->gz = std::move(gz);
+  }
+  file->raw = std::move(data);
+  file->etag = etagFor(mtime, size, false);
+  file->etagGz = etagFor(mtime, size, true);
+  // The page, the service worker and the manifest are checked on every visit so that an update
+  // reaches players; everything else may be kept for a day, then revalidated by its ETag.
+  std::string ext = lower(real.extension().string());
+  std::string name = real.filename().string();
+  bool revalidate = ext == ".html" || ext == ".webmanifest" || name == "sw.js" || name == "service-worker.js";
+  for (int gzip = 0; gzip < 2; ++gzip) {
+    bool zipped = gzip && !file->gz.empty();
+    for (int notModified = 0; notModified < 2; ++notModified) {
+      std::string& h = file->headers[gzip][notModified];
+      h = "Server: velmora-server\r\nContent-Type: " + type + "\r\nETag: " + (zipped ? file->etagGz : file->etag) +
+          "\r\nCache-Control: " + (revalidate ? "no-cache" : "public, max-age=86400") +
+          "\r\nX-Content-Type-Options: nosniff\r\n";
+      if (file->compressible) h += "Vary: Accept-Encoding\r\n";
+      if (zipped) h += "Content-Encoding: gzip\r\n";
+      if (!notModified) h += "Content-Length: " + std::to_string(file->body(zipped).size()) + "\r\n";
+    }
+  }
+  return file;
+}
+
+std::int64_t millisSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
 }
 
 }  // namespace
@@ -98,117 +194,145 @@ std::string contentTypeFor(const std::filesystem::path& file) {
 }
 
 bool acceptsGzip(std::string_view header) {
-  std::string h = lower(header);
   std::size_t pos = 0;
-  while (pos < h.size()) {
-    std::size_t comma = h.find(',', pos);
-    if (comma == std::string::npos) comma = h.size();
-    std::string item = h.substr(pos, comma - pos);
+  while (pos < header.size()) {
+    std::size_t comma = header.find(',', pos);
+    if (comma == std::string_view::npos) comma = header.size();
+    std::string_view item = header.substr(pos, comma - pos);
     pos = comma + 1;
-    item.erase(std::remove_if(item.begin(), item.end(), [](char c) { return c == ' ' || c == '\t'; }), item.end());
-    std::string coding = item.substr(0, item.find(';'));
-    if (coding != "gzip" && coding != "*") continue;
-    auto q = item.find(";q=");
-    if (q == std::string::npos) return true;
-    try {
-      if (std::stod(item.substr(q + 3)) > 0) return true;
-    } catch (...) {
+    std::size_t semi = item.find(';');
+    std::string_view coding = trim(item.substr(0, semi));
+    if (!iequals(coding, "gzip") && coding != "*") continue;
+    if (semi == std::string_view::npos) return true;
+    // Parameters: only q matters; q=0 refuses the coding.
+    bool refused = false;
+    std::string_view params = item.substr(semi + 1);
+    while (!params.empty()) {
+      std::size_t next = params.find(';');
+      std::string_view param = trim(params.substr(0, next));
+      params = next == std::string_view::npos ? std::string_view() : params.substr(next + 1);
+      std::size_t eq = param.find('=');
+      if (eq == std::string_view::npos || !iequals(trim(param.substr(0, eq)), "q")) continue;
+      std::string_view value = trim(param.substr(eq + 1));
+      double q = 0;
+      auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), q);
+      refused = ec != std::errc() || !(q > 0);
     }
+    if (!refused) return true;
   }
   return false;
 }
 
-StaticFiles::StaticFiles(std::filesystem::path root) : root_(std::move(root)) {}
+StaticFiles::StaticFiles(std::filesystem::path root) : root_(std::move(root)) { loadAll(); }
 
 bool StaticFiles::rootExists() const {
   std::error_code ec;
   return std::filesystem::is_directory(root_, ec);
 }
 
-std::optional<std::filesystem::path> StaticFiles::resolve(std::string_view rawPath) const {
-  auto decoded = percentDecode(rawPath, false);
-  if (!decoded || decoded->empty() || decoded->front() != '/') return std::nullopt;
-  std::filesystem::path relative;
-  std::size_t pos = 1;
-  while (pos <= decoded->size()) {
-    std::size_t slash = decoded->find('/', pos);
-    if (slash == std::string::npos) slash = decoded->size();
-    std::string segment = decoded->substr(pos, slash - pos);
-    pos = slash + 1;
-    if (segment.empty()) continue;
-    // No parent steps, no hidden files, nothing a file system might read as a separator or end.
-    if (segment.front() == '.' || segment.find('\\') != std::string::npos || segment.find('\0') != std::string::npos)
-      return std::nullopt;
-    relative /= segment;
+std::size_t StaticFiles::fileCount() const {
+  std::shared_lock lock(mutex_);
+  return files_.size();
+}
+
+void StaticFiles::loadAll() {
+  std::error_code ec;
+  canonicalRoot_ = std::filesystem::canonical(root_, ec);
+  if (ec || !std::filesystem::is_directory(canonicalRoot_, ec)) return;
+  namespace fs = std::filesystem;
+  for (fs::recursive_directory_iterator it(canonicalRoot_, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path& p = it->path();
+    if (p.filename().string().front() == '.') {
+      if (it->is_directory(ec)) it.disable_recursion_pending();
+      continue;
+    }
+    if (!it->is_regular_file(ec)) continue;
+    fs::path real = fs::canonical(p, ec);
+    if (ec || !inside(canonicalRoot_, real)) continue;
+    std::string key = p.lexically_relative(canonicalRoot_).generic_string();
+    auto file = makeFile(real);
+    if (!file) continue;
+    remember(key, file);
+    if (p.filename() == "index.html") {
+      std::string folder = p.parent_path().lexically_relative(canonicalRoot_).generic_string();
+      remember(folder == "." ? std::string() : folder, file);
+    }
   }
+}
+
+void StaticFiles::remember(const std::string& key, const std::shared_ptr<const StaticFile>& file) {
+  std::unique_lock lock(mutex_);
+  auto& slot = files_[key];
+  std::size_t old = slot ? slot->raw.size() + slot->gz.size() : 0;
+  std::size_t bytes = file->raw.size() + file->gz.size();
+  if (cachedBytes_ - old + bytes <= maxCachedBytes) {
+    cachedBytes_ = cachedBytes_ - old + bytes;
+    file->checkedMs.store(millisSince(started_), std::memory_order_relaxed);
+    slot = file;
+  } else {
+    cachedBytes_ -= old;
+    files_.erase(key);
+  }
+}
+
+void StaticFiles::forget(const std::string& key) {
+  std::unique_lock lock(mutex_);
+  auto it = files_.find(key);
+  if (it == files_.end()) return;
+  cachedBytes_ -= it->second->raw.size() + it->second->gz.size();
+  files_.erase(it);
+}
+
+// A file that is not in memory (added after start, or beyond the budget): resolved on disk the
+// safe way, and kept when it fits.
+std::shared_ptr<const StaticFile> StaticFiles::fromDisk(const std::string& key) {
   std::error_code ec;
   std::filesystem::path base = std::filesystem::canonical(root_, ec);
-  if (ec) return std::nullopt;
-  std::filesystem::path file = base / relative;
+  if (ec) return nullptr;
+  std::filesystem::path file = base / key;
   if (std::filesystem::is_directory(file, ec)) file /= "index.html";
   std::filesystem::path real = std::filesystem::canonical(file, ec);
-  if (ec || !std::filesystem::is_regular_file(real, ec)) return std::nullopt;
+  if (ec || !std::filesystem::is_regular_file(real, ec)) return nullptr;
   // A symbolic link may not lead out of the root.
-  auto [rootEnd, realIt] = std::mismatch(base.begin(), base.end(), real.begin(), real.end());
-  if (rootEnd != base.end()) return std::nullopt;
-  return real;
+  if (!inside(base, real)) return nullptr;
+  auto loaded = makeFile(real);
+  if (loaded) remember(key, loaded);
+  return loaded;
+}
+
+std::shared_ptr<const StaticFile> StaticFiles::recheck(const std::string& key, std::shared_ptr<const StaticFile> file) {
+  std::int64_t now = millisSince(started_);
+  std::int64_t last = file->checkedMs.load(std::memory_order_relaxed);
+  if (now - last < recheckMs) return file;
+  // One thread checks; the others keep serving what they have meanwhile.
+  if (!file->checkedMs.compare_exchange_strong(last, now, std::memory_order_relaxed)) return file;
+  std::error_code ec;
+  auto mtime = std::filesystem::last_write_time(file->path, ec);
+  auto size = ec ? 0 : std::filesystem::file_size(file->path, ec);
+  if (!ec && mtime == file->mtime && size == file->size) return file;
+  forget(key);
+  return fromDisk(key);
+}
+
+std::shared_ptr<const StaticFile> StaticFiles::lookup(const std::string& key) {
+  std::shared_ptr<const StaticFile> file;
+  {
+    std::shared_lock lock(mutex_);
+    auto it = files_.find(key);
+    if (it != files_.end()) file = it->second;
+  }
+  return file ? recheck(key, std::move(file)) : fromDisk(key);
 }
 
 StaticResponse StaticFiles::get(std::string_view path, std::string_view acceptEncoding, std::string_view ifNoneMatch) {
   StaticResponse response;
-  auto file = resolve(path);
-  if (!file) return response;
-
-  std::error_code ec;
-  auto mtime = std::filesystem::last_write_time(*file, ec);
-  auto size = std::filesystem::file_size(*file, ec);
-  if (ec) return response;
-
-  std::string key = file->string();
-  Entry entry;
-  {
-    std::lock_guard lock(mutex_);
-    auto it = cache_.find(key);
-    if (it != cache_.end() && it->second.mtime == mtime && it->second.size == size) entry = it->second;
-  }
-  std::string type = contentTypeFor(*file);
-  bool compressible = isCompressible(type);
-  if (!entry.raw) {
-    std::ifstream in(*file, std::ios::binary);
-    if (!in) return response;
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (data.size() != size) return response;  // changed while read; the next request will see it settled
-    entry.mtime = mtime;
-    entry.size = size;
-    if (compressible && data.size() >= minCompressBytes) {
-      auto gz = gzipOf(data);
-      if (gz && gz->size() < data.size() * 9 / 10) entry.gz = gz;
-    }
-    entry.raw = std::make_shared<const std::string>(std::move(data));
-    std::lock_guard lock(mutex_);
-    auto& slot = cache_[key];
-    if (slot.raw) cachedBytes_ -= slot.raw->size() + (slot.gz ? slot.gz->size() : 0);
-    std::size_t bytes = entry.raw->size() + (entry.gz ? entry.gz->size() : 0);
-    if (cachedBytes_ + bytes <= maxCachedBytes) {
-      slot = entry;
-      cachedBytes_ += bytes;
-    } else {
-      cache_.erase(key);
-    }
-  }
-
-  response.contentType = type;
-  response.compressible = compressible;
-  response.gzip = entry.gz && acceptsGzip(acceptEncoding);
-  response.etag = etagFor(mtime, size, response.gzip);
-  response.body = response.gzip ? entry.gz : entry.raw;
-  // The page, the service worker and the manifest are checked on every visit so that an update
-  // reaches players; everything else may be kept for a day, then revalidated by its ETag.
-  std::string ext = lower(file->extension().string());
-  std::string name = file->filename().string();
-  bool revalidate = ext == ".html" || ext == ".webmanifest" || name == "sw.js" || name == "service-worker.js";
-  response.cacheControl = revalidate ? "no-cache" : "public, max-age=86400";
-  response.status = (!ifNoneMatch.empty() && etagMatches(ifNoneMatch, response.etag)) ? 304 : 200;
+  thread_local std::string key;
+  if (!keyOf(path, key)) return response;
+  response.file = lookup(key);
+  if (!response.file) return response;
+  response.gzip = !response.file->gz.empty() && acceptsGzip(acceptEncoding);
+  const std::string& etag = response.gzip ? response.file->etagGz : response.file->etag;
+  response.status = (!ifNoneMatch.empty() && etagMatches(ifNoneMatch, etag)) ? 304 : 200;
   return response;
 }
 

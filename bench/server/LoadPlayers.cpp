@@ -10,6 +10,7 @@
 #include <random>
 
 #include "Store.h"
+#include "tools/common/Progress.h"
 
 using namespace velmora::server;
 
@@ -35,7 +36,9 @@ int main(int argc, char** argv) {
   long inFlight = 0;
   std::atomic<long> failed{0};
   constexpr long window = 50000;  // bounded queue: the loader never runs far ahead of the store
+  vel::tools::Progress progress("players", static_cast<std::uint64_t>(players));
   for (long i = 1; i <= players; ++i) {
+    if (i % 4096 == 0) progress.update(static_cast<std::uint64_t>(i));
     ScorePost post{"bench-" + std::to_string(i), static_cast<std::int64_t>(rng() % 100000000),
                    1 + static_cast<std::int64_t>(rng() % 40)};
     {
@@ -55,6 +58,7 @@ int main(int argc, char** argv) {
     cv.wait(lock, [&] { return inFlight == 0; });
   }
   store->close();
+  progress.finish();
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   std::cout << "loaded " << players << " players in " << seconds << " s (" << static_cast<long>(players / seconds)
             << " posts/s through the store), " << failed.load() << " failed\n";

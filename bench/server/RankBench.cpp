@@ -1,6 +1,10 @@
-// Rank lookup and board assembly on the in-memory index with one million players.
+// Rank lookup and board assembly on the in-memory index, one million players by default
+// (VELMORA_BENCH_PLAYERS sets another size). Every call asks for another player, in a random order
+// over the whole board, so the figures include the cache misses a real board has.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <random>
 
 #include "RankIndex.h"
@@ -9,7 +13,11 @@ using namespace velmora::server;
 
 namespace {
 
-constexpr int players = 1000000;
+const int players = [] {
+  const char* env = std::getenv("VELMORA_BENCH_PLAYERS");
+  int n = env ? std::atoi(env) : 0;
+  return n > 0 ? n : 1000000;
+}();
 
 RankIndex& index() {
   static RankIndex* built = [] {
@@ -25,16 +33,21 @@ RankIndex& index() {
   return *built;
 }
 
-std::vector<std::string> someIds() {
-  std::mt19937_64 rng(11);
-  std::vector<std::string> ids;
-  for (int i = 0; i < 4096; ++i) ids.push_back("bench-" + std::to_string(1 + rng() % players));
+// Every player once, shuffled.
+const std::vector<std::string>& someIds() {
+  static const std::vector<std::string> ids = [] {
+    std::vector<std::string> all;
+    all.reserve(static_cast<std::size_t>(players));
+    for (int i = 1; i <= players; ++i) all.push_back("bench-" + std::to_string(i));
+    std::shuffle(all.begin(), all.end(), std::mt19937_64(11));
+    return all;
+  }();
   return ids;
 }
 
 void rankOf(benchmark::State& state) {
   RankIndex& idx = index();
-  auto ids = someIds();
+  const auto& ids = someIds();
   std::size_t i = 0;
   for (auto _ : state) benchmark::DoNotOptimize(idx.rankOf(ids[i++ % ids.size()]));
 }
@@ -42,7 +55,7 @@ BENCHMARK(rankOf);
 
 void boardForPage(benchmark::State& state) {
   RankIndex& idx = index();
-  auto ids = someIds();
+  const auto& ids = someIds();
   std::size_t i = 0;
   for (auto _ : state) benchmark::DoNotOptimize(idx.board(ids[i++ % ids.size()], 100, 2));
 }
@@ -52,7 +65,7 @@ void updateBest(benchmark::State& state) {
   RankIndex& idx = index();
   std::mt19937_64 rng(13);
   std::uint64_t seq = players + 1;
-  std::vector<std::string> ids = someIds();
+  const auto& ids = someIds();
   std::size_t i = 0;
   for (auto _ : state) {
     idx.put(ids[i++ % ids.size()], PlayerRecord{static_cast<std::int64_t>(rng() % 100000000), seq++, 2, 0});

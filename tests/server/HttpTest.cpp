@@ -341,9 +341,23 @@ TEST_P(HttpTest, PageRanksHighlightsAndEscapes) {
   EXPECT_NE(unknown.body.find("not ranked yet"), std::string::npos);
   EXPECT_EQ(unknown.body.find("class=\"me\""), std::string::npos);
 
+  // Pages after the top list changed show the new list (rows shift, a level changes), on every
+  // connection and thread, after pages of the old list were rendered.
+  ASSERT_EQ(client.postForm(post("new-leader", 999999, 3)).status, 200);
+  ASSERT_EQ(client.postForm(post("p1", 1, 7)).status, 200);  // no new best; the level follows
+  for (int i = 0; i < 4; ++i) {
+    auto shifted = HttpClient(port_).get(boardPath + "0/never-posted");
+    EXPECT_NE(shifted.body.find("<td class=\"n\">1</td>" + cell("new-leader") + "<td class=\"n\">3</td>"),
+              std::string::npos);
+    EXPECT_NE(shifted.body.find("<td class=\"n\">2</td>" + cell("p0") + "<td class=\"n\">1</td><td class=\"n\">120,000</td>"),
+              std::string::npos);
+    EXPECT_NE(shifted.body.find("<td class=\"n\">3</td>" + cell("p1") + "<td class=\"n\">7</td>"), std::string::npos);
+    EXPECT_EQ(count(shifted.body, "<tr"), 101u) << "header and 100 rows";
+  }
+
   // URL-encoded path segments are decoded before they are checked.
   auto encoded = client.get(boardPath + "%31%30/late%35000");
-  EXPECT_NE(encoded.body.find("Your rank <b>117</b>"), std::string::npos);
+  EXPECT_NE(encoded.body.find("Your rank <b>118</b>"), std::string::npos);
   EXPECT_NE(encoded.body.find("Your score <b>10</b>"), std::string::npos);
 }
 
@@ -450,6 +464,50 @@ TEST_P(HttpTest, ServesTheGameWithTypesCompressionAndCaching) {
   EXPECT_EQ(head.status, 200);
   EXPECT_TRUE(head.body.empty());
   EXPECT_EQ(head.header("content-length"), std::to_string(client.get("/game.js").body.size()));
+}
+
+TEST_P(HttpTest, WebFilesAnswerEveryPathFormAndHttpVersion) {
+  // The same in-memory file under the path forms a browser may send, on 1.0 and 1.1 connections.
+  auto body = HttpClient(port_).get("/index.html").body;
+  struct Case {
+    std::string request, statusLine, connection;  // connection: the Connection header expected, "" none
+  } cases[] = {
+      {"GET /images//../index.html HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 404", ""},
+      {"GET //index.html HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 200 OK", ""},
+      {"GET /%69ndex.html?v=3 HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 200 OK", ""},
+      {"GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", "HTTP/1.1 200 OK", "Connection: close\r\n"},
+      {"GET / HTTP/1.0\r\n\r\n", "HTTP/1.0 200 OK", ""},
+      {"GET / HTTP/1.0\r\nConnection: keep-alive\r\n\r\n", "HTTP/1.0 200 OK", "Connection: keep-alive\r\n"},
+  };
+  for (const auto& c : cases) {
+    std::string raw = rawExchange(port_, c.request, std::chrono::milliseconds(500));
+    EXPECT_EQ(raw.rfind(c.statusLine, 0), 0u) << c.request << raw.substr(0, 200);
+    if (c.statusLine.find("200") == std::string::npos) continue;
+    std::size_t end = raw.find("\r\n\r\n");
+    ASSERT_NE(end, std::string::npos) << c.request;
+    std::string head = raw.substr(0, end + 2);
+    EXPECT_EQ(raw.substr(end + 4), body) << c.request;
+    EXPECT_NE(head.find("Content-Length: " + std::to_string(body.size()) + "\r\n"), std::string::npos) << head;
+    EXPECT_EQ(head.find("Connection:") == std::string::npos, c.connection.empty()) << head;
+    if (!c.connection.empty()) EXPECT_NE(head.find(c.connection), std::string::npos) << head;
+  }
+}
+
+TEST_P(HttpTest, WebFilesChangedAddedOrRemovedOnDiskAreSeenWithinASecond) {
+  HttpClient client(port_);
+  auto before = client.get("/game.js");
+  ASSERT_EQ(before.status, 200);
+  writeFile(web_ / "game.js", "console.log('new');\n");
+  writeFile(web_ / "added.txt", "added after start");
+  std::filesystem::remove(web_ / "sw.js");
+  EXPECT_EQ(client.get("/added.txt").body, "added after start") << "a new file is found at its first request";
+  // Files in memory are checked against the disk at most once a second.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  auto after = client.get("/game.js");
+  EXPECT_EQ(after.body, "console.log('new');\n");
+  EXPECT_NE(after.header("etag"), before.header("etag"));
+  EXPECT_EQ(client.get("/sw.js").status, 404);
+  EXPECT_EQ(client.get("/game.js", {{"If-None-Match", before.header("etag")}}).status, 200);
 }
 
 TEST_P(HttpTest, WebHostStaysInsideItsFolder) {

@@ -147,6 +147,8 @@ struct SimTables {
     // The stop in half steps that replaces reel k's free draw, by [forced][k][oddRandom]; -1 keeps
     // the free draw (always on a free spin). Indexing by `forced` keeps the loop free of branches.
     std::array<std::array<std::array<int8_t, 101>, 3>, 2> rows{};
+    // The same three rows in one word by [forced][oddRandom]: byte k is reel k's, 0xff keeps.
+    std::array<std::array<uint32_t, 101>, 2> rowWords{};
 };
 SimTables simTables(const MachineDefinition& m);
 
@@ -154,6 +156,7 @@ struct SimOptions {
     uint64_t spins = 0;
     int threads = 1;
     uint64_t seed = 1;
+    bool progress = false; // a progress line on stderr (the caller checks that it is a terminal)
 };
 struct SimResult {
     uint64_t spins = 0, hits = 0, wheels = 0, anims = 0, nudged = 0;
@@ -167,6 +170,17 @@ SimResult simulate(const MachineDefinition& m, const SimOptions& opt);
 // The same spins, lanes and chunks played through the game's own functions (drawSpinRandoms,
 // drawReelStop, wheelSegment on PcgSource::next): slow, the yardstick of `simulate`.
 SimResult simulateReference(const MachineDefinition& m, const SimOptions& opt);
+
+// The generator alone, as the simulation draws: four lanes' generators filling batches side by side,
+// on the calling thread. The yardstick of `simulate`'s speed (bench/compare).
+struct DrawRate {
+    uint64_t draws = 0;
+    double seconds = 0;
+    uint64_t checksum = 0;
+};
+DrawRate drawRate(uint64_t draws, uint64_t seed = 1);
+// Draws a spin of the machine takes on average in the simulation `r` (the wheel's draw included).
+double drawsPerSpin(const MachineDefinition& m, const SimResult& r);
 
 // A figure of the simulation with its 99 % interval, against the exact value.
 struct SimFigure {

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 const char* kUsage =
@@ -94,6 +96,7 @@ int runSimulate(const std::vector<std::string>& args) {
     }
     if (!m) return fail("simulate needs a machine");
     if (!haveSpins || opt.spins == 0) return fail("simulate needs --spins N (N > 0)");
+    opt.progress = ::isatty(2) == 1; // a progress line on a terminal only
     vel::par::Sheet exact = vel::par::computeSheet(*m);
     vel::par::SimResult r = vel::par::simulate(*m, opt);
     std::cout << vel::par::simulationText(*m, opt, vel::par::simFigures(exact, r), r);

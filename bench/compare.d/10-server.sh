@@ -1,0 +1,184 @@
+# velmora-server against nginx on the same cores, both driven by wrk from other cores: the game's
+# static files, the leaderboard page and the score post on SQLite (both durabilities) and Redis.
+# CPU per request is the servers' own user + system time over wrk's count of answers.
+#   COMPARE_BOARD_SIZES="10000 1000000"   boards (players) to measure; COMPARE_STORES to pick stores
+set -euo pipefail
+. "$COMPARE_ROOT/bench/lib.sh"
+W=$COMPARE_WORK
+SCPU=$COMPARE_SERVER_CPUS
+CCPU=$COMPARE_CLIENT_CPUS
+REDIS_CPU=${COMPARE_REDIS_CPUS:-6}
+SERVER=${COMPARE_SERVER_BIN:-$COMPARE_BUILD/server/velmora-server}   # another binary, to compare two builds
+LOADER=$COMPARE_BUILD/bench/server/velmora-bench-load
+if [ "$COMPARE_QUICK" = 1 ]; then DUR=2; SIZES=${COMPARE_BOARD_SIZES:-10000}; else DUR=6; SIZES=${COMPARE_BOARD_SIZES:-10000 1000000}; fi
+STORES=${COMPARE_STORES:-sqlite-full sqlite-normal redis}
+CONN=64
+TICK=$(getconf CLK_TCK)
+for tool in wrk nginx redis-server redis-cli taskset; do
+  command -v "$tool" >/dev/null || { echo "server section: $tool is missing (scripts/bootstrap installs it)" >&2; exit 1; }
+done
+
+PIDS=()
+cleanup() {
+  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+}
+trap cleanup EXIT
+
+# The files both servers serve: a 16-byte answer and a 15 KB page (the size of a leaderboard page).
+mkdir -p "$W/web"
+echo '{"status":"ok"}' >"$W/web/small.txt"
+head -c 11000 /dev/urandom | base64 -w 100 >"$W/web/page.html"
+
+# nginx with two workers on the same cores: one without an access log, one writing one line per
+# request to a file (against ours at --log-level info, writing to a file too).
+start_nginx() {
+  local name=$1 log=$2 port; port=$(free_port)
+  mkdir -p "$W/$name/tmp"
+  cat >"$W/$name/nginx.conf" <<NGINX
+worker_processes 2;
+pid $W/$name/nginx.pid;
+error_log stderr warn;
+events { worker_connections 4096; }
+http {
+  access_log $log;
+  client_body_temp_path $W/$name/tmp; proxy_temp_path $W/$name/tmp; fastcgi_temp_path $W/$name/tmp;
+  uwsgi_temp_path $W/$name/tmp; scgi_temp_path $W/$name/tmp;
+  keepalive_requests 1000000;
+  types { text/html html; text/plain txt; }
+  server { listen 127.0.0.1:$port; root $W/web; }
+}
+NGINX
+  taskset -c "$SCPU" nginx -e stderr -p "$W/$name" -c "$W/$name/nginx.conf" -g 'daemon off;' &
+  PIDS+=($!)
+  local master=$!
+  wait_port "$port"
+  eval "${name}_PORT=$port"
+  eval "${name}_PIDS=\"$master $(pgrep -P "$master" | tr '\n' ' ')\""
+}
+
+# Our server on one store; its stderr (the request log at info) goes to a file.
+start_ours() {
+  local name=$1 store=$2 level=$3 port; port=$(free_port)
+  taskset -c "$SCPU" "$SERVER" --listen "127.0.0.1:$port" --store "$store" --web "$W/web" --threads 2 \
+    --log-level "$level" --post-rate 0 2>"$W/$name.log" &
+  PIDS+=($!)
+  eval "${name}_PID=$!"
+  wait_port "$port" 1800
+  eval "${name}_PORT=$port"
+}
+
+write_scripts() {
+  local players=$1
+  cat >"$W/post-$players.lua" <<LUA
+local players = $players
+math.randomseed(os.time() + tonumber(tostring({}):sub(8), 16) % 1000)
+request = function()
+  local body = "status=postScore&deviceID=bench-" .. math.random(1, math.floor(players * 1.1)) ..
+    "&score=" .. math.random(0, 100000000) .. "&userData=%7B%22levelNumber%22%3A%20" .. math.random(1, 40) .. "%7D"
+  return wrk.format("POST", "/post/korvex/score/", {["Content-Type"] = "application/x-www-form-urlencoded"}, body)
+end
+LUA
+  cat >"$W/page-$players.lua" <<LUA
+local players = $players
+math.randomseed(os.time() + tonumber(tostring({}):sub(8), 16) % 1000)
+request = function()
+  return wrk.format("GET", "/get/korvex/webviewleaderboard/alltime/" .. math.random(0, 1000000) .. "/bench-" .. math.random(1, players))
+end
+LUA
+}
+
+# One wrk run against the processes $PIDS_UNDER_TEST; sets RPS, P99 (ms), CPU (us per request).
+measure() {
+  local url=$1 script=$2 before after out reqs bad
+  before=$(cpu_ticks $PIDS_UNDER_TEST)
+  out=$(taskset -c "$CCPU" wrk -t4 -c"$CONN" -d"${DUR}s" --latency ${script:+-s "$script"} "$url" 2>&1)
+  after=$(cpu_ticks $PIDS_UNDER_TEST)
+  reqs=$(awk '/requests in/ {print $1}' <<<"$out")
+  RPS=$(awk '/^Requests\/sec/ {print $2}' <<<"$out")
+  P99=$(wrk_ms "$(awk '$1=="99%" {print $2}' <<<"$out")")
+  CPU=$(awk -v t=$((after - before)) -v n="${reqs:-0}" -v hz="$TICK" 'BEGIN { print (n > 0 ? t / hz * 1e6 / n : 0) }')
+  bad=$(awk '/Non-2xx|Socket errors/' <<<"$out")
+  [ -z "$bad" ] || echo "server section: $url: $bad" >&2
+}
+
+row() { printf 'row\t%s\t%s\t%s\t%s\t%s\t%s\n' "$@"; }
+
+# Ours and the peer on one path, in the round's order; prints CPU per request and rate rows.
+pair() {
+  local label=$1 round=$2 peer=$3 peer_pids=$4 peer_url=$5 ours_pids=$6 ours_url=$7 script=${8:-}
+  local o_rps o_cpu o_p99 p_rps p_cpu p_p99
+  for side in $(( round % 2 ? 0 : 1 )) $(( round % 2 ? 1 : 0 )); do
+    if [ "$side" = 0 ]; then
+      PIDS_UNDER_TEST=$peer_pids measure "$peer_url" ""; p_rps=$RPS p_cpu=$CPU p_p99=$P99
+    else
+      PIDS_UNDER_TEST=$ours_pids measure "$ours_url" "$script"; o_rps=$RPS o_cpu=$CPU o_p99=$P99
+    fi
+  done
+  row "$label: CPU per request" "us" lower "$o_cpu" "$peer" "$p_cpu"
+  row "$label: requests/s" "req/s" higher "$o_rps" "$peer" "$p_rps"
+  row "$label: p99" "ms" lower "$o_p99" "$peer" "$p_p99"
+}
+
+echo "server section: setting up" >&2
+start_nginx nginx off
+start_nginx nginxlog "$W/nginxlog/access.log"
+start_ours web "sqlite:$W/web.db" warn
+start_ours weblog "sqlite:$W/weblog.db" info
+
+# The boards: SQLite filled once per size through the store (the normal-durability server opens a
+# copy of the same file), Redis in one database per size.
+REDIS_PORT=""
+if [[ " $STORES " == *" redis "* ]]; then
+  REDIS_PORT=$(free_port)
+  mkdir -p "$W/redis"
+  taskset -c "$REDIS_CPU" redis-server --port "$REDIS_PORT" --bind 127.0.0.1 --dir "$W/redis" --appendonly yes \
+    --appendfsync always --save "" --daemonize no --logfile "$W/redis.log" --databases 4 &
+  PIDS+=($!)
+  wait_port "$REDIS_PORT"
+fi
+configs=()
+db=0
+for n in $SIZES; do
+  write_scripts "$n"
+  if [[ " $STORES " == *" sqlite"* ]]; then
+    echo "server section: filling SQLite with $n players" >&2
+    taskset -c "$CCPU" "$LOADER" --store "sqlite:$W/board-$n.db" --players "$n" >&2
+    cp "$W/board-$n.db" "$W/board-$n-normal.db"
+  fi
+  [[ " $STORES " == *" sqlite-full "* ]] && { start_ours "full$n" "sqlite:$W/board-$n.db" warn; configs+=("full$n:$n:SQLite sync=full"); }
+  [[ " $STORES " == *" sqlite-normal "* ]] && { start_ours "normal$n" "sqlite:$W/board-$n-normal.db?sync=normal" warn; configs+=("normal$n:$n:SQLite sync=normal"); }
+  if [ -n "$REDIS_PORT" ]; then
+    echo "server section: filling Redis with $n players" >&2
+    redis-cli -p "$REDIS_PORT" CONFIG SET appendfsync no >/dev/null
+    taskset -c "$CCPU" "$LOADER" --store "redis://127.0.0.1:$REDIS_PORT/$db" --players "$n" >&2
+    redis-cli -p "$REDIS_PORT" CONFIG SET appendfsync always >/dev/null
+    start_ours "redis$n" "redis://127.0.0.1:$REDIS_PORT/$db" warn
+    configs+=("redis$n:$n:Redis appendfsync=always")
+    db=$((db + 1))
+  fi
+done
+
+printf 'note\tserver and nginx (2 workers) pinned to cores %s, wrk -t4 -c%d on cores %s, %d s per run; ours at --threads 2 --post-rate 0; Redis on core %s\n' \
+  "$SCPU" "$CONN" "$CCPU" "$DUR" "$REDIS_CPU"
+printf 'note\tstatic files and pages are answered from memory by both; "with a log line" rows: nginx access_log to a file, ours --log-level info to a file; the other rows log nothing per request on either side\n'
+printf 'note\tposts and pages are set against nginx serving a static file of the answer'"'"'s size (16 bytes, 15 KB): the cost of an HTTP exchange with nothing behind it\n'
+
+steps_per_round=$((3 + 2 * ${#configs[@]}))
+total=$((COMPARE_ROUNDS * steps_per_round)) step=0
+tick() { step=$((step + 1)); printf 'progress\t%d\t%d\n' "$step" "$total"; }
+N="http://127.0.0.1:$nginx_PORT" L="http://127.0.0.1:$nginxlog_PORT"
+O="http://127.0.0.1:$web_PORT" OL="http://127.0.0.1:$weblog_PORT"
+for round in $(seq 1 "$COMPARE_ROUNDS"); do
+  pair "static 16-byte file" "$round" nginx "$nginx_PIDS" "$N/small.txt" "$web_PID" "$O/small.txt"; tick
+  pair "static 15 KB file" "$round" nginx "$nginx_PIDS" "$N/page.html" "$web_PID" "$O/page.html"; tick
+  pair "static 15 KB file, with a log line" "$round" nginx "$nginxlog_PIDS" "$L/page.html" "$weblog_PID" "$OL/page.html"; tick
+  for c in "${configs[@]}"; do
+    IFS=: read -r name n label <<<"$c"
+    eval "pid=\$${name}_PID port=\$${name}_PORT"
+    pair "$label, $n players: score post" "$round" "nginx 16-byte file" "$nginx_PIDS" "$N/small.txt" \
+      "$pid" "http://127.0.0.1:$port/" "$W/post-$n.lua"; tick
+    pair "$label, $n players: leaderboard page" "$round" "nginx 15 KB file" "$nginx_PIDS" "$N/page.html" \
+      "$pid" "http://127.0.0.1:$port/" "$W/page-$n.lua"; tick
+  done
+done
