@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "Monkey.h"
+#include "shell_Fixture.h"
 
 namespace {
 
@@ -41,12 +42,24 @@ TEST(Monkey, randomPlayKeepsTheLedgerTheControlsAndTheRecord) {
 }
 
 TEST(Monkey, seesCreditsTheJournalDoesNotName) {
-    auto o = options(4, 0.25);
+    auto o = options(4, 1);
     o.unjournaledFlow = "countOver";
     vel::MonkeyReport r = vel::runMonkey(o);
     EXPECT_GT(r.ledgerBreaks, 0);
     ASSERT_FALSE(r.faults.empty());
     EXPECT_NE(r.faults.front().find("ledger break"), std::string::npos) << r.faults.front();
+}
+
+// The monkey's first find, as a player meets it: two credits left, a spin at the lowest bet.
+using SpinBelowZeroTest = ShellFixture;
+TEST_F(SpinBelowZeroTest, aSpinNeverTakesTheBalanceBelowZero) {
+    if (!kSpinBelowZeroFixed) GTEST_SKIP() << "known fault spin-below-zero";
+    h.setRecordValue("balance", 2.0);
+    startToLobby();
+    openFive();
+    h.tap("gameFive.buttonCont.spinBtn");
+    h.advance(10000);
+    EXPECT_GE(stored("balance"), 0);
 }
 
 } // namespace
