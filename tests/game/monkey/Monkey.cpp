@@ -192,6 +192,14 @@ private:
         h_.setClock(t);
     }
     void idle() { advance(between(20000, 300000)); }
+    // The oldest pending post gets an answer: success, a server error or no network.
+    void httpAnswer() {
+        if (h_.services().http.pending() == 0) return tapInput();
+        static const int kStatus[] = {200, 500, 0};
+        int status = kStatus[below(3)];
+        line("http " + std::to_string(status));
+        h_.respondHttp(status);
+    }
     void restart() {
         line("restart");
         h_.restart();
@@ -227,6 +235,7 @@ private:
                 {40, &Monkey::backKey},   {20, &Monkey::strayKey},    {30, &Monkey::activation},
                 {40, &Monkey::adEvent},   {20, &Monkey::notification}, {20, &Monkey::clockJump},
                 {5, &Monkey::idle},      {4, &Monkey::restart},
+                {20, &Monkey::httpAnswer},
             };
             int total = 0;
             for (const auto& c : kChoices) total += c.weight;
@@ -318,14 +327,16 @@ private:
         return "the records differ";
     }
 
-    // The machine screen's own children, taken when it opens: anything added later is an overlay.
+    // The children of the machine screen and of the game's root, taken when the machine opens:
+    // anything added later is an overlay.
     void noteMachine(Main& m) {
         if (!m.machinePage) return;
         if (machineAlive_.expired() || m.machinePage != machine_) {
             machine_ = m.machinePage;
             machineAlive_ = machine_->lifetime();
-            layoutChildren_.clear();
-            for (const auto& c : machine_->children()) layoutChildren_.insert(c.get());
+            baseline_.clear();
+            for (const DisplayObject* d : {static_cast<const DisplayObject*>(&m), static_cast<const DisplayObject*>(machine_)})
+                for (const auto& c : d->children()) baseline_.insert(c.get());
         }
     }
 
@@ -333,10 +344,9 @@ private:
     // the machine.
     bool waitingOnPlayer(Main& m, MachineScreen& s) {
         if (h_.dialogOpen()) return true;
-        for (const auto& c : m.children())
-            if (c.get() != &s && c->visible) return true;
-        for (const auto& c : s.children())
-            if (c->visible && !layoutChildren_.count(c.get())) return true;
+        for (const DisplayObject* d : {static_cast<const DisplayObject*>(&m), static_cast<const DisplayObject*>(&s)})
+            for (const auto& c : d->children())
+                if (c->visible && !baseline_.count(c.get())) return true;
         return false;
     }
 
@@ -344,6 +354,20 @@ private:
     void quiet() {
         ++report_.quietChecks;
         lastQuiet_ = elapsed_;
+        // An ad shown since the last quiet check ends, as the network's always does.
+        bool inter = false, video = false;
+        for (const auto& c : h_.calls("ads")) {
+            inter = inter || c == "ads showInterstitial";
+            video = video || c == "ads showRewardedVideo";
+        }
+        if (inter) {
+            line("ad inter-dismiss");
+            h_.interstitialDismissed();
+        }
+        if (video) {
+            line("ad video-close");
+            h_.videoClosed();
+        }
         advance(kQuietMs);
         Main& m = shell();
         noteMachine(m);
@@ -385,7 +409,7 @@ private:
     std::deque<std::string> recent_;
     const MachineScreen* machine_ = nullptr;
     std::weak_ptr<void> machineAlive_;
-    std::set<const DisplayObject*> layoutChildren_;
+    std::set<const DisplayObject*> baseline_;
 };
 
 } // namespace
