@@ -23,9 +23,9 @@ std::string MonkeyReport::summary() const {
     char buf[400];
     std::snprintf(buf, sizeof buf,
                   "seed %llu: %.2f virtual hours, %ld actions, %ld count-overs, %ld restarts, %ld quiet checks; "
-                  "ledger breaks %ld, below zero %ld, locked controls %ld, unreadable records %ld",
+                  "ledger breaks %ld, below zero %ld, locked controls %ld, unreadable records %ld, exceptions %ld",
                   static_cast<unsigned long long>(seed), virtualHours, actions, countOvers, restarts, quietChecks,
-                  ledgerBreaks, negativeBalances, lockedControls, unreadableRecords);
+                  ledgerBreaks, negativeBalances, lockedControls, unreadableRecords, exceptions);
     return buf;
 }
 
