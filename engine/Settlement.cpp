@@ -74,6 +74,7 @@ void MachineScreen::countOver(double amount) {
     winMoneyAnim = amount;
     ui_.winText->setText(formatNumber(amount));
     setBalance(balance() + amount);
+    vel::journal(runtime().services().ledger, "countOver", amount);
     ui_.creditText->setText(formatNumber(balance()));
     // 5.
     if (num3 == def_.wheelTriggerStop) {

@@ -31,6 +31,7 @@ void MachineScreen::moveReel() {
     winMoneyAnim = 0;
     ui_.winText->setText("0");
     setBalance(bal - betMoney);
+    vel::journal(runtime().services().ledger, "bet", -betMoney);
     spinning_ = true;
     fastSpinActive_ = false;
     // 4. Lights.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Ledger.h"
 #include "Value.h"
 
 namespace vel {
@@ -162,6 +163,7 @@ struct Services {
     AdNetwork* ads = nullptr;
     Social* social = nullptr;
     DebugLog* log = nullptr;
+    Ledger* ledger = nullptr;  // the credit journal (platform/Ledger.h); tests read it
 };
 
 } // namespace vel

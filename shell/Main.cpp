@@ -86,6 +86,7 @@ void Main::meOnStage() {
     if (!balance || *balance <= 0) {
         record_.set("balance", kStartBalance);
         saveRecord();
+        vel::journal(runtime().services().ledger, "startBalance", kStartBalance - balance.value_or(0));
     }
     // 9. Starts after the first.
     auto totalOpen = record_.number("totalOpen");

@@ -301,6 +301,7 @@ Services HeadlessServices::services() {
     s.ads = &ads;
     s.social = &social;
     s.log = &debugLog;
+    s.ledger = &ledger;
     return s;
 }
 

@@ -10,6 +10,7 @@
 
 #include "platform/Runtime.h"
 #include "platform/headless/CallLog.h"
+#include "platform/headless/HeadlessLedger.h"
 
 namespace vel {
 
@@ -234,6 +235,7 @@ public:
     HeadlessAds ads;
     HeadlessSocial social;
     HeadlessLog debugLog;
+    HeadlessLedger ledger;  // kept across attach(): the journal spans restarts
 };
 
 // Form encoding of a POST body as browsers do it: a=1&b=x+y (space as +, other bytes but
