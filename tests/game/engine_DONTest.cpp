@@ -202,6 +202,18 @@ TEST_F(DonFixture, ALostGambleThatLeavesThreeCreditsOrLessBringsTheGift) {
     EXPECT_EQ(calls("openMessageBox"), 1);
 }
 
+TEST_F(DonFixture, AWonGambleIsACountOverOfTheStreakAndCanOpenTheBoxes) {
+    open(1, 10000, 10);
+    win(50, {2, 2, 2});
+    host->countOvers = 24;
+    double diamonds = stored("diamond");
+    gamble("red", 0.6);
+    h.advance(3600);
+    EXPECT_EQ(host->countOvers, 25);
+    EXPECT_NE(s->miniGameOverlay(), nullptr);
+    EXPECT_EQ(stored("diamond"), diamonds);  // the 25th adds no diamonds
+}
+
 struct RatioCase {
     int machine;
     double width, height;
