@@ -18,6 +18,7 @@ DONGame::DONGame(MachineScreen& screen, double stake)
     cardSet = &find("cardSet");
     currentWin = &find("currentWin");
     possibleWin = &find("possibleWin");
+    resultText = &find("resultText");
     currentWin->setText(MachineScreen::formatNumber(stake));
     possibleWin->setText(MachineScreen::formatNumber(stake * 2));
     bonusWon_ = 0;
@@ -40,8 +41,8 @@ void DONGame::openCard(const std::string& pressedName) {
     picked_ = true;
     redBtn->onClick = nullptr;
     blackBtn->onClick = nullptr;
-    redBtn->input = false;
-    blackBtn->input = false;
+    redBtn->visible = false;
+    blackBtn->visible = false;
     // 2.-3. Draw the card and turn it face up.
     card_ = drawCard(runtime().rules().next());
     cardSet->gotoAndStop(card_);
@@ -52,6 +53,8 @@ void DONGame::openCard(const std::string& pressedName) {
     // 4. The prize.
     bool right = (pressedName == "redBtn") == isRed(card_);
     bonusWon_ = right ? screen_->donStake() * 2 : 0;
+    resultText->setText(right ? "YOU WIN " + MachineScreen::formatNumber(bonusWon_) + "!" : "NO LUCK THIS TIME");
+    resultText->visible = true;
     // 5. The close, 3 s after the pick.
     closeTimer_->start();
 }

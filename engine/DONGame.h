@@ -41,6 +41,7 @@ public:
     vel::DisplayObject* cardSet = nullptr;
     vel::DisplayObject* currentWin = nullptr;
     vel::DisplayObject* possibleWin = nullptr;
+    vel::DisplayObject* resultText = nullptr;  // shown in the buttons' place after the pick
 
 private:
     MachineScreen* screen_;

@@ -51,6 +51,8 @@ def don_game():
                 txt("possibleWin", px + 650, py + 252, 260, 60, 46, "0", color="#FFD45A"),
                 pic("redBtn", "ui/redBtn.svg", px + 180, py + 500),
                 pic("blackBtn", "ui/blackBtn.svg", px + 580, py + 500),
+                # In the buttons' place once the colour is picked.
+                txt("resultText", px + 100, py + 510, 800, 70, 54, "", visible=False),
             ]}
 
 
@@ -82,9 +84,11 @@ def pay_chart(i):
             "children": [
                 pic("background", base + "payChartBg.svg", 0, 0),
                 pic("title", base + "title.svg", 694, 40, scaleX=1, scaleY=1, input=False),
-                txt("heading", 300, 192, 1094, 56, 44, "PAYS FOR THE BET"),
-                txt("columns", 300, 252, 1094, 34, 26, "SYMBOLS                    PAY x BET              CHANCE",
-                    color="#E8E8FF"),
+                txt("heading", 300, 186, 1094, 56, 44, "PAYS FOR THE BET"),
+                # Column heads over the rows' symbols, pay and chance (engine/PayChart.cpp places them).
+                txt("symbolsHead", 324, 250, 420, 34, 26, "SYMBOLS", color="#E8E8FF", align="left"),
+                txt("payHead", 770, 250, 300, 34, 26, "PAY x BET", color="#E8E8FF"),
+                txt("chanceHead", 1080, 250, 290, 34, 26, "CHANCE", color="#E8E8FF", align="right"),
                 {"name": "iconHolder", "x": 300, "y": 350},
                 pic("closeBtn", "ui/closeBtn.svg", 1470, 60, scaleX=1.3, scaleY=1.3),
             ]}

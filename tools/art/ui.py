@@ -718,9 +718,9 @@ def machine_pay_chart_bg(bg, rim, accent, accent2):
     body += rect(80, 20, W - 160, H - 40, 36, fill="#000", opacity=0.35, stroke="url(#rim)", stroke_width=8)
     body += rect(286, 336, 1122, 518, 20, fill="url(#rim)")
     body += rect(296, 346, 1102, 498, 14, fill="#000", opacity=0.85)
-    body += text(854, 300, "DRAG TO SCROLL", 26, fill=accent, extra='letter-spacing="3"')
+    body += text(854, 326, "DRAG TO SCROLL", 20, fill=accent, extra='letter-spacing="3"')
     for x in (330, 1378):
-        body += poly(star_pts(x, 290, 4, 22, 5), fill=accent2)
+        body += poly(star_pts(x, 300, 4, 22, 5), fill=accent2)
     return doc(W, H, body, defs)
 
 
