@@ -31,13 +31,15 @@ async function open(page, url, rules, tile = 'game2', screen = 'gameFive') {
   await waitElement(page, screen, (e) => e.visible);
 }
 
-// A screenshot at the phone's size and one at 1280 x 720.
+// A screenshot at the phone's size, one at 1280 x 720 and one upright (390 x 844).
 async function shots(page, shot, name) {
   await page.waitForTimeout(150);
   await shot(`${name}-844x390`);
-  await page.setViewportSize({ width: 1280, height: 720 });
-  await page.waitForTimeout(250);
-  await shot(`${name}-1280x720`);
+  for (const [width, height] of [[1280, 720], [390, 844]]) {
+    await page.setViewportSize({ width, height });
+    await page.waitForTimeout(250);
+    await shot(`${name}-${width}x${height}`);
+  }
   await page.setViewportSize(PHONE.viewport);
   await page.waitForTimeout(250);
 }
