@@ -202,6 +202,26 @@ TEST_F(DonFixture, ALostGambleThatLeavesThreeCreditsOrLessBringsTheGift) {
     EXPECT_EQ(calls("openMessageBox"), 1);
 }
 
+TEST_F(DonFixture, AStakeTakenWhileTheSpinStillCountsEndsWhereAWholeCountWould) {
+    open(1, 10000, 10);
+    double start = stored("balance");
+    s->setBet(50);
+    queueSpin({2, 2, 2});
+    h.runtime().runEvent([&] { s->moveReel(); });
+    h.advance(1750);  // evaluated; the count of 300 runs
+    ASSERT_TRUE(s->ui().DONbtn->visible);
+    tap(s->ui().DONbtn);
+    EXPECT_EQ(stored("balance"), start - 50 - 300);  // the win is not in the balance yet
+    h.advance(600);
+    EXPECT_EQ(stored("balance"), start - 50);  // the spin's count-over adds it under the overlay
+    EXPECT_FALSE(s->controlsEnabled());
+    h.queueRandom(0.6);
+    tap(don()->redBtn);
+    h.advance(4000);
+    EXPECT_EQ(stored("balance"), start - 50 + 600);
+    EXPECT_TRUE(s->controlsEnabled());
+}
+
 TEST_F(DonFixture, AWonGambleIsACountOverOfTheStreakAndCanOpenTheBoxes) {
     open(1, 10000, 10);
     win(50, {2, 2, 2});
