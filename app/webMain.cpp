@@ -110,6 +110,7 @@ template <class F> void event(double t, const char* what, F&& f) {
     try {
         app->runtime->advanceTo(t, false);
         app->runtime->runEvent(f);
+        if (app->runtime->takeRedrawRequest()) app->draw.draw(app->runtime->drawList());
     } catch (const std::exception& e) {
         app->platform.log.line(std::string(what) + " failed: " + e.what());
     }

@@ -31,6 +31,8 @@ void MachineScreen::enableButton() {
     // A count that ends while ui_.reels or the bonus ui_.wheel still turn (a level-up reward, the gift) must
     // not hand the controls back: the spin's own count, or the ui_.wheel prize's, enables them.
     if (spinning_ || wheelBet > 0 || spinPopUpPage) return;
+    // Double or nothing holds the controls until the gamble is decided (closeDonGame).
+    if (DONGamePage) return;
     for (auto* b : {ui_.buttonCont.spinBtn, ui_.buttonCont.betOneBtn, ui_.buttonCont.betMaxBtn, ui_.buttonCont.betOneMinusBtn, ui_.lobbyBtn})
         b->input = true;
 }
@@ -68,17 +70,6 @@ void MachineScreen::disableAutoSpin() {
 }
 
 void MachineScreen::openSettingPage() { host_.openSettingPage(true); }
-
-void MachineScreen::openPayChart() {
-    // The pay chart screens (gameOnePaychart ...) come with the pay-chart viewer.
-}
-
-void MachineScreen::closePayChart() {
-    if (!payChartPage) return;
-    auto* page = payChartPage;
-    payChartPage = nullptr;
-    page->removeFromParent();
-}
 
 void MachineScreen::alterLayout(const std::string& pressedName) {
     if (pressedName == "stageHeight") {

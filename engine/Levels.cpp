@@ -33,14 +33,6 @@ double MachineScreen::diamondsForBet(double bet) {
     return 12;
 }
 
-void MachineScreen::checkSpinStreak() {
-    if (host_.addCountOver() % 25 == 0) {
-        // Every 25th count-over belongs to the streak mini-game (its own issue): no diamonds.
-        return;
-    }
-    updateDiamond();
-}
-
 void MachineScreen::updateDiamond() {
     double d = host_.record().number("diamond").value_or(0) + diamondsForBet(betMoney);
     host_.record().set("diamond", d);

@@ -92,7 +92,7 @@ void MachineScreen::onAddedToStage() {
 
 void MachineScreen::meOnStage() {
     // 1. The stage is the fixed design stage, stretched to fit.
-    aspect = def_.invertedAspect ? vel::kStageHeight / vel::kStageWidth : vel::kStageWidth / vel::kStageHeight;
+    measureAspect(vel::kStageWidth, vel::kStageHeight);
 
     // 2. Reel windows: the reel's x and width, y 65, 490 high, repeating the strip every
     //    (top stop + 1) symbols.

@@ -33,7 +33,8 @@ public:
     // --- what the shell and the overlays call ------------------------------------------------------
     // Counts an amount up in at most ten 50 ms ticks and credits it at the end (countOver).
     void countWin(double amount);
-    // Result of double or nothing (0 for a lost gamble). Left for the double-or-nothing issue.
+    // Result of double or nothing (0 for a lost gamble): removes the overlay and counts a won prize
+    // on from the stake (engine/DONGame.cpp).
     void closeDonGame(double prize);
     // Prize pop-up of the bonus wheel for multiple x betMoney. Left for the bonus-wheel issue.
     void removeSpinWheel(double multiple);
@@ -49,7 +50,7 @@ public:
     bool controlsEnabled() const;                  // whether the play controls take input
     void disableAutoSpin();
     void openSettingPage();
-    void openPayChart();   // the machine's pay chart: left for the pay-chart issue
+    void openPayChart();   // the machine's pay chart (engine/PayChart.cpp); one at a time
     void closePayChart();
     void alterLayout(const std::string& pressedName);
     void showVideo();
@@ -69,14 +70,16 @@ public:
     void stopJackpotAnimation();
     // The hooks of the later parts, by name. activateSpinWheel starts the bonus wheel (NOTE(catalogue)).
     void activateSpinWheel();
-    void openDonGame();
+    void openDonGame();  // DONbtn: stakes the last counted win on the DONGame overlay
     // NOTE(catalogue): the bonus wheel (engine/wheel/spinWheel.cpp) and the nudge step.
     void spinOver();                                  // end of the wheel's turn
     // Runs 200 ms after reel 3 stops: evaluation, or first the nudge step on machines with nudges.
     virtual void checkNudge() { checkPayout(num1, num2, num3); }
 
-    // --- levels -------------------------------------------------------------------------------------
-    void checkSpinStreak();
+    // --- levels and the streak mini-game (engine/miniGame.cpp) -------------------------------------
+    void checkSpinStreak();  // every 25th count-over of the run opens miniGame instead of diamonds
+    void openMultiplier();   // a box of miniGame: draws the multiplier, opens congratsPageMc
+    void removeCongo();      // thankYou: closes congratsPageMc, shows the multiplier in singleMulVal
     void updateDiamond();
     void updateLevel(bool animate);
     void openLevelUpMsg();
@@ -147,6 +150,17 @@ public:
     int wheelSegmentDrawn() const { return int(winId); }
     const std::array<double, 12>& wheelPrizes() const { return spinWinArray; }
     bool singleMultiplierArmed() const { return singleMultiplier; }
+    double singleMultiplierValue() const { return singleMultiplierVal; }
+    DisplayObject* donGame() const { return DONGamePage; }          // the open DONGame overlay
+    double donStake() const { return donStake_; }                    // what the open gamble staked
+    DisplayObject* miniGameOverlay() const { return miniGamePage; }
+    DisplayObject* congratsOverlay() const { return congoPage; }
+    DisplayObject* payChart() const { return payChartPage; }         // the open pay chart
+    // The screen ratio double or nothing fits its overlay by, measured on a screen of this size
+    // (height over width on the machines that measure it inverted).
+    void measureAspect(double width, double height) {
+        aspect = def_.invertedAspect ? height / width : width / height;
+    }
     levelUpMsg* levelUpMessage() const { return levelUpMsgPage; }  // the open level-up message
     DisplayObject* wheelPrizePopUp() const { return spinPopUpPage; }
     // Sets the bet of the next spin without touching betText (the controls show it on their next use).
@@ -208,6 +222,8 @@ private:
     vel::Evaluation lastEvaluation_{};
     vel::SpinRandoms spinRandoms_{};
     vel::TweenHandle fastSpinLightTween_;
+    std::unique_ptr<vel::Timer> jackpotTimer_;  // hides the jackpot lights; restarted by each jackpot
+    double donStake_ = 0;
     vel::Timer* stopTimer(int reel);
     double balance() const;
     void setBalance(double b);

@@ -41,10 +41,18 @@ void MachineScreen::animateJackpot() {
         l->play();
         l->visible = true;
     }
-    runtime().after(T.jackpotAnimationMs, *this, [this] { stopJackpotAnimation(); });
+    // One timer per screen, started again by each jackpot: a timer left from an earlier spin must
+    // not hide a later jackpot's lights early.
+    if (!jackpotTimer_) {
+        jackpotTimer_ = std::make_unique<vel::Timer>(runtime(), T.jackpotAnimationMs, 1);
+        jackpotTimer_->onTimer = [this] { stopJackpotAnimation(); };
+    }
+    jackpotTimer_->reset();
+    jackpotTimer_->start();
 }
 
 void MachineScreen::stopJackpotAnimation() {
+    if (jackpotTimer_) jackpotTimer_->reset();
     for (auto* l : ui_.jackpotWinLight) {
         l->stop();
         l->visible = false;
@@ -114,13 +122,5 @@ void MachineScreen::replayWin() {
 void MachineScreen::activateSpinWheel() { spinWheelStart(*this); }  // NOTE(catalogue)
 
 void MachineScreen::spinOver() { spinWheelOver(*this); }  // NOTE(catalogue)
-
-void MachineScreen::openDonGame() {
-    // Double or nothing comes with its own issue.
-}
-
-void MachineScreen::closeDonGame(double /*prize*/) {
-    // Double or nothing comes with its own issue.
-}
 
 void MachineScreen::removeSpinWheel(double multiple) { spinWheelPrize(*this, multiple); }  // NOTE(catalogue)

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "DisplayObject.h"
 #include "DrawList.h"
@@ -90,6 +91,12 @@ public:
 
     // --- drawing -------------------------------------------------------------------------------
     const DrawList& drawList();  // the current frame's commands
+    // Asks the backend to draw at the end of the current event instead of at the next frame
+    // (a drag that must follow the finger at event rate).
+    void requestRedraw() { ++redrawRequests_; redrawPending_ = true; }
+    uint64_t redrawRequests() const { return redrawRequests_; }
+    // The backend: whether a redraw was asked for since the last call.
+    bool takeRedrawRequest() { return std::exchange(redrawPending_, false); }
 
     // Internal, for DisplayObject and Timer.
     struct Impl;
@@ -100,6 +107,8 @@ private:
     std::string assetsDir_;
     std::unique_ptr<DisplayObject> stage_;
     std::unique_ptr<Impl> impl_;
+    uint64_t redrawRequests_ = 0;
+    bool redrawPending_ = false;
 };
 
 } // namespace vel

@@ -221,6 +221,8 @@ def machine_ui(key):
         "panelCredits": U.panel_label(340, 90, "CREDITS", P["rim"], inner, tag, P["accent"]),
         "panelBet": U.panel_label(220, 90, "BET", P["rim"], inner, tag, P["accent"]),
         "panelWin": U.panel_label(340, 90, "WIN", P["rim"], inner, tag, P["accent"]),
+        "payChartBg": U.machine_pay_chart_bg(P["bg"], P["rim"], P["accent"], P["accent2"]),
+        "payChartRow": U.pay_chart_row((P["console"][0][1], P["console"][-1][1]), P["rim"]),
     }
 
 

@@ -710,9 +710,23 @@ def pay_chart_bg():
     return doc(W, H, body, defs)
 
 
-def pay_chart_row():
+def machine_pay_chart_bg(bg, rim, accent, accent2):
+    """A machine's pay chart screen in its own colours: the viewing window x 300, y 350, 1094 x 490."""
+    W, H = 1708, 960
+    defs = lin("bg", bg) + lin("rim", rim) + rad("halo", [(0, accent, 0.3), (1, accent, 0)])
+    body = rect(0, 0, W, H, fill="url(#bg)") + ellipse(854, 300, 700, 300, fill="url(#halo)")
+    body += rect(80, 20, W - 160, H - 40, 36, fill="#000", opacity=0.35, stroke="url(#rim)", stroke_width=8)
+    body += rect(286, 336, 1122, 518, 20, fill="url(#rim)")
+    body += rect(296, 346, 1102, 498, 14, fill="#000", opacity=0.85)
+    body += text(854, 326, "DRAG TO SCROLL", 20, fill=accent, extra='letter-spacing="3"')
+    for x in (330, 1378):
+        body += poly(star_pts(x, 300, 4, 22, 5), fill=accent2)
+    return doc(W, H, body, defs)
+
+
+def pay_chart_row(inner=("#2a1466", "#120640"), rim=GOLD_RIM):
     w, h = 1094, 160
-    defs = lin("r", [(0, "#2a1466", 0.9), (1, "#120640", 0.9)]) + lin("rim", GOLD_RIM, 0, 0, 1, 0)
+    defs = lin("r", [(0, inner[0], 0.9), (1, inner[1], 0.9)]) + lin("rim", rim, 0, 0, 1, 0)
     body = rect(6, 6, w - 12, h - 12, 20, fill="url(#r)", stroke="url(#rim)", stroke_width=3)
     body += rect(20, 12, w - 40, 3, 1.5, fill="#fff", opacity=0.12)
     return doc(w, h, body, defs)

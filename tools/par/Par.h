@@ -3,6 +3,7 @@
 // game plays (drawReelStop, planNudges, evaluate).
 #pragma once
 
+#include "machines/ExactSheet.h"
 #include "machines/MachineDefinition.h"
 
 #include <array>
@@ -17,37 +18,16 @@ inline constexpr double kZ90 = 1.6448536269514722;
 inline constexpr double kZ95 = 1.959963984540054;
 inline constexpr double kZ99 = 2.5758293035489004;
 
-// Stop <-> half-step index (stop 2.5 is index 5).
-inline int halfIndex(double stop) { return int(stop * 2.0 + 0.25); }
-
-// Exact chance that a spin random (floor(100 r + 0.5)) takes the value v.
-double spinRandomChance(int v);
-// Exact chance of each free-draw stop of one reel, by half-step index.
-std::vector<double> freeDrawChances(const MachineDefinition& m);
-// Exact chance that a spin is forced.
-double forcedChance(const MachineDefinition& m);
-
-// The exact chance of every landed stop triple (before nudges), indexed [i1][i2][i3] flattened,
-// each index a half step 0 .. 2R.
-struct LandedDistribution {
-    int steps = 0; // 2R + 1
-    std::vector<double> p;
-    size_t index(int i1, int i2, int i3) const { return (size_t(i1) * steps + i2) * steps + i3; }
-};
-LandedDistribution landedDistribution(const MachineDefinition& m);
-
-// What each landed triple leads to, precomputed once from landAndEvaluate.
-struct OutcomeCell {
-    int32_t pay = 0;
-    int16_t line = -1;
-    uint8_t anim = 0, wheel = 0, nudged = 0;
-};
-struct OutcomeTable {
-    int steps = 0;
-    std::vector<OutcomeCell> cells;
-    const OutcomeCell& at(int i1, int i2, int i3) const { return cells[(size_t(i1) * steps + i2) * steps + i3]; }
-};
-OutcomeTable outcomeTable(const MachineDefinition& m);
+// The exact enumeration lives with the machines (the pay charts read it too).
+using vel::forcedChance;
+using vel::freeDrawChances;
+using vel::halfIndex;
+using vel::LandedDistribution;
+using vel::landedDistribution;
+using vel::OutcomeCell;
+using vel::OutcomeTable;
+using vel::outcomeTable;
+using vel::spinRandomChance;
 
 struct LineFigure {
     std::string id, label;

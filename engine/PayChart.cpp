@@ -1,0 +1,237 @@
+// The pay chart viewer (PayChart.h) and the machine screen's openPayChart / closePayChart.
+#include "engine/PayChart.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <sstream>
+
+#include "engine/MachineScreen.h"
+#include "machines/ExactSheet.h"
+#include "platform/NumberFormat.h"
+#include "platform/Runtime.h"
+
+namespace {
+
+// The symbols a label names with their counts: "two jackpot + red7" -> jackpot, jackpot, red7.
+std::vector<std::string> labelSymbols(const vel::MachineDefinition& m, std::string_view label) {
+    auto isSymbol = [&m](const std::string& w) {
+        for (const auto& reel : m.symbols)
+            for (std::string_view s : reel)
+                if (!s.empty() && s == w) return true;
+        return false;
+    };
+    std::vector<std::string> out;
+    std::istringstream in{std::string(label)};
+    std::string word;
+    int count = 1;
+    while (in >> word) {
+        while (!word.empty() && (word.back() == ',' || word.back() == ';')) word.pop_back();
+        if (word == "three") count = 3;
+        else if (word == "two") count = 2;
+        else if (word == "a" || word == "one") count = 1;
+        else if (isSymbol(word)) {
+            for (int i = 0; i < count; ++i) out.push_back(word);
+            count = 1;
+        }
+    }
+    return out;
+}
+
+std::unique_ptr<vel::DisplayObject> textElement(vel::Runtime& rt, const char* name, const std::string& s, double x,
+                                                double y, double w, double size, uint32_t color, vel::TextAlign align) {
+    auto t = std::make_unique<vel::DisplayObject>(rt, name);
+    t->x = x;
+    t->y = y;
+    t->input = false;
+    vel::TextContent c;
+    c.text = s;
+    c.size = size;
+    c.bold = true;
+    c.color = color;
+    c.align = align;
+    c.width = w;
+    c.height = size * 1.25;
+    t->setTextContent(c);
+    return t;
+}
+
+} // namespace
+
+const std::vector<PayChartLine>& payChartLines(const vel::MachineDefinition& m) {
+    static std::map<const vel::MachineDefinition*, std::vector<PayChartLine>> cache;
+    auto it = cache.find(&m);
+    if (it != cache.end()) return it->second;
+    std::vector<double> chance = vel::lineChances(m);
+    std::vector<PayChartLine> lines;
+    for (size_t i = 0; i < m.lines.size(); ++i) {
+        const vel::PayLine& l = m.lines[i];
+        if (l.pay <= 0) continue;
+        lines.push_back({std::string(l.label), l.pay, chance[i], labelSymbols(m, l.label)});
+    }
+    return cache.emplace(&m, std::move(lines)).first->second;
+}
+
+std::string payChartPayText(int pay) { return "x " + vel::formatEnUs(pay); }
+
+std::string payChartChanceText(double chance) {
+    if (!(chance > 0)) return "never";
+    return "1 in " + vel::formatEnUs(std::max(1.0, std::round(1 / chance)));
+}
+
+PayChartBitmapRule payChartBitmapRule(int machineNumber) {
+    switch (machineNumber) {
+    case 2:
+    case 3: return {false, false};
+    case 8: return {true, false};
+    default: return {true, true};
+    }
+}
+
+PayChart::PayChart(MachineScreen& screen, const vel::MachineDefinition& def)
+    : vel::DisplayObject(screen.runtime(), std::string(def.paychart)), rule_(payChartBitmapRule(def.number)) {
+    runtime().loadLayoutInto(*this, std::string(def.paychart));
+    closeBtn = &find("closeBtn");
+    iconHolder = &find("iconHolder");
+    fill(def);
+    // The clipping window over iconHolder at the bounds, in bitmap mode to start with. It takes the
+    // place of iconHolder in the drawing order.
+    DisplayObject* holderParent = iconHolder->parent();
+    size_t at = 0;
+    while (at < holderParent->numChildren() && holderParent->childAt(at) != iconHolder) ++at;
+    auto holder = holderParent->removeChild(iconHolder);
+    auto win = std::make_unique<vel::DisplayObject>(runtime(), "window");
+    // A press anywhere in the window starts a drag, also where the content leaves a gap.
+    auto hit = std::make_unique<vel::DisplayObject>(runtime(), "hitArea");
+    hit->x = kBounds.x;
+    hit->y = kBounds.y;
+    hit->setShape({vel::ShapeContent::Rect, kBounds.width, kBounds.height, 0, 0x00000000, 0, 0});
+    win->addChild(std::move(hit));
+    win->addChild(std::move(holder));
+    win->setClipWindow(kBounds, true);
+    window = holderParent->addChildAt(std::move(win), at);
+    window->onPress = guard([this](vel::PointerEvent& e) { favMouseDownHandler(e.stageY); });
+    window->onMove = guard([this](vel::PointerEvent& e) {
+        if (dragging_) favMouseMoveHandler(e.stageY);
+    });
+    window->onRelease = guard([this](vel::PointerEvent&) {
+        if (dragging_) favMouseUpHandler();
+    });
+}
+
+void PayChart::fill(const vel::MachineDefinition& def) {
+    vel::Runtime& rt = runtime();
+    const std::string base = "machines/" + std::string(def.name) + "/";
+    const auto& lines = payChartLines(def);
+    double y = 0;
+    int n = 0;
+    for (const PayChartLine& l : lines) {
+        auto row = std::make_unique<vel::DisplayObject>(rt, "line" + std::to_string(++n));
+        row->y = y;
+        row->input = false;
+        auto plate = std::make_unique<vel::DisplayObject>(rt, "plate");
+        plate->setPicture({base + "payChartRow.svg", 1094, kRowHeight});
+        row->addChild(std::move(plate));
+        // Up to three symbol pictures at 120 px, then the label under them, the pay and the chance.
+        double sx = 24;
+        for (size_t i = 0; i < l.symbols.size() && i < 3; ++i) {
+            auto pic = std::make_unique<vel::DisplayObject>(rt, "symbol" + std::to_string(i + 1));
+            pic->setPicture({base + l.symbols[i] + ".svg", 200, 200});
+            pic->scaleX = pic->scaleY = 0.6;
+            pic->x = sx;
+            pic->y = 2;
+            sx += 120;
+            row->addChild(std::move(pic));
+        }
+        row->addChild(textElement(rt, "label", l.label, 24, 116, 420, 30, 0xFFFFFFFF, vel::TextAlign::Left));
+        row->addChild(textElement(rt, "pay", payChartPayText(l.pay), 470, 42, 300, 64, 0xFFFFD45A, vel::TextAlign::Center));
+        row->addChild(textElement(rt, "chance", payChartChanceText(l.chance), 780, 54, 290, 40, 0xFFE8E8FF, vel::TextAlign::Right));
+        iconHolder->addChild(std::move(row));
+        y += kRowHeight;
+    }
+}
+
+void PayChart::favMouseDownHandler(double stageY) {
+    // 1. Bitmap mode off on the charts so marked.
+    if (rule_.offOnPress) bitmapOff();
+    // 2. A throw in progress stops where it is.
+    iconHolder->killTweens();
+    // 3.-6.
+    x1 = x2 = iconHolder->y;
+    double lx = 0, ly = 0;
+    stageToLocal(0, stageY, lx, ly);
+    xOffset = ly - iconHolder->y;
+    xOverlap = std::max(0.0, iconHolder->height() - kBounds.height);
+    t1 = t2 = uint32_t(runtime().now());
+    // 7. Moves and the release reach the window wherever they happen (the runtime's pointer capture).
+    dragging_ = true;
+}
+
+void PayChart::favMouseMoveHandler(double stageY) {
+    double lx = 0, ly = 0;
+    stageToLocal(0, stageY, lx, ly);
+    // 1.-2. The dead zone, measured from where the content is now.
+    double wanted = ly - xOffset;
+    if (!(std::fabs(iconHolder->y - wanted) > kDeadZone)) return;
+    // 3. Half the finger's distance past either limit.
+    double bottom = kTop - xOverlap;
+    if (wanted > kTop)
+        iconHolder->y = (wanted + kTop) / 2;
+    else if (wanted < bottom)
+        iconHolder->y = (wanted + bottom) / 2;
+    else
+        iconHolder->y = wanted;
+    // 4.-6.
+    window->repaint();
+    uint32_t now = uint32_t(runtime().now());
+    if (now - t2 > kSampleMs) {
+        x2 = x1;
+        t2 = t1;
+        x1 = iconHolder->y;
+        t1 = now;
+    }
+    runtime().requestRedraw();
+}
+
+void PayChart::favMouseUpHandler() {
+    // 1.
+    dragging_ = false;
+    // 2.
+    uint32_t now = uint32_t(runtime().now());
+    double seconds = (now - t2) / 1000.0;
+    double velocity = seconds > 0 ? (iconHolder->y - x2) / seconds : 0;
+    // 3.-4. The throw ends within its limits; a content past a limit goes back to it.
+    vel::ThrowOptions o;
+    o.velocity = velocity;
+    o.min = kTop - xOverlap;
+    o.max = kTop;
+    o.resistance = 200;
+    o.minDuration = 0.3;
+    o.maxDuration = 10;
+    o.overshoot = 1;
+    o.onUpdate = guard([this] { window->repaint(); });
+    o.onComplete = guard([this] { throwComplete(); });
+    iconHolder->throwProperty("y", std::move(o));
+}
+
+void PayChart::throwComplete() {
+    if (rule_.offAtThrowEnd) bitmapOff();
+}
+
+// ---- the machine screen's side -----------------------------------------------------------------
+
+void MachineScreen::openPayChart() {
+    // One chart at a time: closePayChart removes only the chart it knows.
+    if (payChartPage) return;
+    auto chart = std::make_unique<PayChart>(*this, def_);
+    chart->closeBtn->onClick = guard([this](vel::PointerEvent&) { closePayChart(); });
+    payChartPage = add(std::move(chart));
+}
+
+void MachineScreen::closePayChart() {
+    if (!payChartPage) return;
+    auto* page = payChartPage;
+    payChartPage = nullptr;
+    page->removeFromParent();
+}

@@ -1,0 +1,71 @@
+// The pay chart viewer: one screen per machine (gameOnePaychart ... gameTenPaychart), opened from the
+// machine's buttonCont.settingBtn and closed by its closeBtn. Its content, iconHolder, is one row per
+// paying line of the machine's definition (symbols, pay, and the chance from the exact enumeration,
+// machines/ExactSheet.h), scrolled vertically inside a clipping window: a drag with a 15 px dead
+// zone and a rubber band past either end, then a kinetic throw that comes to rest within the limits.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "machines/MachineDefinition.h"
+#include "platform/DisplayObject.h"
+
+class MachineScreen;
+
+// One line of a chart, straight from the definition and the exact sheet.
+struct PayChartLine {
+    std::string label;                 // the pay line's label
+    int pay = 0;                       // multiple of the bet
+    double chance = 0;                 // chance per spin
+    std::vector<std::string> symbols;  // pictures the label names, in order ("two jackpot + red7")
+};
+// Every paying line of the machine, in rule order (computed once per machine).
+const std::vector<PayChartLine>& payChartLines(const vel::MachineDefinition& m);
+// How a chart shows a pay and a chance: "x 100", "1 in 1,234" ("never" for a chance of 0).
+std::string payChartPayText(int pay);
+std::string payChartChanceText(double chance);
+
+// When a chart's clipping window leaves its bitmap mode.
+struct PayChartBitmapRule {
+    bool offOnPress = true;
+    bool offAtThrowEnd = true;
+};
+PayChartBitmapRule payChartBitmapRule(int machineNumber);
+
+class PayChart : public vel::DisplayObject {
+public:
+    static constexpr vel::Rect kBounds{300, 350, 1094, 490};
+    static constexpr double kTop = 350;
+    static constexpr double kDeadZone = 15;
+    static constexpr double kSampleMs = 50;
+    static constexpr double kRowHeight = 160;
+
+    // Loads the machine's chart layout (def.paychart), fills iconHolder from the definition and
+    // sets up the scroll.
+    PayChart(MachineScreen& screen, const vel::MachineDefinition& def);
+
+    // The scroll, by the pointer's y in stage coordinates and the platform's clock.
+    void favMouseDownHandler(double stageY);
+    void favMouseMoveHandler(double stageY);
+    void favMouseUpHandler();
+    void throwComplete();
+
+    bool dragging() const { return dragging_; }
+    bool bitmapMode() const { return window->clipCached(); }
+    double contentY() const { return iconHolder->y; }
+    double overlap() const { return xOverlap; }
+
+    vel::DisplayObject* closeBtn = nullptr;
+    vel::DisplayObject* iconHolder = nullptr;
+    vel::DisplayObject* window = nullptr;  // the clipping window over iconHolder
+
+private:
+    void fill(const vel::MachineDefinition& def);
+    void bitmapOff() { window->setClipWindow(kBounds, false); }
+    PayChartBitmapRule rule_;
+    bool dragging_ = false;
+    double xOffset = 0, xOverlap = 0;
+    double x1 = 0, x2 = 0;
+    uint32_t t1 = 0, t2 = 0;
+};

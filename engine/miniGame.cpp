@@ -1,0 +1,65 @@
+// The streak mini-game's overlays and the machine screen's side of it: the streak count, the pick,
+// and the congratulations page. Applying the multiplier is part of the evaluation (SpinCycle.cpp).
+#include "engine/miniGame.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/MachineScreen.h"
+#include "platform/NumberFormat.h"
+#include "platform/Runtime.h"
+
+double drawStreakMultiplier(double r) { return 2.0 * std::clamp(std::ceil(10 * r), 1.0, 10.0); }
+
+miniGame::miniGame(MachineScreen& screen) : vel::DisplayObject(screen.runtime(), "miniGame") {
+    runtime().loadLayoutInto(*this, "miniGame");
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        boxes[i] = &find("box" + std::to_string(i + 1));
+        // All six behave alike: the value is drawn at the press.
+        boxes[i]->onClick = screen.guard([&screen](vel::PointerEvent&) { screen.openMultiplier(); });
+    }
+}
+
+congratsPageMc::congratsPageMc(MachineScreen& screen, double multiplier)
+    : vel::DisplayObject(screen.runtime(), "congratsPageMc") {
+    runtime().loadLayoutInto(*this, "congratsPageMc");
+    multiVal = &find("multiVal");
+    thankYou = &find("thankYou");
+    multiVal->setText(vel::formatNumber(multiplier) + "x");
+    thankYou->onClick = screen.guard([&screen](vel::PointerEvent&) { screen.removeCongo(); });
+}
+
+// ---- the machine screen's side -----------------------------------------------------------------
+
+void MachineScreen::checkSpinStreak() {
+    if (host_.addCountOver() % 25 != 0) {
+        updateDiamond();
+        return;
+    }
+    // Every 25th count-over of the run opens the pick-a-box overlay instead of adding diamonds;
+    // one is enough when a box is still waiting on this screen.
+    if (miniGamePage) return;
+    host_.adForMini(false);
+    miniGamePage = add(std::make_unique<miniGame>(*this));
+}
+
+void MachineScreen::openMultiplier() {
+    if (!miniGamePage) return;  // one pick per overlay, however fast the boxes are pressed
+    // 1.
+    miniGamePage->removeFromParent();
+    miniGamePage = nullptr;
+    // 2.
+    armSingleMultiplier(drawStreakMultiplier(runtime().rules().next()));
+    // 3.-4.
+    if (congoPage) congoPage->removeFromParent();
+    congoPage = add(std::make_unique<congratsPageMc>(*this, singleMultiplierVal));
+}
+
+void MachineScreen::removeCongo() {
+    if (!congoPage) return;
+    congoPage->removeFromParent();
+    congoPage = nullptr;
+    host_.adForMini(true);
+    ui_.singleMulVal->setText("x" + vel::formatNumber(singleMultiplierVal));
+}
