@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/MachineScreen.h"
+#include "platform/Ledger.h"
 #include "platform/Runtime.h"
 
 int DONGame::drawCard(double r) { return std::clamp(int(std::ceil(4 * r)), 1, 4); }
@@ -75,6 +76,7 @@ void MachineScreen::openDonGame() {
     disableButton();
     // 3.-4. The stake leaves the balance at once.
     setBalance(balance() - donStake_);
+    vel::journal(runtime().services().ledger, "stake", -donStake_);
     ui_.creditText->setText(formatNumber(balance()));
     // 5.
     host_.adForMini(false);
