@@ -176,8 +176,10 @@ void Main::removeCoin(int index) {
 
 void Main::coinAnimationFinished() {
     if (!countChannel_ || !countChannel_->playing()) loopWin();
-    if (countFrame_ == 0)
+    if (countFrame_ == 0) {
+        countStartFrame_ = runtime().frameCount();
         countFrame_ = runtime().addFrameCallback(guard([this] { onEnterFrame(); }));
+    }
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -190,6 +192,7 @@ void Main::loopWin() {
 }
 
 void Main::onEnterFrame() {
+    if (runtime().frameCount() == countStartFrame_) return;  // steps start at the next frame
     if (bonusAmountWon >= 1) {
         // Never more than what remains.
         const double step = std::min(countStep(bonusAmountWon), bonusAmountWon);

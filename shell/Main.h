@@ -131,5 +131,6 @@ private:
     void saveBonusProgress();
     std::unique_ptr<vel::Timer> coinTimer_;
     std::shared_ptr<vel::SoundChannel> countChannel_;
-    uint64_t countFrame_ = 0;  // frame callback id while counting up (0: none)
+    uint64_t countFrame_ = 0;       // frame callback id while counting up (0: none)
+    uint64_t countStartFrame_ = 0;  // the frame in which the count-up was set up
 };
