@@ -503,6 +503,13 @@ def panel_svg(w, h, title=None, tsize=44, sub=None, extra="", extra_defs="", **k
     return doc(w, h, b + extra, d + extra_defs)
 
 
+def settings_sheet():
+    """The settings menu: a panel rising from the stage's bottom edge (its lower rim lies below the
+    picture, so the sheet meets the edge flat wherever the menu stands)."""
+    d, b = panel(640, 720, "SETTINGS", 40)
+    return doc(640, 660, b, d)
+
+
 def level_up_msg():
     w, h = 760, 520
     extra = (poly(star_pts(380, 200, 5, 86, 40), fill="url(#gd)", stroke="#6b3a00", stroke_width=3)
@@ -840,7 +847,7 @@ def all_files():
         "levelUpMsg": level_up_msg(), "newMachineBadge": new_machine_badge(),
         "buttonBase": pill(260, 90, GOLD_BTN), "buttonBaseBlue": pill(260, 90, BLUE_BTN),
         "closeBtn": close_btn(), "panel": panel_svg(700, 460),
-        "settingsPanel": panel_svg(640, 660, "SETTINGS", 40),
+        "settingsPanel": settings_sheet(),
         "ratePanel": rate_panel(), "toast": toast(), "donPanel": don_panel(),
         "redBtn": pill(240, 90, RED_BTN, "RED", 38, tstroke="#4a0000"),
         "blackBtn": pill(240, 90, BLACK_BTN, "BLACK", 36, tstroke="#000"),
