@@ -52,12 +52,7 @@ void Main::checkHourlyBonus() {
     if (!lobbyPage) return;
     vel::DisplayObject& mc = *lobbyPage->hourlyBonusMc;
     if (!record_.dateTime("lastPlayed")) {
-        mc.gotoAndStop(2);
-        mc.visible = true;
-        mc.input = true;
-        if (auto* btn = mc.tryFind("collectBtn"))
-            btn->onClick = lobbyPage->guard([this](vel::PointerEvent&) { collectHourlyBonus(); });
-        bounceHourlyBonusMc();
+        showCollectState();  // the first bonus is due at once
         return;
     }
     mc.visible = false;
@@ -82,6 +77,11 @@ void Main::hourlyTick() {
         return;
     }
     timerLeft.stop();
+    showCollectState();
+}
+
+void Main::showCollectState() {
+    vel::DisplayObject& mc = *lobbyPage->hourlyBonusMc;
     mc.gotoAndStop(2);
     mc.visible = true;
     mc.input = true;

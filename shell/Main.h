@@ -128,6 +128,7 @@ private:
     std::unique_ptr<vel::Timer> splashTimer_;
     // Hourly bonus: the coin flight's timer, the count sound, the per-frame count-up.
     void hourlyTick();
+    void showCollectState();  // hourlyBonusMc in state 2: bouncing, collect wired, taking input
     void saveBonusProgress();
     std::unique_ptr<vel::Timer> coinTimer_;
     std::shared_ptr<vel::SoundChannel> countChannel_;
