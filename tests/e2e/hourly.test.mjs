@@ -172,6 +172,15 @@ export const tests = [
         .then((l) => l.map((n) => ({ title: n.title, body: n.body, tag: n.tag }))));
       assert(list.some((n) => n.tag === 'velmora-77' && n.body === 'Test'), 'on screen through the worker');
       await page.evaluate(() => window.VelmoraHost.cancelNotification(77));
+
+      // The collect schedules the hourly reminder; a tap on a delivered notification (the worker's
+      // message to the tab) reaches the game, which cancels the reminder.
+      await waitElement(page, 'lobby.hourlyBonusMc', (e) => e.visible && e.frame === 2);
+      await tap(page, 'lobby.hourlyBonusMc.collectBtn');
+      await page.waitForFunction(() => window.velmoraTest.notifications().scheduled.includes(1234));
+      await page.evaluate(() => navigator.serviceWorker.dispatchEvent(
+        new MessageEvent('message', { data: { type: 'velmora-notification-click', id: 1234 } })));
+      await page.waitForFunction(() => !window.velmoraTest.notifications().scheduled.includes(1234), null, { timeout: 2000 });
     },
   },
 ];
