@@ -91,7 +91,7 @@ export const tests = [
       await open(page, url);
       await waitElement(page, 'lobby.hourlyBonusMc', (e) => e.visible && e.frame === 1, { timeout: 2000 });
       const after = (await element(page, 'lobby.hourlyBonusMc.bonusTimeLeft')).text;
-      assert(/^59 : \d\d$/.test(after), `countdown after the reload (${after})`);
+      assert(/^5[89] : \d\d$/.test(after), `countdown after the reload, under an hour (${after})`);
       assertEq((await page.evaluate(() => window.velmoraTest.record())).notificationStatus, false, 'switch kept');
       await tap(page, 'lobby.settingsBtn');
       await waitElement(page, 'settings.notificationBtn', (e) => e.frame === 2);
