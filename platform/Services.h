@@ -92,9 +92,11 @@ public:
     virtual bool supported() const = 0;
     virtual void initialize() = 0;
     virtual void registerApp() = 0;
-    // A repeating local notification: first at firstAt, then every intervalMs.
+    // A repeating local notification: first at firstAt, then every intervalMs. action: the label of
+    // its button ("" for none); data: a JSON object attached to it ("" for none).
     virtual void scheduleRepeating(int id, DateTime firstAt, int64_t intervalMs, const std::string& title,
-                                   const std::string& message) = 0;
+                                   const std::string& message, const std::string& action = "",
+                                   const std::string& data = "") = 0;
     virtual void cancel(int id) = 0;
     virtual void cancelAll() = 0;
     // Events: a notification arrives while the app runs; the app is resumed from one. Argument: its id.

@@ -4,6 +4,7 @@
 // hooks of the overlays and ads in Overlays.cpp and Ads.cpp.
 #include "shell/Main.h"
 
+#include "engine/Keys.h"
 #include "engine/MachineScreen.h"
 #include "platform/NumberFormat.h"
 #include "shell/SaveNotice.h"
@@ -72,6 +73,7 @@ void Main::meOnStage() {
     // 5. Full screen with exact-fit scaling is the backend's stage (1708 x 960 stretched to the
     //    screen); nothing to do here.
     repairRecord();
+    creditPendingBonus();  // an hourly collect the last run did not finish counting
 
     // 6. Diamonds.
     auto diamond = record_.number("diamond");
@@ -116,7 +118,13 @@ void Main::handleDeactivate() {
     if (s.audio) s.audio->setVolume(0);
 }
 
-void Main::handleKeys(const std::string&) {
+void Main::handleKeys(const std::string& key) {
+    // Only these are the back key; on a machine the play keys act as taps (engine/Keys.cpp), and
+    // every other key does nothing.
+    if (key != "back" && key != "Escape" && key != "Backspace") {
+        if (machinePage && whatsOpen == "machine") pressMachineKey(*machinePage, key);
+        return;
+    }
     if (leaderBoardOn) {
         removeLeaderBoard();
         return;

@@ -31,7 +31,7 @@ public:
     // Leaves the open machine screen for the lobby (through the splash); does nothing unless the
     // machine's lobbyBtn accepts input.
     void gotoLobby() override;
-    void openSettingPage(bool showLobbyButton) override;  // settings overlay: left for the settings issue
+    void openSettingPage(bool showLobbyButton) override;  // the settings overlay (SettingsPage.cpp)
     void changeSoundStatus() override;                     // the run's sound switch
     void showLeaderBoard() override;                       // leaderboard: left for its issue
     void showBanner() override;    // banner: left for the ad issue
@@ -61,7 +61,7 @@ public:
     // --- lobby --------------------------------------------------------------------------------------
     void addLobby();  // the splash timer: removes the splash and builds a new lobby
     void updateLevel();  // the lobby's level display and bar from the record
-    void checkHourlyBonus();  // hourly bonus: left for its issue (the element stays hidden)
+    void checkHourlyBonus();  // the hourly-bonus element on lobby entry (shell/HourlyBonus.cpp)
     // Opens machine 1..10 from the lobby; a machine whose screen is not built yet logs and stays
     // in the lobby.
     void openMachine(int machineNumber);
@@ -74,7 +74,7 @@ public:
     splashScreen* splashPage = nullptr;     // while the splash is shown
     lobby* lobbyPage = nullptr;             // the current lobby (none while a machine is open)
     MachineScreen* machinePage = nullptr;   // the open machine screen
-    vel::DisplayObject* settingPage = nullptr;  // the settings overlay (later issue)
+    vel::DisplayObject* settingPage = nullptr;  // the settings overlay
     std::string soundStatus = "on";         // the sound switch of this run
     vel::DisplayObject* adSelector = nullptr;   // the ad manager (later issue)
     double doubleTimeLeft = 0;
@@ -82,11 +82,33 @@ public:
     MachineScreen* lastMachinePlayed = nullptr;
     double bonusAmountWon = 0;
     vel::DateTime targetDate{};
-    vel::Timer timerLeft;                   // 1000 ms, repeating (hourly bonus, later issue)
+    vel::Timer timerLeft;                   // 1000 ms, repeating: the hourly bonus's one ticker
     bool leaderBoardOn = false;
     bool leaderAds = false;
     vel::DisplayObject* ratePopUpPage = nullptr;
     static constexpr int DAILY_NOTIFICATION_ID = 1234;
+
+    // --- hourly bonus (shell/HourlyBonus.cpp) -------------------------------------------------------
+    void collectHourlyBonus();
+    void setTimeLeftForBonus();       // next bonus: one hour from now, down to the minute
+    void calculateTimeLeft();         // target from lastPlayed; starts the one ticker of the run
+    void bounceHourlyBonusMc();
+    void scheduleHoulyNotification();
+    void createCoinAnimation(double startX, double startY);
+    void removeCoin(int index);
+    void coinAnimationFinished();
+    void onEnterFrame();              // one count-up step
+    void loopWin();
+    void stopWinSound();
+    // Credits a collect left uncounted by the last run (stored with the record), once, at start.
+    void creditPendingBonus();
+    static double countStep(double remaining);  // the count-up's step for what remains
+
+    // --- settings overlay (shell/SettingsPage.cpp) ---------------------------------------------------
+    void toggleNotification();
+    void scheduleDailyNotification() {}  // switching notifications on schedules nothing
+    void leaveMachineFromSettings();     // the overlay's lobby button: closes it as it leaves
+    bool canLeaveMachine() const;        // a machine is open and its lobbyBtn takes input
 
     // Whether the exit dialog is up (a second back key while it is up does not stack another).
     bool exitDialogOpen() const { return exitDialogOpen_; }
@@ -104,4 +126,12 @@ private:
     bool dialogsAvailable_ = false;
     bool notificationsAvailable_ = false;
     std::unique_ptr<vel::Timer> splashTimer_;
+    // Hourly bonus: the coin flight's timer, the count sound, the per-frame count-up.
+    void hourlyTick();
+    void showCollectState();  // hourlyBonusMc in state 2: bouncing, collect wired, taking input
+    void saveBonusProgress();
+    std::unique_ptr<vel::Timer> coinTimer_;
+    std::shared_ptr<vel::SoundChannel> countChannel_;
+    uint64_t countFrame_ = 0;       // frame callback id while counting up (0: none)
+    uint64_t countStartFrame_ = 0;  // the frame in which the count-up was set up
 };

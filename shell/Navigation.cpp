@@ -108,8 +108,12 @@ void Main::openMachine(int machineNumber) {
     showInterAds();
 }
 
+bool Main::canLeaveMachine() const {
+    return machinePage && machinePage->ui().lobbyBtn && machinePage->ui().lobbyBtn->input;
+}
+
 void Main::gotoLobby() {
-    if (!machinePage || !machinePage->ui().lobbyBtn || !machinePage->ui().lobbyBtn->input) return;
+    if (!canLeaveMachine()) return;
     // 1. Silence.
     if (auto* a = runtime().services().audio) a->stopAll();
     // 2. The machine goes, with its overlays.

@@ -2,6 +2,8 @@
 // build with a version) and serves them cache-first, so a page always runs one build's files. The
 // list itself is fetched network-first: the page registers this worker under the list's version, and
 // a new version installs a new worker. The leaderboard and score post always go to the network.
+// It also shows the game's notifications (the page asks it at their due time) and brings a tap on
+// one back to the game's tab.
 'use strict';
 const PREFIX = 'velmora-';
 
@@ -50,5 +52,19 @@ self.addEventListener('fetch', (event) => {
       if (index) return index;
       throw e;
     }
+  })());
+});
+
+// A tap on a delivered notification: focus the game's tab and tell it which notification it was;
+// with no tab left, open the game.
+self.addEventListener('notificationclick', (event) => {
+  const id = event.notification.data && event.notification.data.velmoraId;
+  event.notification.close();
+  event.waitUntil((async () => {
+    const tabs = await self.clients.matchAll({ type: 'window', includeUncontrolled: true });
+    const tab = tabs.find((c) => c.focused) || tabs[0];
+    if (!tab) { await self.clients.openWindow('./'); return; }
+    if (Number.isInteger(id)) tab.postMessage({ type: 'velmora-notification-click', id });
+    try { await tab.focus(); } catch (_) { /* focusing may be refused; the message is delivered */ }
   })());
 });

@@ -226,9 +226,13 @@ void HeadlessNotifications::initialize() { log_.add("notify", "notify initialize
 void HeadlessNotifications::registerApp() { log_.add("notify", "notify register"); }
 
 void HeadlessNotifications::scheduleRepeating(int id, DateTime firstAt, int64_t intervalMs, const std::string& title,
-                                              const std::string& message) {
+                                              const std::string& message, const std::string& action,
+                                              const std::string& data) {
+    // The button label and the attached data are logged only when given.
+    std::string extra;
+    if (!action.empty() || !data.empty()) extra = " " + quoted(action) + (data.empty() ? "" : " " + data);
     log_.add("notify", "notify schedule " + std::to_string(id) + " @" + formatIso(firstAt) + " " +
-                           std::to_string(intervalMs) + " " + quoted(title) + " " + quoted(message));
+                           std::to_string(intervalMs) + " " + quoted(title) + " " + quoted(message) + extra);
     if (!supported_) return;
     scheduled_[id] = Scheduled{firstAt, intervalMs, title, message};
     lastId_ = id;

@@ -72,8 +72,10 @@ EM_JS(void, vel_js_show_dialog, (int id, const char* title, const char* message,
 
 EM_JS(int, vel_js_notifications_supported, (), { return VelmoraHost.notificationsSupported() ? 1 : 0; });
 EM_JS(void, vel_js_register_notifications, (), { VelmoraHost.registerNotifications(); });
-EM_JS(void, vel_js_schedule_notification, (int id, double at, double interval, const char* title, const char* msg), {
-  VelmoraHost.scheduleNotification(id, at, interval, UTF8ToString(title), UTF8ToString(msg));
+EM_JS(void, vel_js_schedule_notification, (int id, double at, double interval, const char* title, const char* msg,
+                                           const char* action, const char* data), {
+  VelmoraHost.scheduleNotification(id, at, interval, UTF8ToString(title), UTF8ToString(msg), UTF8ToString(action),
+                                   UTF8ToString(data));
 });
 EM_JS(void, vel_js_cancel_notification, (int id), { VelmoraHost.cancelNotification(id); });
 EM_JS(void, vel_js_cancel_all_notifications, (), { VelmoraHost.cancelAllNotifications(); });
@@ -153,8 +155,8 @@ void showDialog(int id, const std::string& title, const std::string& message, co
 bool notificationsSupported() { return vel_js_notifications_supported() != 0; }
 void registerNotifications() { vel_js_register_notifications(); }
 void scheduleNotification(int id, double firstAtMs, double intervalMs, const std::string& title,
-                          const std::string& message) {
-    vel_js_schedule_notification(id, firstAtMs, intervalMs, title.c_str(), message.c_str());
+                          const std::string& message, const std::string& action, const std::string& data) {
+    vel_js_schedule_notification(id, firstAtMs, intervalMs, title.c_str(), message.c_str(), action.c_str(), data.c_str());
 }
 void cancelNotification(int id) { vel_js_cancel_notification(id); }
 void cancelAllNotifications() { vel_js_cancel_all_notifications(); }

@@ -44,7 +44,7 @@ void showDialog(int id, const std::string& title, const std::string& message, co
 bool notificationsSupported();
 void registerNotifications();
 void scheduleNotification(int id, double firstAtMs, double intervalMs, const std::string& title,
-                          const std::string& message);
+                          const std::string& message, const std::string& action, const std::string& data);
 void cancelNotification(int id);
 void cancelAllNotifications();
 

@@ -58,8 +58,9 @@ void WebDialogs::deliverChoice(int id, const std::string& label) {
 bool WebNotifications::supported() const { return host::notificationsSupported(); }
 void WebNotifications::registerApp() { host::registerNotifications(); }
 void WebNotifications::scheduleRepeating(int id, DateTime firstAt, int64_t intervalMs, const std::string& title,
-                                         const std::string& message) {
-    host::scheduleNotification(id, double(firstAt.ms), double(intervalMs), title, message);
+                                         const std::string& message, const std::string& action,
+                                         const std::string& data) {
+    host::scheduleNotification(id, double(firstAt.ms), double(intervalMs), title, message, action, data);
 }
 void WebNotifications::cancel(int id) { host::cancelNotification(id); }
 void WebNotifications::cancelAll() { host::cancelAllNotifications(); }

@@ -82,7 +82,8 @@ public:
     void initialize() override {}
     void registerApp() override;
     void scheduleRepeating(int id, DateTime firstAt, int64_t intervalMs, const std::string& title,
-                           const std::string& message) override;
+                           const std::string& message, const std::string& action = "",
+                           const std::string& data = "") override;
     void cancel(int id) override;
     void cancelAll() override;
 };

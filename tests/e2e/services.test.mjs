@@ -62,15 +62,17 @@ export const tests = [
     },
   },
   {
-    name: 'the back key arrives as Escape, Backspace or the history back gesture',
+    name: 'keys arrive by their browser names, the history back gesture as back',
     async run({ page, url }) {
       await openPage(page, url);
       await page.keyboard.press('Escape');
-      await statusIs(page, 'key back');
+      await statusIs(page, 'key Escape');
       await tap(page, 'testScreen.buttons.rollBtn');
       await waitElement(page, 'testScreen.status', (e) => e.text.startsWith('roll '));
       await page.keyboard.press('Backspace');
-      await statusIs(page, 'key back');
+      await statusIs(page, 'key Backspace');
+      await page.keyboard.press('Space');
+      await statusIs(page, 'key  ');
       await tap(page, 'testScreen.buttons.rollBtn');
       await waitElement(page, 'testScreen.status', (e) => e.text.startsWith('roll '));
       const before = page.url();
@@ -156,7 +158,7 @@ export const tests = [
     },
   },
   {
-    name: 'visibility changes activate and deactivate; notifications need permission',
+    name: 'visibility changes activate and deactivate; notifications need the service worker and no refusal',
     async run({ page, context, url }) {
       await openPage(page, url);
       const setVisibility = (v) => page.evaluate((state) => {
@@ -167,13 +169,17 @@ export const tests = [
       await statusIs(page, 'deactivated');
       await setVisibility('visible');
       await statusIs(page, 'activated');
-      assertEq(await page.evaluate(() => Notification.permission), 'default', 'no permission yet');
-      assertEq(await page.evaluate(() => window.VelmoraHost.notificationsSupported()), false, 'unsupported without permission');
+      assertEq(await page.evaluate(() => Notification.permission), 'default', 'nothing asked at load');
+      assertEq(await page.evaluate(() => window.VelmoraHost.notificationsSupported()), false, 'unsupported without the service worker');
+      await openPage(page, url, { sw: '1' });
+      assertEq(await page.evaluate(() => Notification.permission), 'default', 'nothing asked at load');
+      assertEq(await page.evaluate(() => window.VelmoraHost.notificationsSupported()), true, 'supported: a tap may ask');
       await context.grantPermissions(['notifications']);
       assertEq(await page.evaluate(() => window.VelmoraHost.notificationsSupported()), true, 'supported once granted');
+      const before = (await element(page, 'testScreen.status')).text;
       await tap(page, 'testScreen.buttons.notifyBtn');
       await page.waitForTimeout(100);
-      assertEq((await element(page, 'testScreen.status')).text, 'activated', 'scheduling is quiet');
+      assertEq((await element(page, 'testScreen.status')).text, before, 'scheduling is quiet');
     },
   },
 ];

@@ -17,7 +17,9 @@ TEST_F(LobbyTest, EmptyRecordShowsStartingLobby) {
     EXPECT_EQ(text("lobby.totalCredits"), "5,000");
     EXPECT_EQ(text("lobby.levelNumberDisplay"), "1");
     EXPECT_EQ(h.find("lobby.levelBar.levelMask").scaleX, 0);
-    EXPECT_FALSE(h.find("lobby.hourlyBonusMc").visible);
+    // No bonus ever collected: the collect state at once.
+    EXPECT_TRUE(h.find("lobby.hourlyBonusMc").visible);
+    EXPECT_EQ(h.find("lobby.hourlyBonusMc").currentState(), 2);
     for (int n = 1; n <= 10; ++n)
         EXPECT_EQ(h.find("lobby.iconHolder.lockedOrUnlocked" + std::to_string(n)).currentState(), n == 2 ? 2 : 1) << n;
 }

@@ -503,6 +503,13 @@ def panel_svg(w, h, title=None, tsize=44, sub=None, extra="", extra_defs="", **k
     return doc(w, h, b + extra, d + extra_defs)
 
 
+def settings_sheet():
+    """The settings menu: a panel rising from the stage's bottom edge (its lower rim lies below the
+    picture, so the sheet meets the edge flat wherever the menu stands)."""
+    d, b = panel(640, 720, "SETTINGS", 40)
+    return doc(640, 660, b, d)
+
+
 def level_up_msg():
     w, h = 760, 520
     extra = (poly(star_pts(380, 200, 5, 86, 40), fill="url(#gd)", stroke="#6b3a00", stroke_width=3)
@@ -649,6 +656,21 @@ def hourly_bonus_bg():
     body += rect(52, 44, 8, 30, fill="#ffd45a") + rect(32, 38, 48, 10, 3, fill="#e8262a", stroke="#fff", stroke_width=2)
     body += text(200, 40, "HOURLY BONUS", 18, fill="#ffd45a", extra='letter-spacing="1"')
     body += rect(110, 52, 186, 40, 14, fill="#000", opacity=0.45)
+    return doc(w, h, body, defs)
+
+
+def hourly_collect():
+    """The hourly plate's collect state: the gift of the countdown plate on a green button."""
+    w, h = 320, 110
+    defs = lin("rim", GOLD_RIM) + lin("f", GREEN_BTN) + lin("gd", GOLD) + shadow("sh", 3, 3, 0.55)
+    body = rect(0, 4, w, h - 4, 28, fill="#000", opacity=0.45)
+    body += rect(0, 0, w, h - 4, 28, fill="url(#rim)") + rect(6, 6, w - 12, h - 16, 22, fill="url(#f)")
+    body += rect(14, 10, w - 28, 36, 18, fill="#fff", opacity=0.3)
+    body += circle(56, 53, 36, fill="url(#gd)", stroke="#6b3a00", stroke_width=2)
+    body += rect(36, 42, 40, 30, 4, fill="#e8262a", stroke="#fff", stroke_width=2)
+    body += rect(52, 42, 8, 30, fill="#ffd45a") + rect(32, 36, 48, 10, 3, fill="#e8262a", stroke="#fff", stroke_width=2)
+    body += text(204, 40, "HOURLY BONUS", 18, fill="#fffbe0", stroke="#0a4a0a", sw=3, extra='letter-spacing="1"')
+    body += text(204, 86, "COLLECT", 36, fill="#fff", stroke="#0a4a0a", sw=4, extra='filter="url(#sh)"')
     return doc(w, h, body, defs)
 
 
@@ -833,13 +855,13 @@ def all_files():
         "spinWheelPopUp": spin_wheel_popup(),
         "splashBg": splash_bg(), "logo": logo(), "loadingBarFrame": loading_frame(), "loadingBar": loading_fill(),
         "lobbyBg": lobby_bg(), "lobbyHeader": lobby_header(), "lockOverlay": lock_overlay(), "lock": lock_icon(),
-        "hourlyBonusBg": hourly_bonus_bg(),
+        "hourlyBonusBg": hourly_bonus_bg(), "hourlyCollect": hourly_collect(),
         "collectBtn": pill(260, 90, GREEN_BTN, "COLLECT", 34, tstroke="#0a4a0a"),
         "okBtn": pill(260, 90, GOLD_BTN, "COLLECT", 34, tstroke="#7a3a00"),
         "levelUpMsg": level_up_msg(), "newMachineBadge": new_machine_badge(),
         "buttonBase": pill(260, 90, GOLD_BTN), "buttonBaseBlue": pill(260, 90, BLUE_BTN),
         "closeBtn": close_btn(), "panel": panel_svg(700, 460),
-        "settingsPanel": panel_svg(600, 640, "SETTINGS", 40),
+        "settingsPanel": settings_sheet(),
         "ratePanel": rate_panel(), "toast": toast(), "donPanel": don_panel(),
         "redBtn": pill(240, 90, RED_BTN, "RED", 38, tstroke="#4a0000"),
         "blackBtn": pill(240, 90, BLACK_BTN, "BLACK", 36, tstroke="#000"),

@@ -392,7 +392,7 @@ const std::vector<Command>& Runner::commands() {
         {"down", 2, 2, "down|move|up X Y", false, &Runner::pointer},
         {"move", 2, 2, "down|move|up X Y", false, &Runner::pointer},
         {"up", 2, 2, "down|move|up X Y", false, &Runner::pointer},
-        {"key", 1, 1, "key back", false, &Runner::key},
+        {"key", 1, 1, "key NAME (back, Escape, \" \", Enter, ArrowUp ...)", false, &Runner::key},
         {"activate", 0, 0, "activate", false, &Runner::activate},
         {"deactivate", 0, 0, "deactivate", false, &Runner::activate},
         {"dialog", 1, 1, "dialog LABEL", false, &Runner::dialog},

@@ -35,17 +35,21 @@ for (const type of ['contextmenu', 'selectstart', 'dragstart', 'gesturestart', '
 document.addEventListener('touchmove', (e) => { if (e.target === canvas) e.preventDefault(); }, { passive: false });
 document.addEventListener('wheel', (e) => { if (e.ctrlKey) e.preventDefault(); }, { passive: false });
 
-// Keys: Escape and Backspace are the back key; the phone's back gesture arrives through history.
+// Keys go to the game by their KeyboardEvent.key names; the game decides what they do (only Escape,
+// Backspace and the back gesture are its back key; on a machine Space and Enter spin and the up and
+// down arrows step the bet; every other key does nothing). A held key does not repeat, and keys with
+// Ctrl, Alt or Meta are the browser's (reload, zoom, tab switching).
+const GAME_KEYS = new Set(['Escape', 'Backspace', ' ', 'Enter', 'ArrowUp', 'ArrowDown']);
 window.addEventListener('keydown', (e) => {
-  const isBack = e.key === 'Escape' || e.key === 'Backspace' || e.key === 'BrowserBack' || e.key === 'GoBack';
+  if (e.ctrlKey || e.altKey || e.metaKey) return;
   if (dialogOpen()) {
     // A dialog is up: Escape cancels it rather than acting as back.
     if (e.key === 'Escape') { e.preventDefault(); cancelTopDialog(); }
     return;
   }
-  if (adOverlayUp()) { if (isBack) e.preventDefault(); return; }
-  if (isBack || e.key === ' ' || e.key.startsWith('Arrow') || e.key === 'Tab') e.preventDefault();
-  sendKey(isBack ? BACK_KEY : e.key);
+  if (GAME_KEYS.has(e.key) || e.key === 'Tab') e.preventDefault();
+  if (adOverlayUp() || e.repeat) return;
+  sendKey(e.key);
 });
 function sendKey(key) {
   call(() => withString(key, (p) => mod._vel_key(p, now())));

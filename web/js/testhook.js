@@ -4,6 +4,7 @@ import { adsState } from './ads.js';
 import { audioState } from './audio.js';
 import { logLines, mod, withString } from './bridge.js';
 import { openDialogs } from './dialogs.js';
+import { notificationState } from './notifications.js';
 import { stats } from './draw.js';
 import { stageToCss } from './stage.js';
 import { webViewState } from './webview.js';
@@ -31,5 +32,6 @@ window.velmoraTest = {
   ads: adsState,
   webView: webViewState,
   audio: audioState,
+  notifications: notificationState,
   stageToClient: (x, y) => stageToCss(x, y),
 };

@@ -1,0 +1,75 @@
+// The settings overlay and its switches: opening it from the lobby or a machine, closing it, the
+// notification switch (stored in notificationStatus) and the overlay's lobby button. The sound
+// switch itself is Main::changeSoundStatus (Main.cpp), shared with the machines' sound buttons.
+#include "shell/SettingsPage.h"
+
+#include "engine/MachineScreen.h"
+#include "platform/Runtime.h"
+#include "shell/Main.h"
+
+namespace {
+
+constexpr double kMenuYWithoutLobby = 432;
+
+} // namespace
+
+settings::settings(vel::Runtime& rt) : vel::DisplayObject(rt, "settings") {
+    rt.loadLayoutInto(*this, "settings");
+    soundOnOff = &find("soundOnOff");
+    notificationBtn = &find("notificationBtn");
+    leaderBoard = &find("leaderBoard");
+    lobbyBtn = &find("lobbyBtn");
+    menuBg = &find("menuBg");
+    blackArea = &find("blackArea");
+}
+
+void Main::openSettingPage(bool showLobbyButton) {
+    if (settingPage) return;  // one overlay at a time (a double tap on the gear)
+    std::unique_ptr<settings> made;
+    try {
+        made = std::make_unique<settings>(runtime());
+    } catch (const std::exception& e) {
+        log(std::string("settings could not be built: ") + e.what());
+        return;
+    }
+    settings* page = add(std::move(made));
+    settingPage = page;
+    page->soundOnOff->gotoAndStop(soundStatus == "off" ? 2 : 1);
+    const auto status = record_.boolean("notificationStatus");
+    page->notificationBtn->gotoAndStop(!status || *status ? 1 : 2);
+    page->soundOnOff->onClick = page->guard([this](vel::PointerEvent&) { changeSoundStatus(); });
+    page->leaderBoard->onClick = page->guard([this](vel::PointerEvent&) { showLeaderBoard(); });
+    page->notificationBtn->onClick = page->guard([this](vel::PointerEvent&) { toggleNotification(); });
+    if (!showLobbyButton) {
+        page->lobbyBtn->visible = false;
+        page->menuBg->y = kMenuYWithoutLobby;
+    }
+    page->lobbyBtn->onClick = page->guard([this](vel::PointerEvent&) { leaveMachineFromSettings(); });
+    page->blackArea->onClick = page->guard([this](vel::PointerEvent&) { removeSettingPage(); });
+}
+
+void Main::removeSettingPage() {
+    if (settingPage) settingPage->removeFromParent();
+    settingPage = nullptr;
+}
+
+void Main::leaveMachineFromSettings() {
+    // The overlay goes with the machine, so the lobby's first back key opens the exit dialog.
+    if (!canLeaveMachine()) return;
+    removeSettingPage();
+    gotoLobby();
+}
+
+void Main::toggleNotification() {
+    const auto status = record_.boolean("notificationStatus");
+    const bool turnOff = !status || *status;
+    record_.set("notificationStatus", !turnOff);
+    saveRecord();
+    if (settingPage)
+        if (auto* btn = settingPage->tryFind("notificationBtn")) btn->gotoAndStop(turnOff ? 2 : 1);
+    if (turnOff) {
+        if (notificationsAvailable_) runtime().services().notifications->cancelAll();
+    } else {
+        scheduleDailyNotification();
+    }
+}
