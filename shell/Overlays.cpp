@@ -1,6 +1,7 @@
-// The overlays and prompts of the game around the machines: settings, leaderboard, hourly bonus,
-// the low-credit gift and the rate prompt. They exist under their names and do nothing yet (the
-// settings overlay and the leaderboard can already be closed); their issues fill them.
+// The overlays of the game around the machines: settings and hourly bonus. They exist under their
+// names and do nothing yet (the settings overlay can already be closed); their issues fill them.
+// The leaderboard, the gift and the rate prompt are in LeaderBoard.cpp, LowCreditGift.cpp and
+// RatePrompt.cpp.
 #include "shell/Main.h"
 
 void Main::openSettingPage(bool) {}
@@ -8,8 +9,4 @@ void Main::removeSettingPage() {
     if (settingPage) settingPage->removeFromParent();
     settingPage = nullptr;
 }
-void Main::showLeaderBoard() {}
-void Main::removeLeaderBoard() { leaderBoardOn = false; }
 void Main::checkHourlyBonus() {}
-void Main::openMessageBox() {}
-void Main::openRatePage() {}
