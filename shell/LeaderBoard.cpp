@@ -52,22 +52,32 @@ std::string Main::deviceIdentifier() const {
     return ads ? ads->deviceId() : "";
 }
 
-void Main::submitScore() {
+void Main::submitScore(std::function<void()> answered) {
     auto* http = runtime().services().http;
-    if (!http) return;
+    if (!http) {
+        if (answered) answered();
+        return;
+    }
     const std::string level = plainDigits(record_.number("levelNumber").value_or(1));
-    // The answer is not read and a failure is not retried: the next opening posts again.
+    // The answer's content is not read and a failure is not retried: the next opening posts again.
     http->postForm(std::string(settings::leaderboardBase) + kPostPath,
                    {{"status", "postScore"},
                     {"deviceID", deviceIdentifier()},
                     {"score", plainDigits(record_.number("balance").value_or(0))},
                     {"userData", "{\"levelNumber\": " + level + "}"}},
-                   [](const vel::Http::Response&) {});
+                   [answered = std::move(answered)](const vel::Http::Response&) {
+                       if (answered) answered();
+                   });
 }
 
 void Main::showLeaderBoard() {
     if (leaderBoardOn) return;  // a second tap while it opens
-    submitScore();
+    // The page is loaded once the post is answered (or failed): a page requested beside the post
+    // could reach the server first and show the player's rank before this score.
+    const int opening = ++leaderOpenings_;
+    submitScore(guard([this, opening] {
+        if (leaderBoardOn && opening == leaderOpenings_) showLeaderBoardPage();
+    }));
     leaderBoardOn = true;
     leaderClose = add(runtime().loadLayout("loading"));
     leaderClose->alpha = 1;
@@ -76,6 +86,9 @@ void Main::showLeaderBoard() {
     closeButtonMc->x = kCloseX;
     closeButtonMc->y = kCloseY;
     closeButtonMc->onClick = guard([this](vel::PointerEvent&) { removeLeaderBoard(); });
+}
+
+void Main::showLeaderBoardPage() {
     if (auto* webView = runtime().services().webView) {
         webView->show(std::string(settings::leaderboardBase) + kPagePath +
                           plainDigits(record_.number("balance").value_or(0)) + "/" + pathSegment(deviceIdentifier()),

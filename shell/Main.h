@@ -2,6 +2,7 @@
 // and the shell's own overlays. Machine screens are its children and reach it only through the
 // MachineHost interface it implements (engine/MachineHost.h).
 #pragma once
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,7 +56,9 @@ public:
     void showToast();                      // "no video" toast, 2.5 s
     void handleRate(const std::string& button);  // laterBtn, neverBtn or reviewBtn
     void closeRatePage();                  // also when the player leaves the machine
-    void submitScore();                    // the score post of the leaderboard
+    // The score post of the leaderboard; `answered` runs when the server answered or failed.
+    void submitScore(std::function<void()> answered = nullptr);
+    void showLeaderBoardPage();            // the web view, once the post is answered
     std::string deviceIdentifier() const;  // the ad network's stable device id ("" without one)
     void giveGift();                       // the low-credit gift counted as a win
     bool giftOpen() const { return giftOpen_; }
@@ -121,4 +124,5 @@ private:
     bool rateShownThisRun_ = false;  // the rate prompt comes at most once per run
     bool giftOpen_ = false;          // the gift dialog is up
     bool webViewShown_ = false;      // the leaderboard's web view is up
+    int leaderOpenings_ = 0;         // the page belongs to the latest opening only
 };
