@@ -20,7 +20,7 @@ async function openLobby(page, url, query = {}) {
   await page.addInitScript(() => {
     if (!sessionStorage.getItem('velmoraCatalogue')) {
       localStorage.setItem('velmora/record/myScoresObject',
-        JSON.stringify({ balance: 500000, levelNumber: 27, diamond: 0, totalOpen: 1, soundStatus: 'on' }));
+        JSON.stringify({ balance: 500000, levelNumber: 27, diamond: 0, totalOpen: 1, soundStatus: 'on', ratedStatus: 'rated' }));
       sessionStorage.setItem('velmoraCatalogue', '1');
     }
   });
