@@ -18,6 +18,7 @@ bool levelUpMsg::showsNewMachineBadge(double levelNumber) {
 
 void levelUpMsg::showLevel(double levelNumber) {
     levelDisplay->setText(vel::formatNumber(levelNumber));
-    winCredit->setText(vel::formatNumber(levelNumber * 100));
+    reward_ = levelNumber * 100;
+    winCredit->setText(vel::formatNumber(reward_));
     newMachineMc->visible = showsNewMachineBadge(levelNumber);
 }

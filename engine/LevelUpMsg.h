@@ -10,6 +10,8 @@ public:
 
     // Fills the texts and the badge for a level that has just been reached.
     void showLevel(double levelNumber);
+    // The reward this message shows and pays (level x 100).
+    double reward() const { return reward_; }
     // Levels 5, 10, 15, 20 and 25 show the "new machine" badge.
     static bool showsNewMachineBadge(double levelNumber);
 
@@ -17,4 +19,7 @@ public:
     vel::DisplayObject* winCredit = nullptr;
     vel::DisplayObject* okBtn = nullptr;
     vel::DisplayObject* newMachineMc = nullptr;
+
+private:
+    double reward_ = 0;
 };

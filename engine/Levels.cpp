@@ -110,11 +110,12 @@ void MachineScreen::closeLevelUpMsg() {
 }
 
 void MachineScreen::closeLevelUpMsg(levelUpMsg* page) {
-    // Each message closes itself, so a second level-up before the first is closed pays both.
+    // Each message closes itself, so a second level-up before the first is closed pays both; each
+    // pays the reward it shows, not the reward of the level reached last.
     page->okBtn->onClick = nullptr;
     if (levelUpMsgPage == page) levelUpMsgPage = nullptr;
+    winMoney = page->reward();
     page->removeFromParent();
-    winMoney = host_.record().number("levelNumber").value_or(1) * 100;
     disableButton();
     countWin(winMoney);
     host_.showInterAds();

@@ -20,8 +20,13 @@ void MachineScreen::setAnimationsEmpty() {
 
 void MachineScreen::moveReel() {
     if (!controlsEnabled() || spinning_) return;
-    // 1. Lower the bet to what the balance covers; betId stays.
+    // 1. Lower the bet to what the balance covers; betId stays. A balance below the lowest bet
+    //    cannot pay a spin: the host offers the gift instead of a negative balance.
     double bal = balance();
+    if (bal < kBetArray.front()) {
+        host_.openMessageBox();
+        return;
+    }
     if (bal < betMoney) {
         betMoney = lowerBetFor(bal);
         ui_.betText->setText(formatBet(betMoney));

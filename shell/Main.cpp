@@ -8,6 +8,7 @@
 #include "engine/MachineScreen.h"
 #include "platform/NumberFormat.h"
 #include "shell/SaveNotice.h"
+#include "shell/adManager.h"
 
 #ifndef VELMORA_FACEBOOK_APP_ID
 #define VELMORA_FACEBOOK_APP_ID "100000000000000"
@@ -22,6 +23,7 @@ constexpr double kStartBalance = 5000;
 
 Main::Main(vel::Runtime& rt)
     : vel::DisplayObject(rt, "Main"), doubleCountTimer(rt, 1000, 0), timerLeft(rt, 1000, 0) {
+    doubleCountTimer.onTimer = guard([this] { startCountDown(); });
     const auto& s = rt.services();
     // 1. The player record.
     record_ = s.store ? s.store->open(kRecordName) : vel::Record(nullptr, kRecordName);
@@ -95,7 +97,8 @@ void Main::meOnStage() {
     record_.set("totalOpen", totalOpen ? *totalOpen + 1 : 0.0);
     saveRecord();
 
-    // 10. The ad manager (adSelector) belongs to the ad issue; until then no ads are requested.
+    // 10. The ad manager.
+    adSelector = std::make_unique<adManager>(*this);
 
     // 11. Facebook support of the social SDK.
     const auto& s = runtime().services();

@@ -2,6 +2,7 @@
 // and the shell's own overlays. Machine screens are its children and reach it only through the
 // MachineHost interface it implements (engine/MachineHost.h).
 #pragma once
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 
 class splashScreen;   // shell/SplashScreen.h
 class lobby;          // shell/Lobby.h
+class adManager;      // shell/adManager.h
 
 class Main : public vel::DisplayObject, public MachineHost {
 public:
@@ -33,20 +35,33 @@ public:
     void gotoLobby() override;
     void openSettingPage(bool showLobbyButton) override;  // the settings overlay (SettingsPage.cpp)
     void changeSoundStatus() override;                     // the run's sound switch
-    void showLeaderBoard() override;                       // leaderboard: left for its issue
-    void showBanner() override;    // banner: left for the ad issue
-    void hideBanner() override;    // banner: left for the ad issue
-    void unHideBanner() override;  // banner: left for the ad issue
-    void loadInterAds() override;  // interstitial load: left for the ad issue
-    void showInterAds() override;  // interstitial show: left for the ad issue
-    void adForMini(bool overlayClosed) override;  // banner/interstitial around overlay games: left for the ad issue
-    void displayIncentivizedAd(double before, double after, MachineScreen* machine) override;  // rewarded video: left for later
-    void openMessageBox() override;  // low-credit gift dialog: left for its issue
-    void openRatePage() override;    // rate prompt: left for its issue
+    void showLeaderBoard() override;                       // posts the score, then shows the page
+    void showBanner() override;    // the machine's banner (never in the lobby)
+    void hideBanner() override;
+    void unHideBanner() override;
+    void loadInterAds() override;
+    void showInterAds() override;
+    void adForMini(bool overlayClosed) override;  // banner and interstitial around overlay games
+    void displayIncentivizedAd(double before, double after, MachineScreen* machine) override;  // rewarded video
+    void openMessageBox() override;  // the low-credit gift dialog
+    void openRatePage() override;    // the rate prompt
 
     void removeSettingPage();  // closes the settings overlay if one is set
-    void removeLeaderBoard();  // leaderboard: left for its issue
+    void removeLeaderBoard();  // closes the leaderboard; alternately requests and shows an interstitial
     bool doubleTimerActive = false;  // the rewarded doubling runs
+
+    // --- ads, rewarded doubling, prompts, leaderboard -----------------------------------------------
+    void onVideoAdFinished(double value);  // 4999: the video earned its reward; anything else: nothing
+    void startCountDown();                 // one tick of the doubling
+    void showToast();                      // "no video" toast, 2.5 s
+    void handleRate(const std::string& button);  // laterBtn, neverBtn or reviewBtn
+    void closeRatePage();                  // also when the player leaves the machine
+    // The score post of the leaderboard; `answered` runs when the server answered or failed.
+    void submitScore(std::function<void()> answered = nullptr);
+    void showLeaderBoardPage();            // the web view, once the post is answered
+    std::string deviceIdentifier() const;  // the ad network's stable device id ("" without one)
+    void giveGift();                       // the low-credit gift counted as a win
+    bool giftOpen() const { return giftOpen_; }
 
     // --- start-up, splash, lifecycle ----------------------------------------------------------------
     void onAddedToStage() override;  // runs meOnStage once
@@ -76,16 +91,18 @@ public:
     MachineScreen* machinePage = nullptr;   // the open machine screen
     vel::DisplayObject* settingPage = nullptr;  // the settings overlay
     std::string soundStatus = "on";         // the sound switch of this run
-    vel::DisplayObject* adSelector = nullptr;   // the ad manager (later issue)
+    std::unique_ptr<adManager> adSelector;  // the ad manager, from start-up on
     double doubleTimeLeft = 0;
-    vel::Timer doubleCountTimer;            // 1000 ms, repeating (later issue)
+    vel::Timer doubleCountTimer;            // 1000 ms, repeating, one for the run
     MachineScreen* lastMachinePlayed = nullptr;
     double bonusAmountWon = 0;
     vel::DateTime targetDate{};
     vel::Timer timerLeft;                   // 1000 ms, repeating: the hourly bonus's one ticker
     bool leaderBoardOn = false;
     bool leaderAds = false;
-    vel::DisplayObject* ratePopUpPage = nullptr;
+    vel::DisplayObject* ratePopUpPage = nullptr;  // the rate prompt while it is open
+    vel::DisplayObject* leaderClose = nullptr;    // the leaderboard's backdrop `loading`
+    vel::DisplayObject* closeButtonMc = nullptr;  // the leaderboard's `closeButtonBtn`
     static constexpr int DAILY_NOTIFICATION_ID = 1234;
 
     // --- hourly bonus (shell/HourlyBonus.cpp) -------------------------------------------------------
@@ -134,4 +151,8 @@ private:
     std::shared_ptr<vel::SoundChannel> countChannel_;
     uint64_t countFrame_ = 0;       // frame callback id while counting up (0: none)
     uint64_t countStartFrame_ = 0;  // the frame in which the count-up was set up
+    bool rateShownThisRun_ = false;  // the rate prompt comes at most once per run
+    bool giftOpen_ = false;          // the gift dialog is up
+    bool webViewShown_ = false;      // the leaderboard's web view is up
+    int leaderOpenings_ = 0;         // the page belongs to the latest opening only
 };

@@ -11,6 +11,7 @@
 #include "platform/NumberFormat.h"
 #include "shell/Lobby.h"
 #include "shell/SplashScreen.h"
+#include "shell/adManager.h"
 
 namespace {
 
@@ -118,9 +119,11 @@ void Main::gotoLobby() {
     if (auto* a = runtime().services().audio) a->stopAll();
     // 2. The machine goes, with its overlays.
     if (lastMachinePlayed == machinePage) lastMachinePlayed = nullptr;
+    closeRatePage();  // a prompt left open goes with the machine, not beneath the lobby
     machinePage->removeFromParent();
     machinePage = nullptr;
     // 3. Back through the splash; whatsOpen stays "machine" until the lobby opens.
     addSplashScreen();
-    // 4. The banner of the machine would be destroyed here by the ad manager (ad issue).
+    // 4. The machine's banner.
+    if (adSelector) adSelector->removeBannerAds();
 }

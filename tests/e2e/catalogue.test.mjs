@@ -20,11 +20,11 @@ async function openLobby(page, url, query = {}) {
   await page.addInitScript(() => {
     if (!sessionStorage.getItem('velmoraCatalogue')) {
       localStorage.setItem('velmora/record/myScoresObject',
-        JSON.stringify({ balance: 500000, levelNumber: 27, diamond: 0, totalOpen: 1, soundStatus: 'on' }));
+        JSON.stringify({ balance: 500000, levelNumber: 27, diamond: 0, totalOpen: 1, soundStatus: 'on', ratedStatus: 'rated' }));
       sessionStorage.setItem('velmoraCatalogue', '1');
     }
   });
-  const q = new URLSearchParams({ seed: '7', sw: '0', ...query });
+  const q = new URLSearchParams({ seed: '7', sw: '0', adLoadMs: '600000', ...query });
   await page.goto(`${url}?${q}`);
   await waitReady(page, { complete: true });
   await waitElement(page, 'lobby', (e) => e.visible, { timeout: 8000 });
@@ -57,7 +57,8 @@ export const tests = [
   {
     name: 'the bonus wheel turns, shows its prize and pays it on collect',
     async run({ page, url, shot }) {
-      await openLobby(page, url, { rules: WHEEL_RULES.join(',') });
+      // The first draw of the run picks the ad profile.
+      await openLobby(page, url, { rules: ['0.3', ...WHEEL_RULES].join(',') });
       await tap(page, 'lobby.iconHolder.game10');
       await waitElement(page, 'gameTen', (e) => e.visible, { timeout: 3000 });
       await tap(page, 'gameTen.buttonCont.spinBtn');

@@ -21,7 +21,7 @@ const RULES = [
 
 // Opens the game with no service worker and a fixed seed for any draw beyond the queued ones.
 async function open(page, url, query = {}) {
-  const q = new URLSearchParams({ seed: '7', sw: '0', ...query });
+  const q = new URLSearchParams({ seed: '7', sw: '0', adLoadMs: '600000', ...query });
   await page.goto(`${url}?${q}`);
   await waitReady(page, { complete: true });
 }
@@ -43,7 +43,8 @@ export const tests = [
   {
     name: 'first session: lobby, Machine Five, a jackpot win, a level-up, kept after a reload',
     async run({ page, url, shot }) {
-      await open(page, url, { rules: RULES.join(',') });
+      // The first draw of the run picks the ad profile.
+      await open(page, url, { rules: ['0.3', ...RULES].join(',') });
       // The splash, then the lobby four seconds later.
       assert(await element(page, 'splashScreen'), 'the splash shows at start');
       await page.waitForTimeout(1500);

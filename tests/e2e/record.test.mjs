@@ -18,7 +18,7 @@ function refuseWrites(onlyRecords) {
 }
 
 async function openGame(page, url) {
-  await page.goto(`${url}?seed=7&sw=0`);
+  await page.goto(`${url}?seed=7&sw=0&adLoadMs=600000`);
   await waitReady(page, { complete: true });
 }
 

@@ -165,6 +165,27 @@ TEST_F(MachineFixture, LevelUpOpensTheMessageAndItsRewardIsCountedOnClose) {
     EXPECT_EQ(h.tryFind("gameFive.levelUpMsg"), nullptr);
 }
 
+// Two level-ups before the first message is closed: each message pays the reward it shows (200 for
+// level 2, 300 for level 3), whichever is closed first.
+TEST_F(MachineFixture, TwoLevelUpMessagesEachPayTheirOwnReward) {
+    open(5, 1000, 1, 49);
+    spin({0, 1, 2});  // level 2
+    host->playerRecord.set("diamond", vel::levelRequirement(2) - 1);
+    spin({0, 1, 2});  // level 3, the first message still open
+    ASSERT_EQ(stored("levelNumber"), 3);
+    EXPECT_EQ(stored("balance"), 994);
+    EXPECT_EQ(s->levelUpMessage()->winCredit->text(), "300");
+    EXPECT_TRUE(h.tap("gameFive.levelUpMsg.okBtn"));  // the newer one, on top
+    h.advance(600);
+    EXPECT_EQ(stored("balance"), 1294);
+    ASSERT_NE(h.tryFind("gameFive.levelUpMsg"), nullptr);
+    EXPECT_EQ(h.find("gameFive.levelUpMsg.winCredit").text(), "200");
+    EXPECT_TRUE(h.tap("gameFive.levelUpMsg.okBtn"));
+    h.advance(600);
+    EXPECT_EQ(stored("balance"), 1494);
+    EXPECT_EQ(h.tryFind("gameFive.levelUpMsg"), nullptr);
+}
+
 TEST_F(MachineFixture, TheBarShowsTheRemainderAgainstTheNewLevelAfterTheFlash) {
     open(5, 1000, 3, 149);
     s->setBet(250);  // 3 diamonds: 152 - 150 = 2 left at level 4

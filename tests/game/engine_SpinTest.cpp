@@ -31,8 +31,22 @@ TEST_P(BetLowering, AtSpinStart) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, BetLowering,
                          ::testing::Values(LowerCase{7, 50, 3, 4}, LowerCase{60, 100, 50, 10}, LowerCase{100, 100, 100, 0},
-                                           LowerCase{2, 10, 3, -1}, LowerCase{12000, 50000, 10000, 2000},
+                                           LowerCase{3, 10, 3, 0}, LowerCase{12000, 50000, 10000, 2000},
                                            LowerCase{9.5, 10, 3, 6.5}));
+
+// A balance below the lowest bet takes no bet (it would go negative): the host's gift is offered
+// instead and the machine stays ready for the gift's count.
+TEST_F(MachineFixture, BalanceBelowTheLowestBetOffersTheGiftInsteadOfASpin) {
+    open(5, 2);
+    host->calls.clear();
+    h.runtime().runEvent([&] { s->moveReel(); });
+    h.runtime().runEvent([&] { s->maxAndSpin(); });
+    EXPECT_EQ(stored("balance"), 2);
+    EXPECT_EQ(s->ui().creditText->text(), "2");
+    EXPECT_TRUE(s->controlsEnabled());
+    EXPECT_FALSE(s->reelsTurning());
+    EXPECT_EQ(host->calls, (std::vector<std::string>{"openMessageBox", "openMessageBox"}));
+}
 
 TEST_F(MachineFixture, TimelineOfAPlainSpin) {
     open(5);

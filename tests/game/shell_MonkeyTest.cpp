@@ -12,8 +12,9 @@ namespace {
 
 // Known faults of the game, each tolerated by the monkey until its fix lands: set the flag to
 // true with the fix, and the monkey fails on the fault again.
-// Spinning with fewer credits than the lowest bet takes the balance below zero.
-constexpr bool kSpinBelowZeroFixed = false;
+// Spinning with fewer credits than the lowest bet took the balance below zero; the low-credit
+// gift now comes instead of that spin.
+constexpr bool kSpinBelowZeroFixed = true;
 
 vel::MonkeyOptions options(uint64_t seed, double hours) {
     vel::MonkeyOptions o;

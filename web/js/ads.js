@@ -7,10 +7,11 @@ import { storeGet, storeSet } from './store.js';
 
 const ads = { initialized: false, interReady: false, videoReady: false, interLoading: 0, videoLoading: 0, overlay: null };
 const banner = { el: null, visible: true };
+// Each promotion is one of our own machines, shown with its lobby tile.
 const PROMOS = [
-  { title: 'Ruby Classic', line: 'Cherries, bars and red sevens. Opens at level 3!', reels: ['7', '🍒', '7'] },
-  { title: 'Neon Nights', line: 'Land the 100X multiplier under the city lights.', reels: ['✦', '100X', '✦'] },
-  { title: 'Emerald Nudge', line: 'A nudge on reel three can turn a near miss into a win.', reels: ['☘', '☘', '☘'] },
+  { title: 'Ruby Classic', line: 'Cherries, bars and red sevens. Opens at level 3!', machine: 'one' },
+  { title: 'Neon Nights', line: 'Land the 100X multiplier under the city lights.', machine: 'two' },
+  { title: 'Emerald Nudge', line: 'A nudge on reel three can turn a near miss into a win.', machine: 'three' },
 ];
 let promoIndex = 0;
 function nextPromo() { return PROMOS[promoIndex++ % PROMOS.length]; }
@@ -40,15 +41,16 @@ function adOverlay(kind) {
   const el = document.createElement('div');
   el.className = 'vel-ad';
   el.dataset.kind = kind;
-  el.innerHTML = '<div class="reels"></div><h1></h1><p></p><div class="countdown"></div><button class="close"></button>';
+  el.setAttribute('role', 'dialog');
+  el.setAttribute('aria-modal', 'true');
+  el.setAttribute('aria-label', kind === 'video' ? 'Rewarded video' : 'Advertisement');
+  el.innerHTML = '<div class="card"><span class="tag">AD</span><img class="tile" alt="">'
+    + '<div class="text"><h1></h1><p></p><div class="countdown" aria-live="polite"></div>'
+    + '<div class="bar"><i></i></div></div></div><button class="close"></button>';
   el.querySelector('h1').textContent = promo.title;
   el.querySelector('p').textContent = promo.line;
-  for (const s of promo.reels) {
-    const r = document.createElement('div');
-    r.className = 'reel';
-    r.textContent = s;
-    el.querySelector('.reels').appendChild(r);
-  }
+  el.querySelector('.tile').src = `assets/images/machines/${promo.machine}/tile.svg`;
+  el.querySelector('.bar').hidden = kind !== 'video';
   overlays.appendChild(el);
   ads.overlay = el;
   return el;
@@ -66,6 +68,7 @@ export function showInterstitial() {
   close.textContent = '✕';
   close.setAttribute('aria-label', 'Close');
   close.addEventListener('click', () => { closeOverlay(); adEvent(AD_INTER_DISMISSED); });
+  close.focus({ preventScroll: true });
 }
 
 export function showRewardedVideo() {
@@ -74,12 +77,15 @@ export function showRewardedVideo() {
   const el = adOverlay('video');
   const close = el.querySelector('.close');
   const countdown = el.querySelector('.countdown');
-  let remaining = settings.adVideoSeconds * 1000;
+  const total = settings.adVideoSeconds * 1000;
+  const fill = el.querySelector('.bar i');
+  let remaining = total;
   let last = performance.now();
   let rewarded = false;
   const show = () => {
     countdown.textContent = rewarded ? 'Reward earned!' : `Reward in ${Math.ceil(remaining / 1000)} s`;
     close.textContent = rewarded ? 'Close ✓' : '✕';
+    fill.style.width = `${total > 0 ? Math.min(100, 100 * (1 - Math.max(0, remaining) / total)) : 100}%`;
   };
   // The countdown runs only while the page is visible: a hidden page earns no reward.
   const tick = () => {
@@ -101,6 +107,7 @@ export function showRewardedVideo() {
     adEvent(AD_VIDEO_CLOSED);
   });
   show();
+  close.focus({ preventScroll: true });
   adEvent(AD_VIDEO_STARTED);
   if (remaining <= 0) tick();
 }

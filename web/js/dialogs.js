@@ -15,8 +15,12 @@ export function showDialog(id, title, message, labels) {
   box.className = 'vel-dialog';
   const h = document.createElement('h2');
   h.textContent = title;
+  h.id = `vel-dialog-title-${id}`;
   const p = document.createElement('p');
   p.textContent = message;
+  p.id = `vel-dialog-message-${id}`;
+  back.setAttribute('aria-labelledby', h.id);
+  back.setAttribute('aria-describedby', p.id);
   const row = document.createElement('div');
   row.className = 'buttons';
   box.append(h, p, row);
@@ -42,6 +46,15 @@ export function showDialog(id, title, message, labels) {
     if (i > 0) b.className = 'secondary';
     b.addEventListener('click', () => finish(label));
     row.appendChild(b);
+  });
+  // Tab stays among the dialog's buttons while it is open.
+  back.addEventListener('keydown', (e) => {
+    if (e.key !== 'Tab') return;
+    const buttons = [...row.querySelectorAll('button')];
+    const i = buttons.indexOf(document.activeElement);
+    const next = (i + (e.shiftKey ? -1 : 1) + buttons.length) % buttons.length;
+    e.preventDefault();
+    buttons[next].focus();
   });
   overlays.appendChild(back);
   dialogStack.push(entry);

@@ -1,0 +1,38 @@
+// The low-credit gift: when the balance runs out, a dialog gives the player 10,000 credits, counted
+// as a win on the open machine when the dialog is dismissed in whatever way.
+#include "engine/MachineScreen.h"
+#include "platform/Ledger.h"
+#include "platform/Runtime.h"
+#include "shell/Lobby.h"
+#include "shell/Main.h"
+
+namespace {
+constexpr double kGift = 10000;
+}
+
+void Main::openMessageBox() {
+    // One gift at a time: a spin refused again while the dialog is up does not stack a second one.
+    if (giftOpen_) return;
+    giftOpen_ = true;
+    if (!dialogsAvailable_) {
+        // Without dialogs the player still gets the gift; otherwise they would be stuck.
+        giveGift();
+        return;
+    }
+    runtime().services().dialogs->alert("No Credits", "Heres a bonus 10k credits", "Thank You",
+                                        guard([this](const std::string&) { giveGift(); }));
+}
+
+void Main::giveGift() {
+    giftOpen_ = false;
+    if (machinePage) {
+        machinePage->disableButton();
+        machinePage->countWin(kGift);
+        return;
+    }
+    // The machine was left while the dialog was up: the gift goes straight into the balance.
+    record_.set("balance", record_.number("balance").value_or(0) + kGift);
+    vel::journal(runtime().services().ledger, "gift", kGift);
+    saveRecord();
+    if (lobbyPage) lobbyPage->totalCredits->setText(formatNumber(record_.number("balance").value_or(0)));
+}

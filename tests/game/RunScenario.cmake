@@ -1,0 +1,16 @@
+# Runs one game scenario: EXE SCRIPT STORE. It must exit 0; when NAME.out sits beside it, the
+# printed output (calls, print) must equal it.
+cmake_minimum_required(VERSION 3.25)
+get_filename_component(dir ${SCRIPT} DIRECTORY)
+get_filename_component(name ${SCRIPT} NAME_WE)
+file(REMOVE ${STORE} ${STORE}.bak)
+execute_process(COMMAND ${EXE} --store ${STORE} ${SCRIPT} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "exit code ${rc}\n${out}${err}")
+endif()
+if(EXISTS ${dir}/${name}.out)
+  file(READ ${dir}/${name}.out want)
+  if(NOT "${out}" STREQUAL "${want}")
+    message(FATAL_ERROR "stdout differs from ${name}.out:\n--- got\n${out}--- expected\n${want}")
+  endif()
+endif()

@@ -1,0 +1,37 @@
+// The leaderboard over the settings overlay: it opens on top and closes alone, by its button or by
+// the back key, and the overlay beneath is still there.
+#include <memory>
+
+#include "shell_Fixture.h"
+
+TEST_F(ShellFixture, TheLeaderboardOverTheSettingsOverlayClosesAloneAndTheOverlayStays) {
+    startToLobby();
+    // The settings overlay's own screen belongs to its issue; any overlay held as settingPage will do.
+    h.runtime().runEvent([&] { shell().settingPage = shell().add(std::make_unique<vel::DisplayObject>(h.runtime(), "settings")); });
+    for (const char* close : {"closeButtonBtn", "back"}) {
+        h.runtime().runEvent([&] { shell().showLeaderBoard(); });
+        h.services().http.respond(h.runtime(), 200, "{\"status\":\"ok\"}");
+        ASSERT_TRUE(h.services().webView.page().has_value()) << close;
+        EXPECT_EQ(h.services().webView.page()->url,
+                  "/get/korvex/webviewleaderboard/alltime/5000/HEADLESS-DEVICE");
+        if (std::string(close) == "back")
+            h.key("back");
+        else
+            EXPECT_TRUE(h.tap(close));
+        EXPECT_FALSE(shell().leaderBoardOn) << close;
+        EXPECT_FALSE(h.services().webView.page().has_value()) << close;
+        EXPECT_NE(h.tryFind("settings"), nullptr) << close;
+        EXPECT_EQ(shell().whatsOpen, "lobby") << close;
+        EXPECT_FALSE(shell().exitDialogOpen()) << close;
+    }
+}
+
+// A device id with characters that mean something in a path stays one path segment.
+TEST_F(ShellFixture, TheDeviceIdIsOnePathSegmentOfThePageAddress) {
+    h.services().ads.setDeviceId("a/../b c?");
+    startToLobby();
+    h.runtime().runEvent([&] { shell().showLeaderBoard(); });
+    h.services().http.respond(h.runtime(), 200, "");
+    ASSERT_TRUE(h.services().webView.page().has_value());
+    EXPECT_EQ(h.services().webView.page()->url, "/get/korvex/webviewleaderboard/alltime/5000/a%2F..%2Fb%20c%3F");
+}
