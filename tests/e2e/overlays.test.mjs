@@ -14,7 +14,7 @@ async function seedRecord(page) {
   await page.addInitScript(() => {
     if (!sessionStorage.getItem('seeded')) {
       localStorage.setItem('velmora/record/myScoresObject',
-        JSON.stringify({ balance: 50000, levelNumber: 27, diamond: 0, totalOpen: 1, soundStatus: 'on' }));
+        JSON.stringify({ balance: 50000, levelNumber: 27, diamond: 0, totalOpen: 1, soundStatus: 'on', ratedStatus: 'rated' }));
       sessionStorage.setItem('seeded', '1');
     }
   });
@@ -22,7 +22,8 @@ async function seedRecord(page) {
 
 async function open(page, url, rules, tile = 'game2', screen = 'gameFive') {
   await seedRecord(page);
-  const q = new URLSearchParams({ seed: '7', sw: '0', rules: rules.join(',') });
+  // The first draw of the run picks the ad profile; no interstitial covers the machine.
+  const q = new URLSearchParams({ seed: '7', sw: '0', adLoadMs: '600000', rules: ['0.3', ...rules].join(',') });
   await page.goto(`${url}?${q}`);
   await waitReady(page, { complete: true });
   await waitElement(page, 'lobby', (e) => e.visible, { timeout: 8000 });

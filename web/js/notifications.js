@@ -37,7 +37,7 @@ export function scheduleNotification(id, firstAtMs, intervalMs, title, message, 
     entry.handle = setTimeout(() => {
       if (scheduled.get(id) !== entry) return;
       if (Date.now() < at) { arm(at); return; }  // the wait was longer than a timeout allows
-      fireNotification(id, title, message, action, data);
+      fireNotification(id, at, title, message, action, data);
       if (intervalMs > 0) arm(at + intervalMs * Math.max(1, Math.ceil((Date.now() - at + 1) / intervalMs)));
       else scheduled.delete(id);
     }, Math.max(0, Math.min(wait, MAX_TIMEOUT)));
@@ -56,7 +56,7 @@ export function scheduleNotification(id, firstAtMs, intervalMs, title, message, 
   }
 }
 
-async function fireNotification(id, title, message, action, data) {
+async function fireNotification(id, due, title, message, action, data) {
   let extra = {};
   try { extra = data ? JSON.parse(data) : {}; } catch (_) { extra = {}; }
   const options = {
@@ -67,7 +67,7 @@ async function fireNotification(id, title, message, action, data) {
   try {
     const reg = await navigator.serviceWorker.ready;
     await reg.showNotification(title, options);
-    shown.push({ id, title, body: message, action, at: Date.now() });
+    shown.push({ id, title, body: message, action, due, at: Date.now() });
   } catch (e) {
     debugLine('notification failed: ' + e);
   }
