@@ -153,8 +153,11 @@ class Session : public std::enable_shared_from_this<Session> {
     deviceShort_ = shortDeviceId(post.deviceId);
     // The answer waits for the store; the work guard keeps the threads running until it comes.
     auto guard = asio::make_work_guard(stream_.get_executor());
+    // The session moves into the answer's handler: the store thread must not hold the last
+    // reference, or the session would end there, possibly after the server is gone.
     server_.store_.submit(std::move(post), [self = shared_from_this(), guard = std::move(guard)](bool durable) mutable {
-      asio::post(self->stream_.get_executor(), [self, durable] {
+      auto executor = self->stream_.get_executor();
+      asio::post(executor, [self = std::move(self), durable] {
         if (durable) {
           self->send(self->textResponse(http::status::ok, "{\"status\":\"ok\"}\n", "application/json"));
         } else {
