@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <unordered_map>
@@ -81,6 +82,10 @@ SqliteStore::SqliteStore(const std::string& path, Sync sync, std::uint64_t logLi
         pageSize_ = static_cast<std::uint64_t>(sqlite3_column_int64(pageSize, 0));
       sqlite3_finalize(pageSize);
     }
+    // A batch's commit writes about a page or two of log per post; keep it within a quarter of the
+    // limit, so that with the fold at half the log stays under the limit even for small limits.
+    batchLimit_ = static_cast<std::size_t>(
+        std::clamp<std::uint64_t>(logLimit_ / 4 / (2 * (pageSize_ + 24)), 16, maxBatch));
     load();
   } catch (...) {
     sqlite3_finalize(upsert_);
@@ -168,7 +173,7 @@ void SqliteStore::submit(ScorePost post, Done done) { queue_.push(std::move(post
 
 void SqliteStore::writerLoop() {
   std::deque<Pending> batch;
-  while (queue_.take(batch, maxBatch)) {
+  while (queue_.take(batch, batchLimit_)) {
     bool durable = writeBatch(batch);
     for (auto& pending : batch) pending.done(durable);
     batch.clear();
@@ -280,7 +285,7 @@ int SqliteStore::onWalCommit(void* self, sqlite3*, const char*, int pages) {
 // The checkpointer's PASSIVE passes usually let the log start over by itself, but under a steady
 // stream of commits they may never catch up with the writer. Once the log holds half the limit the
 // writer folds it in and truncates it itself (nothing else writes meanwhile, so the pass is
-// complete); a batch adds at most a few MB on top, so the file stays under the limit.
+// complete); a batch adds at most a quarter of the limit on top, so the file stays under it.
 void SqliteStore::keepLogBounded() {
   std::uint64_t bytes = 32 + logFrames_.load() * (pageSize_ + 24);
   if (bytes < logLimit_ / 2) return;

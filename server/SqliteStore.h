@@ -70,6 +70,7 @@ class SqliteStore final : public Store {
 
   std::uint64_t logLimit_;
   std::uint64_t pageSize_ = 1024;
+  std::size_t batchLimit_ = 8192;  // posts per transaction; see the constructor
   std::atomic<std::uint64_t> logFrames_{0};  // frames in the log after the last commit (writer's view)
   std::atomic<std::int64_t> logBytes_{0};    // size of the log file, measured off the request threads
 
