@@ -181,19 +181,23 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     ScorePost post = std::get<ScorePost>(std::move(parsed));
     deviceShort_ = shortDeviceId(post.deviceId);
-    // The answer waits for the store; the work guard keeps the threads running until it comes.
-    auto guard = asio::make_work_guard(stream_.get_executor());
-    server_.store_.submit(std::move(post), [self = shared_from_this(), guard = std::move(guard)](bool durable) mutable {
-      asio::post(self->stream_.get_executor(), [self, durable] {
-        if (durable) {
-          self->sendPrebuilt(200, postOkHeaders, {}, {}, self->request_.method() == http::verb::head ? "" : postOkBody,
-                             nullptr);
-        } else {
-          self->server_.metrics_.postRejected("store");
-          self->send(self->textResponse(http::status::service_unavailable, "score not stored; try again later\n"));
-        }
+    // The answer waits for the store (the threads keep running: run() holds work until every
+    // session has ended). The store's thread keeps the callback after calling it, so the callback
+    // hands the session to the answer's handler and keeps nothing of asio (a strand executor in it
+    // would outlive the server): it posts to the server's own io_context, then to the session.
+    server_.store_.submit(std::move(post), [self = shared_from_this()](bool durable) mutable {
+      asio::io_context& io = self->server_.io_;
+      asio::post(io, [self = std::move(self), durable] {
+        asio::dispatch(self->stream_.get_executor(), [self, durable] {
+          if (durable) {
+            self->sendPrebuilt(200, postOkHeaders, {}, {},
+                               self->request_.method() == http::verb::head ? "" : postOkBody, nullptr);
+          } else {
+            self->server_.metrics_.postRejected("store");
+            self->send(self->textResponse(http::status::service_unavailable, "score not stored; try again later\n"));
+          }
+        });
       });
-      guard.reset();
     });
   }
 

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <unordered_map>
@@ -82,6 +83,10 @@ SqliteStore::SqliteStore(const std::string& path, Sync sync, std::uint64_t logLi
         pageSize_ = static_cast<std::uint64_t>(sqlite3_column_int64(pageSize, 0));
       sqlite3_finalize(pageSize);
     }
+    // A batch's commit writes about a page or two of log per post; keep it within a quarter of the
+    // limit, so that with the fold at half the log stays under the limit even for small limits.
+    batchLimit_ = static_cast<std::size_t>(
+        std::clamp<std::uint64_t>(logLimit_ / 4 / (2 * (pageSize_ + 24)), 16, maxBatch));
     load();
   } catch (...) {
     sqlite3_finalize(upsert_);
@@ -182,7 +187,7 @@ void SqliteStore::submit(ScorePost post, Done done) { queue_.push(std::move(post
 
 void SqliteStore::writerLoop() {
   std::deque<Pending> batch;
-  while (queue_.take(batch, maxBatch)) {
+  while (queue_.take(batch, batchLimit_)) {
     bool durable = writeBatch(batch);
     for (auto& pending : batch) pending.done(durable);
     batch.clear();
@@ -294,10 +299,13 @@ int SqliteStore::onWalCommit(void* self, sqlite3*, const char*, int pages) {
 // The checkpointer's PASSIVE passes usually let the log start over by itself, but under a steady
 // stream of commits they may never catch up with the writer. Once the log holds half the limit the
 // writer folds it in and truncates it itself (nothing else writes meanwhile, so the pass is
-// complete); a batch adds at most a few MB on top, so the file stays under the limit.
+// complete); a batch adds at most a quarter of the limit on top, so the file stays under it.
 void SqliteStore::keepLogBounded() {
   std::uint64_t bytes = 32 + logFrames_.load() * (pageSize_ + 24);
   if (bytes < logLimit_ / 2) return;
+  // Waits for a background pass that is copying pages back, instead of failing with BUSY beside it
+  // and letting the log grow past its limit.
+  std::lock_guard run(checkpointRun_);
   int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
   if (rc == SQLITE_OK) {
     logFrames_ = 0;
@@ -331,7 +339,11 @@ void SqliteStore::checkpointLoop() {
     lock.unlock();
     // PASSIVE never takes the write lock: commits go on while pages are copied back.
     int logFrames = 0, done = 0;
-    int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &done);
+    int rc;
+    {
+      std::lock_guard run(checkpointRun_);
+      rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &done);
+    }
     if (rc != SQLITE_OK && rc != SQLITE_BUSY)
       logLine(LogLevel::warn, std::string("sqlite: checkpoint failed: ") + sqlite3_errmsg(db));
     lock.lock();

@@ -64,6 +64,7 @@ class SqliteStore final : public Store {
 
   // WAL checkpoints run on their own connection and thread, so the writer never stalls on one.
   std::mutex checkpointMutex_;
+  std::mutex checkpointRun_;  // one checkpoint at a time: a second one would fail at once with BUSY
   std::condition_variable checkpointWake_;
   bool checkpointDue_ = false;
   bool checkpointStop_ = false;
@@ -71,6 +72,7 @@ class SqliteStore final : public Store {
 
   std::uint64_t logLimit_;
   std::uint64_t pageSize_ = 1024;
+  std::size_t batchLimit_ = 8192;  // posts per transaction; see the constructor
   std::atomic<std::uint64_t> logFrames_{0};  // frames in the log after the last commit (writer's view)
   std::atomic<std::int64_t> logBytes_{0};    // size of the log file, measured off the request threads
 

@@ -599,6 +599,51 @@ TEST_P(HttpTest, StopAnswersEveryPostItTook) {
   EXPECT_THROW(HttpClient{port_}, std::exception) << "still accepting after stop";
 }
 
+namespace {
+// A store that answers each post at once and keeps its callback until the store goes, as a store
+// thread that lets go of a batch late does.
+class HoldingStore final : public Store {
+ public:
+  void submit(ScorePost, Done done) override {
+    done(true);
+    held_.push_back(std::move(done));
+  }
+  BoardView board(std::string_view, std::size_t, std::size_t) override { return {}; }
+  std::optional<PlayerRecord> player(std::string_view) override { return std::nullopt; }
+  StoreHealth health() override { return {"holding", true, "ok"}; }
+  void close() override {}
+
+ private:
+  std::vector<Done> held_;
+};
+}  // namespace
+
+// The callback a store keeps must not keep the connection: the server would wait for it at stop,
+// and the connection would end later on the store's side, after the server is gone (a use after
+// free the sanitizer build reports).
+TEST(HttpServerLifetime, ACallbackTheStoreKeepsDoesNotKeepTheConnection) {
+  HoldingStore store;
+  ScratchDir scratch("holding");
+  ServerOptions options;
+  options.port = 0;
+  options.webRoot = (scratch.path() / "web").string();
+  options.threads = 2;
+  options.postRate = 0;
+  options.stopGrace = std::chrono::milliseconds(3000);
+  auto server = std::make_unique<HttpServer>(options, store);
+  std::thread runner([&] { server->run(); });
+  {
+    HttpClient client(server->port());
+    ASSERT_EQ(client.postForm(post("holder", 5, 1)).status, 200);
+  }
+  auto begin = std::chrono::steady_clock::now();
+  server->stop();
+  runner.join();
+  server.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(2500))
+      << "the stop waited out its grace period for a connection the store still held";
+}
+
 // A Redis that hangs (SIGSTOP) holds up posts and pages, which need it, but not files, health or
 // metrics: those are answered from state kept off the request threads. Twenty health checks at
 // once used to hold both request threads for 2 s each, so the file waited about 20 s.
@@ -628,7 +673,7 @@ TEST_P(HangingStoreTest, FilesHealthAndMetricsAnswerWhileRedisHangs) {
   while (answered < 20 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(answered.load(), 20) << "health and metrics waited on Redis";
-  EXPECT_LT(std::chrono::steady_clock::now(), deadline);
+  EXPECT_TRUE(std::chrono::steady_clock::now() < deadline) << "answers came only after the 5 s deadline";
 
   // Once the probe is overdue, health says the store is down and metrics agree.
   HttpResponse health;
