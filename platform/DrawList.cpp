@@ -239,7 +239,7 @@ void walk(const DisplayObject& d, const Matrix& parentM, double parentAlpha, con
 } // namespace
 
 void buildDrawList(const DisplayObject& root, DrawList& list) {
-    Builder b{list};
+    Builder b{list, 0, false, Rect{}};
     walk(root, Matrix{}, 1.0, ColorTransform{}, b);
     list.commands.resize(b.n);
 }

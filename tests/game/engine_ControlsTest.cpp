@@ -94,3 +94,27 @@ TEST(CreditFormat, GroupsDigitsAsEnUs) {
 }
 
 } // namespace
+
+// While a spin runs the play controls take no input and show their grey pictures; the spin's end
+// hands both back.
+TEST_F(MachineFixture, LockedControlsShowTheirOffPictures) {
+    open(5, 5000);
+    const auto images = [&] {
+        std::vector<std::string> out;
+        for (auto* b : {s->ui().buttonCont.spinBtn, s->ui().buttonCont.betOneBtn, s->ui().buttonCont.betMaxBtn,
+                        s->ui().buttonCont.betOneMinusBtn})
+            out.push_back(b->picture()->image + (b->input ? " live" : " locked"));
+        return out;
+    };
+    const std::vector<std::string> live{"ui/spinBtn.svg live", "ui/betOneBtn.svg live", "ui/betMaxBtn.svg live",
+                                        "ui/betOneMinusBtn.svg live"};
+    EXPECT_EQ(images(), live);
+    queueSpin({2, 1, 2});
+    h.tap("gameFive.buttonCont.spinBtn");
+    EXPECT_EQ(images(), (std::vector<std::string>{"ui/spinBtnOff.svg locked", "ui/betOneBtnOff.svg locked",
+                                                  "ui/betMaxBtnOff.svg locked", "ui/betOneMinusBtnOff.svg locked"}));
+    s->disableButton();  // locking twice keeps one "Off"
+    EXPECT_EQ(s->ui().buttonCont.spinBtn->picture()->image, "ui/spinBtnOff.svg");
+    h.advance(3000);
+    EXPECT_EQ(images(), live);
+}

@@ -179,6 +179,34 @@ TEST_F(MachineFixture, TheBarShowsTheRemainderAgainstTheNewLevelAfterTheFlash) {
     EXPECT_TRUE(s->ui().levelBar->tint.identity());
 }
 
+// A level-up as the screen opens (the diamonds were earned elsewhere) shows the record's level at
+// once, not the layout's "1" until the bar's flash is over.
+TEST_F(MachineFixture, ALevelUpAtOpeningShowsTheRecordsLevelAtOnce) {
+    open(5, 1000, 3, 150);
+    EXPECT_EQ(stored("levelNumber"), 4);
+    EXPECT_EQ(s->ui().levelNumberDisplay->text(), "4");
+    h.advance(3500 + 3000);
+    EXPECT_EQ(s->ui().levelNumberDisplay->text(), "4");
+}
+
+// The message names the machine the new level opens, from the catalogue; other levels show no line.
+struct UnlockCase {
+    double reached;
+    const char* line;
+};
+struct UnlockLine : MachineFixture, ::testing::WithParamInterface<UnlockCase> {};
+TEST_P(UnlockLine, NamesTheMachineTheLevelOpens) {
+    auto c = GetParam();
+    open(5, 1000, c.reached - 1, vel::levelRequirement(c.reached - 1));
+    ASSERT_NE(s->levelUpMessage(), nullptr);
+    EXPECT_EQ(s->levelUpMessage()->unlockText->visible, *c.line != 0);
+    EXPECT_EQ(s->levelUpMessage()->unlockText->text(), c.line);
+}
+INSTANTIATE_TEST_SUITE_P(Levels, UnlockLine,
+                         ::testing::Values(UnlockCase{3, "Unlocks Ruby Classic!"}, UnlockCase{9, "Unlocks Cosmic Cherry!"},
+                                           UnlockCase{27, "Unlocks Twin Wilds!"}, UnlockCase{5, ""},
+                                           UnlockCase{28, ""}));
+
 struct LevelCase {
     double level, diamond, bet, levelAfter, diamondAfter;
     bool badge;

@@ -4,7 +4,7 @@
 // platform/web/DrawLayout.h.
 import { debugLine } from './bridge.js';
 import { CACHED_WINDOW, KIND, SHAPE, SLOT, STRIDE } from './draw-layout.js';
-import { canvas, view } from './stage.js';
+import { canvas, extendMargins, view } from './stage.js';
 
 // The layout is read through a view that throws on a name it lacks, so a slot or kind renamed in
 // DrawLayout.h stops the page at load instead of drawing from the wrong place.
@@ -281,7 +281,11 @@ export function drawFrame(buf, n) {
   ctx.globalAlpha = 1;
   ctx.fillStyle = '#000';
   ctx.fillRect(0, 0, canvas.width, canvas.height);
+  // Nothing is drawn outside the stage; its margins are its edges extended (js/stage.js).
+  const margins = view.x0 > 0 || view.y0 > 0;
+  if (margins) { ctx.save(); ctx.beginPath(); ctx.rect(view.x0, view.y0, view.sw, view.sh); ctx.clip(); }
   execRange(buf, 0, n, false);
+  if (margins) { mainCtx.restore(); extendMargins(mainCtx); }
   if (frameSerial % 300 === 0) { evictShapes(); evictClips(); }
   const now = performance.now();
   stats.lastDrawMs = now - t0;

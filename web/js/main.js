@@ -14,6 +14,7 @@ import { showDialog } from './dialogs.js';
 import { defineImage, defineText, drawFrame, dropText, flushCanvas, stats } from './draw.js';
 import { openBrowser, postForm } from './http.js';
 import './input.js';
+import './portrait.js';
 import { keepAwake, terminate } from './lifecycle.js';
 import {
   cancelAllNotifications, cancelNotification, notificationsSupported, registerNotifications, scheduleNotification,

@@ -5,7 +5,8 @@ import { audioState } from './audio.js';
 import { logLines, mod, withString } from './bridge.js';
 import { openDialogs } from './dialogs.js';
 import { stats } from './draw.js';
-import { stageToCss } from './stage.js';
+import { portraitState } from './portrait.js';
+import { cssToStage, stageToCss } from './stage.js';
 import { webViewState } from './webview.js';
 
 window.velmoraTest = {
@@ -32,4 +33,6 @@ window.velmoraTest = {
   webView: webViewState,
   audio: audioState,
   stageToClient: (x, y) => stageToCss(x, y),
+  clientToStage: (x, y) => cssToStage(x, y),
+  portrait: portraitState,
 };
