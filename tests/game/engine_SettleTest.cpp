@@ -205,7 +205,8 @@ TEST_P(UnlockLine, NamesTheMachineTheLevelOpens) {
 INSTANTIATE_TEST_SUITE_P(Levels, UnlockLine,
                          ::testing::Values(UnlockCase{3, "Unlocks Ruby Classic!"}, UnlockCase{9, "Unlocks Cosmic Cherry!"},
                                            UnlockCase{27, "Unlocks Twin Wilds!"}, UnlockCase{5, ""},
-                                           UnlockCase{28, ""}));
+                                           UnlockCase{28, ""}),
+                         [](const auto& info) { return "level" + std::to_string(int(info.param.reached)); });
 
 struct LevelCase {
     double level, diamond, bet, levelAfter, diamondAfter;

@@ -170,6 +170,11 @@ function fontString(t, px) {
 }
 
 const measureCtx = newCanvas(1, 1).getContext('2d');
+// The width of one line in the units of size (the module fits texts to their boxes with it).
+export function measureText(font, size, bold, line) {
+  measureCtx.font = fontString({ font, bold }, 100);
+  return measureCtx.measureText(line).width * size / 100;
+}
 function drawText(buf, o, tint) {
   const t = texts[buf[o + Resource]];
   if (!t || t.text === '') return;

@@ -11,7 +11,7 @@ import { playSound, setSoundUrls, setVolume, stopAllSounds, stopSound } from './
 import { attach, call, debugLine, fatal, mod, setStopped, stopped } from './bridge.js';
 import { clearGap, gapSkipped, now, startClock } from './clock.js';
 import { showDialog } from './dialogs.js';
-import { defineImage, defineText, drawFrame, dropText, flushCanvas, stats } from './draw.js';
+import { defineImage, defineText, drawFrame, dropText, flushCanvas, measureText, stats } from './draw.js';
 import { openBrowser, postForm } from './http.js';
 import './input.js';
 import './portrait.js';
@@ -72,6 +72,7 @@ window.VelmoraHost = {
   defineImage,
   defineText,
   dropText,
+  measureText,
   playSound, stopSound, stopAllSounds, setVolume,
   storeGet, storeSet,
   postForm, openBrowser,
