@@ -8,12 +8,17 @@
 #include <cmath>
 #include <memory>
 
+#include "effects/Effects.h"
 #include "engine/MachineScreen.h"
 #include "engine_FakeHost.h"
 #include "platform/headless/Harness.h"
 
 struct MachineFixture : ::testing::Test {
-    vel::Harness h{[](vel::Runtime& rt) { return std::make_unique<FakeHost>(rt); }};
+    // The effects' kinds are registered as the game's root does (layouts place bursts and sheens).
+    vel::Harness h{[](vel::Runtime& rt) {
+        vel::registerEffects(rt);
+        return std::make_unique<FakeHost>(rt);
+    }};
     FakeHost* host = nullptr;
     MachineScreen* s = nullptr;
 

@@ -307,3 +307,30 @@ TEST_F(MachineFixture, HighlightsBlinkReelByReel) {
 }
 
 } // namespace
+
+// A spin paying 20 bets or more shows the screen's burst of sparks; a smaller win or none does not,
+// and the next spin hides it so the next big win bursts again. The pay is the same either way.
+TEST_F(MachineFixture, BigWinsBurstAndSmallOnesDoNot) {
+    open(5, 1000);
+    auto* burst = &h.find("gameFive.bigWinBurst");
+    EXPECT_FALSE(burst->visible);
+    h.queueRandom({0.05, 0.1, 0.5, 0.5, 0.5});  // three jackpots
+    h.runtime().runEvent([&] { s->moveReel(); });
+    for (int ms = 0; ms < 6000 && !burst->visible; ms += 50) h.advance(50);
+    ASSERT_TRUE(burst->visible);
+    h.advance(50);
+    EXPECT_GT(burst->numChildren(), 0u) << "sparks in flight";
+    h.advance(5000);
+    EXPECT_GE(stored("balance"), 1000 - 3 + 20 * 3);
+    EXPECT_EQ(burst->numChildren(), 0u) << "every spark ends within 3 s";
+    spin({0, 1, 2});  // no win
+    EXPECT_FALSE(burst->visible);
+}
+
+// The level-up message bursts as it comes on display.
+TEST_F(MachineFixture, TheLevelUpMessageBursts) {
+    open(5, 1000, 3, 150);
+    ASSERT_NE(s->levelUpMessage(), nullptr);
+    h.advance(100);
+    EXPECT_GT(h.find("gameFive.levelUpMsg.iconburst").numChildren(), 0u);
+}
