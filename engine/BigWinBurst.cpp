@@ -5,6 +5,11 @@ void celebrateWin(vel::DisplayObject& screen, double pay, double bet) {
     if (auto* burst = screen.tryFind("bigWinBurst")) burst->visible = true;
 }
 
+void markWheelWin(vel::DisplayObject& screen) {
+    if (auto* mark = screen.tryFind("wheelWinMark")) mark->visible = true;
+}
+
 void endWinCelebration(vel::DisplayObject& screen) {
-    if (auto* burst = screen.tryFind("bigWinBurst")) burst->visible = false;
+    for (const char* name : {"bigWinBurst", "wheelWinMark"})
+        if (auto* el = screen.tryFind(name)) el->visible = false;
 }

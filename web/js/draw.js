@@ -162,9 +162,12 @@ export function defineText(id, t) {
 export function dropText(id) { texts[id] = undefined; }
 
 const GENERIC_FONTS = new Set(['serif', 'sans-serif', 'monospace', 'cursive', 'fantasy', 'system-ui']);
+// The layouts' sans-serif is the game's bundled font (web/host.css), loaded before the first frame.
+export const GAME_FONT = 'Velmora Sans';
 function fontString(t, px) {
   const fam = t.font || 'sans-serif';
-  const family = GENERIC_FONTS.has(fam) ? fam : `"${fam.replace(/"/g, '')}", sans-serif`;
+  const family = fam === 'sans-serif' ? `"${GAME_FONT}", sans-serif`
+    : GENERIC_FONTS.has(fam) ? fam : `"${fam.replace(/"/g, '')}", sans-serif`;
   // Style before size, or the canvas ignores the whole string.
   return `${t.bold ? 'bold ' : ''}${px}px ${family}`;
 }
