@@ -80,23 +80,52 @@ export function removeFromStage(el) { stagePlaced.delete(el); }
 // fn runs after every change of the stage's place or size.
 export function onLayout(fn) { layoutListeners.push(fn); }
 
-// Fills the margins around the stage on ctx (the canvas's own context) with the stage's edges
-// extended outwards: the screen's background carries on to the window's edges, without bars and
-// without a second copy of the picture. Sides first, then the full rows, so the corners are filled.
+// The margins around the stage carry the screen's edges outwards: each picture raster or filled
+// rectangle of the frame that reaches the stage's edge is noted as it is drawn, and its edge pixels are
+// stretched over the margin beside it, in drawing order (the background, a header bar across the top,
+// a dimming rectangle over everything). No bars, no second copy of the picture, and no read of the
+// canvas itself (which would copy the whole frame).
+const marginLayers = [];
+export function clearMarginLayers() { marginLayers.length = 0; }
+// Notes a layer drawn at device rectangle (dx, dy, w, h): a raster at its own pixel size, or a CSS
+// colour, when it reaches an edge that has a margin beside it.
+export function noteMarginLayer(src, dx, dy, w, h, alpha) {
+  const { x0, y0, sw, sh } = view;
+  if (x0 > 0) {
+    if (dy + h <= y0 || dy >= y0 + sh || !(dx <= x0 + 0.5 || dx + w >= x0 + sw - 0.5) || dx + w <= x0 || dx >= x0 + sw) return;
+  } else if (y0 > 0) {
+    if (dx + w <= x0 || dx >= x0 + sw || !(dy <= y0 + 0.5 || dy + h >= y0 + sh - 0.5) || dy + h <= y0 || dy >= y0 + sh) return;
+  } else {
+    return;
+  }
+  marginLayers.push({ src, dx, dy, w, h, alpha });
+}
+
+// Margins lie on one axis only (a uniform fit); the other is under a pixel and left as it is.
 export function extendMargins(ctx) {
   const { x0, y0, sw, sh } = view, W = canvas.width, H = canvas.height;
-  if (x0 <= 0 && y0 <= 0) return;
+  if (!marginLayers.length) return;
+  const across = x0 > 0;  // margins left and right
+  const lo = across ? x0 : y0, hi = across ? x0 + sw : y0 + sh, far = across ? W : H;
   ctx.save();
   ctx.setTransform(1, 0, 0, 1, 0, 0);
-  ctx.globalAlpha = 1;
   ctx.imageSmoothingEnabled = false;
-  if (x0 > 0) {
-    ctx.drawImage(canvas, x0, y0, 1, sh, 0, y0, x0, sh);
-    ctx.drawImage(canvas, x0 + sw - 1, y0, 1, sh, x0 + sw, y0, W - x0 - sw, sh);
-  }
-  if (y0 > 0) {
-    ctx.drawImage(canvas, 0, y0, W, 1, 0, 0, W, y0);
-    ctx.drawImage(canvas, 0, y0 + sh - 1, W, 1, 0, y0 + sh, W, H - y0 - sh);
+  for (const l of marginLayers) {
+    ctx.globalAlpha = l.alpha;
+    if (typeof l.src === 'string') ctx.fillStyle = l.src;
+    const start = across ? l.dx : l.dy, len = across ? l.w : l.h;
+    // The stretch of the layer along the edge, within the stage.
+    const a0 = across ? Math.max(l.dy, y0) : Math.max(l.dx, x0), a1 = across ? Math.min(l.dy + l.h, y0 + sh) : Math.min(l.dx + l.w, x0 + sw);
+    for (const [edge, m0, m1] of [[lo, 0, lo], [hi - 1, hi, far]]) {
+      if (m1 <= m0 || edge < start - 0.5 || edge >= start + len) continue;
+      if (typeof l.src === 'string') {
+        if (across) ctx.fillRect(m0, a0, m1 - m0, a1 - a0); else ctx.fillRect(a0, m0, a1 - a0, m1 - m0);
+        continue;
+      }
+      const e = Math.min(len - 1, Math.max(0, Math.floor(edge - start)));
+      if (across) ctx.drawImage(l.src, e, a0 - l.dy, 1, a1 - a0, m0, a0, m1 - m0, a1 - a0);
+      else ctx.drawImage(l.src, a0 - l.dx, e, a1 - a0, 1, a0, m0, a1 - a0, m1 - m0);
+    }
   }
   ctx.restore();
 }
