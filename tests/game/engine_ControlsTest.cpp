@@ -118,3 +118,26 @@ TEST_F(MachineFixture, LockedControlsShowTheirOffPictures) {
     h.advance(3000);
     EXPECT_EQ(images(), live);
 }
+
+// The largest balance a player can hold fits the credit box of every machine: the box has a width, and
+// the text is drawn at the scale that keeps its measured width inside it.
+struct CreditBox : MachineFixture, ::testing::WithParamInterface<int> {};
+TEST_P(CreditBox, FitsTheLargestBalance) {
+    open(GetParam(), 999999999999999);
+    const vel::DisplayObject* credit = s->ui().creditText;
+    ASSERT_EQ(credit->text(), "999,999,999,999,999");
+    const vel::TextContent& t = *credit->textContent();
+    ASSERT_GT(t.width, 0) << "a credit text without a box cannot be fitted";
+    const double measured = 19 * 0.55 * t.size;  // the headless per-character estimate
+    ASSERT_GT(measured, t.width) << "the case needs a balance wider than the box";
+    int drawn = 0;
+    for (const auto& c : h.runtime().drawList().commands) {
+        if (c.source != credit) continue;
+        ++drawn;
+        const double k = std::hypot(c.m.a, c.m.b) / credit->scaleX;  // the screen itself is unscaled
+        EXPECT_LE(measured * k, t.width);
+        EXPECT_NEAR(c.width * k, t.width, 1e-6) << "the same box, drawn smaller";
+    }
+    EXPECT_EQ(drawn, 1);
+}
+INSTANTIATE_TEST_SUITE_P(Machines, CreditBox, ::testing::Range(1, 11));
