@@ -59,8 +59,9 @@ void measureText(const TextContent& t, double& w, double& h) {
     h = t.height > 0 ? t.height : double(lines) * t.size * 1.2;
 }
 
-// Drawn a little under the box's width, so a backend's rounding never lets the text spill.
-constexpr double kFitSlack = 0.98;
+// Drawn a little under the box's width: a backend's rounding never lets the text spill, and it keeps
+// clear of the frame drawn round the box.
+constexpr double kFitSlack = 0.94;
 
 double lineWidth(const TextContent& t, const std::string& line, TextMetrics* metrics) {
     if (metrics) return metrics->lineWidth(t.font, t.size, t.bold, line);

@@ -51,6 +51,7 @@ async function checkMachine(page, shot, tag) {
   // A tap at the button's centre hits it: the spin starts and locks the controls.
   await tap(page, 'gameFive.buttonCont.spinBtn', { touch: true });
   await waitElement(page, 'gameFive.buttonCont.spinBtn', (e) => !e.input, { timeout: 2000 });
+  await shot(`fit-machine-${tag}-locked`);  // the play controls in grey while the reels turn
   const r = await page.evaluate(() => window.velmoraTest.record());
   assertEq(r.balance, BIG - 3, 'the bet is taken');
 }

@@ -129,10 +129,10 @@ TEST_F(RuntimeTest, TextsWiderThanTheirBoxShrinkToFitAboutTheirAnchor) {
     };
     const Case cases[] = {
         {"12345", TextAlign::Center, 1, 250},                     // 50 wide in a 100 box
-        {"999,999,999,999,999", TextAlign::Center, 100.0 / 190 * 0.98, 250},
-        {"999,999,999,999,999", TextAlign::Left, 100.0 / 190 * 0.98, 200},
-        {"999,999,999,999,999", TextAlign::Right, 100.0 / 190 * 0.98, 300},
-        {"short\nmuch longer line", TextAlign::Center, 100.0 / 160 * 0.98, 250},
+        {"999,999,999,999,999", TextAlign::Center, 100.0 / 190 * 0.94, 250},
+        {"999,999,999,999,999", TextAlign::Left, 100.0 / 190 * 0.94, 200},
+        {"999,999,999,999,999", TextAlign::Right, 100.0 / 190 * 0.94, 300},
+        {"short\nmuch longer line", TextAlign::Center, 100.0 / 160 * 0.94, 250},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -170,7 +170,7 @@ TEST_F(RuntimeTest, TextFitFallsBackToTheEstimateAndNeedsABox) {
     t.text = "1234567890";
     t.size = 20;  // 10 x 11 units estimated
     t.width = 55;
-    EXPECT_NEAR(textFitScale(t, nullptr), 0.5 * 0.98, 1e-9);
+    EXPECT_NEAR(textFitScale(t, nullptr), 0.5 * 0.94, 1e-9);
     t.width = 0;
     EXPECT_EQ(textFitScale(t, nullptr), 1);
     t.width = 110;
