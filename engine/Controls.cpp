@@ -3,6 +3,7 @@
 #include "engine/MachineScreen.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "platform/NumberFormat.h"
 #include "platform/Runtime.h"
@@ -22,9 +23,28 @@ double MachineScreen::maxBetBelow(double balance, double current) {
 
 bool MachineScreen::controlsEnabled() const { return ui_.buttonCont.spinBtn->input; }
 
+namespace {
+
+// A play control looks the way it acts: while it takes no input it shows its grey "Off" picture
+// (ui/spinBtn.svg <-> ui/spinBtnOff.svg). Toggling input goes through here alone.
+constexpr std::string_view kOff = "Off.svg";
+void setLive(vel::DisplayObject* b, bool live) {
+    b->input = live;
+    if (!b->picture()) return;
+    vel::PictureContent p = *b->picture();
+    const bool off = p.image.ends_with(kOff);
+    if (live != off || !p.image.ends_with(".svg")) return;  // already looks as it acts
+    std::string stem = p.image.substr(0, p.image.size() - (off ? kOff.size() : 4));
+    p.image = stem + (live ? ".svg" : std::string(kOff));
+    b->setPicture(std::move(p));
+}
+
+} // namespace
+
 void MachineScreen::disableButton() {
-    for (auto* b : {ui_.buttonCont.spinBtn, ui_.buttonCont.betOneBtn, ui_.buttonCont.betMaxBtn, ui_.buttonCont.betOneMinusBtn, ui_.lobbyBtn})
-        b->input = false;
+    for (auto* b : {ui_.buttonCont.spinBtn, ui_.buttonCont.betOneBtn, ui_.buttonCont.betMaxBtn, ui_.buttonCont.betOneMinusBtn})
+        setLive(b, false);
+    ui_.lobbyBtn->input = false;
 }
 
 void MachineScreen::enableButton() {
@@ -33,8 +53,9 @@ void MachineScreen::enableButton() {
     if (spinning_ || wheelBet > 0 || spinPopUpPage) return;
     // Double or nothing holds the controls until the gamble is decided (closeDonGame).
     if (DONGamePage) return;
-    for (auto* b : {ui_.buttonCont.spinBtn, ui_.buttonCont.betOneBtn, ui_.buttonCont.betMaxBtn, ui_.buttonCont.betOneMinusBtn, ui_.lobbyBtn})
-        b->input = true;
+    for (auto* b : {ui_.buttonCont.spinBtn, ui_.buttonCont.betOneBtn, ui_.buttonCont.betMaxBtn, ui_.buttonCont.betOneMinusBtn})
+        setLive(b, true);
+    ui_.lobbyBtn->input = true;
 }
 
 void MachineScreen::alterBet(const std::string& pressedName) {

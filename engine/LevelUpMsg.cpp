@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "machines/Catalogue.h"
 #include "platform/Runtime.h"
 
 levelUpMsg::levelUpMsg(vel::Runtime& rt) : vel::DisplayObject(rt, "levelUpMsg") {
@@ -10,6 +11,7 @@ levelUpMsg::levelUpMsg(vel::Runtime& rt) : vel::DisplayObject(rt, "levelUpMsg") 
     winCredit = &find("winCredit");
     okBtn = &find("okBtn");
     newMachineMc = &find("newMachineMc");
+    unlockText = &find("unlockText");
 }
 
 bool levelUpMsg::showsNewMachineBadge(double levelNumber) {
@@ -21,4 +23,7 @@ void levelUpMsg::showLevel(double levelNumber) {
     reward_ = levelNumber * 100;
     winCredit->setText(vel::formatNumber(reward_));
     newMachineMc->visible = showsNewMachineBadge(levelNumber);
+    const vel::CatalogueEntry* opened = vel::unlockedAtLevel(levelNumber);
+    unlockText->visible = opened != nullptr;
+    unlockText->setText(opened ? "Unlocks " + std::string(opened->title) + "!" : std::string());
 }

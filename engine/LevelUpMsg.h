@@ -1,5 +1,5 @@
-// The level-up message: the new level, its reward (level x 100 credits) and a badge on the levels
-// that bring a new machine. It lives on top of its machine screen, which pays the reward when the
+// The level-up message: the new level, its reward (level x 100 credits), the machine this level
+// opens (from the catalogue) and a badge on the levels that bring a new machine. It lives on top of its machine screen, which pays the reward when the
 // message's okBtn is pressed (MachineScreen::closeLevelUpMsg).
 #pragma once
 #include "platform/DisplayObject.h"
@@ -19,6 +19,7 @@ public:
     vel::DisplayObject* winCredit = nullptr;
     vel::DisplayObject* okBtn = nullptr;
     vel::DisplayObject* newMachineMc = nullptr;
+    vel::DisplayObject* unlockText = nullptr;  // "Unlocks <machine>!" under the reward, or hidden
 
 private:
     double reward_ = 0;

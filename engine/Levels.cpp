@@ -67,7 +67,9 @@ void MachineScreen::updateLevel(bool animate) {
         }
     };
     if (levelUp) {
-        // 3. Full bar, a white flash, then cyan blinks; the new level shows after levelShowMs.
+        // 3. Full bar, a white flash, then cyan blinks; the bar moves on after levelShowMs. The
+        // number is the record's level from now on (the layout's own text until then would be wrong).
+        ui_.levelNumberDisplay->setText(formatBet(level));
         ui_.levelMask->killTweens();
         ui_.levelMask->scaleX = 1;
         flashLevelBar(*ui_.levelBar, kWhite);

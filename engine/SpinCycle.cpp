@@ -3,6 +3,7 @@
 // distance comes from the spin timeline (machines/SpinTimeline.h).
 #include "engine/MachineScreen.h"
 
+#include "engine/BigWinBurst.h"
 #include "machines/SpinTimeline.h"
 #include "platform/Runtime.h"
 
@@ -34,6 +35,7 @@ void MachineScreen::moveReel() {
     // 2.-3.
     winMoney = 0;
     winMoneyAnim = 0;
+    endWinCelebration(*this);
     ui_.winText->setText("0");
     setBalance(bal - betMoney);
     vel::journal(runtime().services().ledger, "bet", -betMoney);
@@ -183,6 +185,7 @@ void MachineScreen::checkPayout(double stop1, double stop2, double stop3) {
         pay *= singleMultiplierVal;
         singleMultiplier = false;
     }
+    celebrateWin(*this, pay, betMoney);
     countWin(pay);
     if (pay > 0) replayWin();
 }

@@ -6,11 +6,13 @@ namespace vel {
 
 namespace {
 
-// machine definition, lobby tile, unlock level
+// machine definition, lobby tile, unlock level, title
 constexpr CatalogueEntry kCatalogue[] = {
-    {&machineOne, 3, 3},   {&machineTwo, 1, 6},    {&machineThree, 5, 21}, {&machineFour, 6, 24},
-    {&machineFive, 2, 1},  {&machineSix, 4, 18},   {&machineSeven, 8, 12}, {&machineEight, 9, 27},
-    {&machineNine, 7, 15}, {&machineTen, 10, 9},
+    {&machineOne, 3, 3, "Ruby Classic"},     {&machineTwo, 1, 6, "Neon Nights"},
+    {&machineThree, 5, 21, "Emerald Nudge"}, {&machineFour, 6, 24, "Sapphire Nudge"},
+    {&machineFive, 2, 1, "Royal Fortune"},   {&machineSix, 4, 18, "Frost Sevens"},
+    {&machineSeven, 8, 12, "Inferno"},       {&machineEight, 9, 27, "Twin Wilds"},
+    {&machineNine, 7, 15, "Midnight Multi"}, {&machineTen, 10, 9, "Cosmic Cherry"},
 };
 
 } // namespace
@@ -26,6 +28,12 @@ const CatalogueEntry* catalogueEntry(int number) {
 bool tileUnlocked(const CatalogueEntry& entry, std::optional<double> levelNumber) {
     if (entry.unlockLevel <= 1) return true;
     return levelNumber && *levelNumber >= entry.unlockLevel;
+}
+
+const CatalogueEntry* unlockedAtLevel(double levelNumber) {
+    for (const CatalogueEntry& e : kCatalogue)
+        if (e.unlockLevel > 1 && e.unlockLevel == levelNumber) return &e;
+    return nullptr;
 }
 
 std::span<const MachineDefinition* const> allMachines() {

@@ -14,6 +14,7 @@ struct CatalogueEntry {
     const MachineDefinition* definition;
     int lobbyTile;    // the lobby's tile gameN and its lock indicator lockedOrUnlockedN
     int unlockLevel;  // open once levelNumber >= this (1: always open)
+    std::string_view title;  // the name players see on its plate and in the level-up message
 
     int number() const { return definition->number; }
     std::string_view screen() const { return definition->screen; }
@@ -24,5 +25,7 @@ std::span<const CatalogueEntry> catalogue();
 const CatalogueEntry* catalogueEntry(int number);
 // Whether the tile is open for a stored level (no stored level: only the always-open machine).
 bool tileUnlocked(const CatalogueEntry& entry, std::optional<double> levelNumber);
+// The machine that opens at exactly this level, or nullptr when none does.
+const CatalogueEntry* unlockedAtLevel(double levelNumber);
 
 } // namespace vel

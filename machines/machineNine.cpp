@@ -178,7 +178,7 @@ constinit const MachineDefinition machineNine{
     .logsAtReelStops = false, .logsAtEvaluation = true, .hasNudges = false,
     .evaluate = evaluateNine, .lines = kLines, .constants = {0, 0, 0},
     .cutsJackpotAnimationOnSpin = true,
-    .wheelTriggerStop = 8, .wheelPrizes = kWheelPrizesC, .wheelAngles = kWheelAnglesOffset,
+    .wheelTriggerStop = kWheel, .wheelPrizes = kWheelPrizesC, .wheelAngles = kWheelAnglesOffset,
     .invertedAspect = true, .lobbyButtonGoesToLobby = true,
 };
 

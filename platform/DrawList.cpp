@@ -1,5 +1,6 @@
 #include "platform/DrawList.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -58,7 +59,35 @@ void measureText(const TextContent& t, double& w, double& h) {
     h = t.height > 0 ? t.height : double(lines) * t.size * 1.2;
 }
 
+// Drawn a little under the box's width: a backend's rounding never lets the text spill, and it keeps
+// clear of the frame drawn round the box.
+constexpr double kFitSlack = 0.94;
+
+double lineWidth(const TextContent& t, const std::string& line, TextMetrics* metrics) {
+    if (metrics) return metrics->lineWidth(t.font, t.size, t.bold, line);
+    size_t points = 0;
+    for (unsigned char ch : line)
+        if ((ch & 0xC0) != 0x80) ++points;
+    return double(points) * t.size * 0.55;
+}
+
 } // namespace
+
+double textFitScale(const TextContent& t, TextMetrics* metrics) {
+    if (t.width <= 0 || t.text.empty()) return 1;
+    double widest = 0;
+    if (t.text.find('\n') == std::string::npos) {
+        widest = lineWidth(t, t.text, metrics);
+    } else {
+        size_t start = 0;
+        while (start <= t.text.size()) {
+            size_t end = std::min(t.text.find('\n', start), t.text.size());
+            widest = std::max(widest, lineWidth(t, t.text.substr(start, end - start), metrics));
+            start = end + 1;
+        }
+    }
+    return widest > t.width * (1 + 1e-9) ? t.width / widest * kFitSlack : 1;  // exactly full: as it is
+}
 
 std::optional<Rect> contentRect(const DisplayObject& d) {
     if (d.picture()) return Rect{0, 0, d.picture()->width, d.picture()->height};
@@ -108,6 +137,7 @@ struct Builder {
     // Inside a window: its stage-space box; content outside it is not listed.
     bool culling = false;
     Rect cull;
+    TextMetrics* metrics = nullptr;
     bool visible(const Matrix& m, const Rect& content) const { return !culling || overlaps(stageBox(m, content), cull); }
     struct SavedCull {
         Builder& b;
@@ -178,13 +208,27 @@ void walkInner(const DisplayObject& d, const Matrix& m, double a, const ColorTra
         c.shapeContent = &*d.shape();
         c.ref.clear();
     } else if (d.textContent()) {
+        const TextContent& t = *d.textContent();
         Rect r = *contentRect(d);
-        DrawCommand& c = b.next(DrawCommand::Text, m, a, tint, d);
+        const double k = textFitScale(t, b.metrics);
+        Matrix tm = m;
+        if (k < 1) {
+            // Scaled by k about the anchor of its alignment and the middle of its lines (texts are laid
+            // out from the top of the box); in the scaled frame the box is 1/k as wide.
+            double lines = 1 + double(std::count(t.text.begin(), t.text.end(), '\n'));
+            double ax = t.align == TextAlign::Left ? r.x : t.align == TextAlign::Center ? r.x + r.width / 2 : r.x + r.width;
+            double ay = r.y + lines * t.size * 1.2 / 2;
+            tm = m * Matrix{k, 0, 0, k, ax - k * ax, ay - k * ay};
+            double w = r.width / k;
+            r = Rect{t.align == TextAlign::Left ? r.x : t.align == TextAlign::Center ? ax - w / 2 : ax - w, r.y, w,
+                     r.height / k};
+        }
+        DrawCommand& c = b.next(DrawCommand::Text, tm, a, tint, d);
         c.x = r.x;
         c.y = r.y;
         c.width = r.width;
         c.height = r.height;
-        c.textContent = &*d.textContent();
+        c.textContent = &t;
         c.ref.assign(d.textContent()->text);
     }
     if (auto* sc = d.stateChildren()) walkChildren(*sc, m, a, tint, b);
@@ -238,8 +282,8 @@ void walk(const DisplayObject& d, const Matrix& parentM, double parentAlpha, con
 
 } // namespace
 
-void buildDrawList(const DisplayObject& root, DrawList& list) {
-    Builder b{list};
+void buildDrawList(const DisplayObject& root, DrawList& list, TextMetrics* metrics) {
+    Builder b{list, 0, false, Rect{}, metrics};
     walk(root, Matrix{}, 1.0, ColorTransform{}, b);
     list.commands.resize(b.n);
 }

@@ -52,7 +52,11 @@ struct DrawList {
 };
 
 // Walks the tree under root (skipping invisible and fully transparent subtrees) into list. The list's
-// commands are overwritten in place, so a steady frame allocates nothing.
-void buildDrawList(const DisplayObject& root, DrawList& list);
+// commands are overwritten in place, so a steady frame allocates nothing. A text wider than its box
+// is drawn smaller to fit it (its command's matrix scales it about its anchor), measured with
+// `metrics` (the backend's; nullptr: the per-character estimate).
+void buildDrawList(const DisplayObject& root, DrawList& list, TextMetrics* metrics = nullptr);
+// The scale (at most 1) at which the text's longest line fits its box's width; 1 without a box.
+double textFitScale(const TextContent& t, TextMetrics* metrics);
 
 } // namespace vel

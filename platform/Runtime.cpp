@@ -358,7 +358,7 @@ void Runtime::keyDown(const std::string& key) {
 }
 
 const DrawList& Runtime::drawList() {
-    buildDrawList(*stage_, impl_->drawList);
+    buildDrawList(*stage_, impl_->drawList, services_.textMetrics);
     return impl_->drawList;
 }
 

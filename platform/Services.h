@@ -153,6 +153,14 @@ public:
     virtual void line(const std::string& text) = 0;
 };
 
+// The width of one line of text as the backend draws it, in the units of `size` (the draw list uses it
+// to shrink a text that is wider than its box). Without it a fixed per-character estimate is used.
+class TextMetrics {
+public:
+    virtual ~TextMetrics() = default;
+    virtual double lineWidth(const std::string& font, double size, bool bold, const std::string& line) = 0;
+};
+
 // Every service of one backend; the entry point builds one and hands it to the runtime.
 struct Services {
     Store* store = nullptr;
@@ -166,6 +174,7 @@ struct Services {
     Social* social = nullptr;
     DebugLog* log = nullptr;
     Ledger* ledger = nullptr;  // the credit journal (platform/Ledger.h); tests read it
+    TextMetrics* textMetrics = nullptr;
 };
 
 } // namespace vel

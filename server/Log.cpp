@@ -48,7 +48,7 @@ namespace {
 // per thread.
 void appendStamp(std::string& line) {
   thread_local std::time_t lastSecond = -1;
-  thread_local char prefix[32];
+  thread_local char prefix[80];  // room for any int the fields may hold, so the format never truncates
   auto now = std::chrono::system_clock::now();
   std::time_t seconds = std::chrono::system_clock::to_time_t(now);
   auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;

@@ -17,4 +17,6 @@ lobby::lobby(vel::Runtime& rt) : vel::DisplayObject(rt, "lobby") {
     }
     hourlyBonusMc = &find("hourlyBonusMc");
     settingsBtn = &find("settingsBtn");
+    lockHint = &find("lockHint");
+    lockHintText = &find("lockHint.lockHintText");
 }

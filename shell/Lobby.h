@@ -19,6 +19,8 @@ public:
     std::array<vel::DisplayObject*, 10> lockedOrUnlocked{};  // state 1 locked, 2 unlocked
     vel::DisplayObject* hourlyBonusMc = nullptr;
     vel::DisplayObject* settingsBtn = nullptr;
+    vel::DisplayObject* lockHint = nullptr;      // "Unlocks at level N" plate, shown over a tapped locked tile
+    vel::DisplayObject* lockHintText = nullptr;
 
     vel::DisplayObject& tile(int n) const { return *game.at(n - 1); }
     vel::DisplayObject& lockOf(int n) const { return *lockedOrUnlocked.at(n - 1); }

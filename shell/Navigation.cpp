@@ -10,6 +10,7 @@
 #include "machines/Levels.h"
 #include "platform/NumberFormat.h"
 #include "shell/Lobby.h"
+#include "shell/LockedTile.h"
 #include "shell/SplashScreen.h"
 #include "shell/adManager.h"
 
@@ -49,7 +50,7 @@ void Main::addLobby() {
         vel::DisplayObject& tile = page.tile(row.lobbyTile);
         vel::DisplayObject& lock = page.lockOf(row.lobbyTile);
         if (!vel::tileUnlocked(row, level)) {
-            tile.onClick = nullptr;
+            wireLockedTile(page, row.lobbyTile, row.unlockLevel);
             continue;
         }
         const int machine = row.number();

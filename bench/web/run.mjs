@@ -82,21 +82,24 @@ async function screenCosts() {
   }
 }
 
-// The decorative effects at 1280x720 on a 2x screen. The burst's frames cover more than the 3 s
+// The decorative effects at 1280x720 on a 2x screen (and the burst on a wide phone). The burst's frames cover more than the 3 s
 // between two bursts, so they hold a release (the slowest frame) and every age of the sparks.
 async function effectCosts() {
   const cases = [
     { bench: 'burst', what: 'Machine One with a burst of 300 sparks every 3 s', frames: Math.max(frames, 450), settle: 300 },
     { bench: 'glow', what: 'the glow and coin source and two sheens (effectsDemo) at steady state', frames, settle: 11000 },
+    // A 19.5:9 phone: the stage keeps its proportions and the margins carry its edges.
+    { bench: 'burst', what: 'Machine One with a burst, margins filled', frames: Math.max(frames, 450), settle: 300, width: 844, height: 390, dpr: 3 },
   ];
   for (const c of cases) {
-    const ctx = await browser.newContext({ viewport: { width: 1280, height: 720 }, deviceScaleFactor: 2 });
+    c.width = c.width || 1280; c.height = c.height || 720; c.dpr = c.dpr || 2;
+    const ctx = await browser.newContext({ viewport: { width: c.width, height: c.height }, deviceScaleFactor: c.dpr });
     const page = await ctx.newPage();
     await page.goto(server.url + `?sw=0&bench=${c.bench}`);
     await waitReady(page, { complete: true });
     await page.waitForTimeout(c.settle);  // the glow source: past the longest glow's life
     const { total, draw, s } = await measure(page, c.frames);
-    console.log(`frame of ${c.what}, 1280x720 at 2x (${s.lastCommands} commands at the end), ${c.frames} frames, ms:`);
+    console.log(`frame of ${c.what}, ${c.width}x${c.height} at ${c.dpr}x (${s.lastCommands} commands at the end), ${c.frames} frames, ms:`);
     console.log(`  update+draw+raster   median ${f1(median(total))}  p90 ${f1(pct(total, 0.9))}  max ${f1(Math.max(...total))}   goal <= 8`);
     console.log(`  of which canvas calls median ${f1(median(draw))}`);
     await ctx.close();

@@ -1,5 +1,6 @@
 #include "engine/wheel/spinWheel.h"
 
+#include "engine/BigWinBurst.h"
 #include "engine/MachineScreen.h"
 #include "engine/wheel/spinWheelPopUp.h"
 #include "platform/Runtime.h"
@@ -74,6 +75,7 @@ void spinWheelOver(MachineScreen& s) {
     playSound(s.runtime(), "wheelSpinEndSnd");
     s.ui_.wheelLight->killTweens();
     s.ui_.wheelLight->visible = false;
+    markWheelWin(s);
 }
 
 void spinWheelPrize(MachineScreen& s, double multiple) {

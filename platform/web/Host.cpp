@@ -34,6 +34,9 @@ EM_JS(void, vel_js_define_text, (int id, const char* text, const char* font, dou
                                color: argb >>> 0, align: align, boxW: w, boxH: h });
 });
 EM_JS(void, vel_js_drop_text, (int id), { VelmoraHost.dropText(id); });
+EM_JS(double, vel_js_measure_text, (const char* font, double size, int bold, const char* line), {
+  return VelmoraHost.measureText(UTF8ToString(font), size, !!bold, UTF8ToString(line));
+});
 
 EM_JS(int, vel_js_play_sound, (int id, const char* name, int loops), {
   return VelmoraHost.playSound(id, UTF8ToString(name), loops) ? 1 : 0;
@@ -122,6 +125,9 @@ void defineText(int id, const std::string& text, const std::string& font, double
     vel_js_define_text(id, text.c_str(), font.c_str(), size, bold, double(argb), align, boxWidth, boxHeight);
 }
 void dropText(int id) { vel_js_drop_text(id); }
+double measureText(const std::string& font, double size, bool bold, const std::string& line) {
+    return vel_js_measure_text(font.c_str(), size, bold, line.c_str());
+}
 
 bool playSound(int id, const std::string& name, int loops) { return vel_js_play_sound(id, name.c_str(), loops) != 0; }
 void stopSound(int id) { vel_js_stop_sound(id); }

@@ -22,6 +22,8 @@ void defineImage(int id, const std::string& path);
 void defineText(int id, const std::string& text, const std::string& font, double size, bool bold, uint32_t argb,
                 int align, double boxWidth, double boxHeight);
 void dropText(int id);
+// The width of a line of text as the page draws it, in the units of size.
+double measureText(const std::string& font, double size, bool bold, const std::string& line);
 
 // Sound.
 bool playSound(int id, const std::string& name, int loops);

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Services.h"
@@ -123,6 +124,17 @@ public:
     void initFacebook(const std::string&, const std::string&) override {}
 };
 
+// Line widths from the page's canvas, kept per font, size, weight and line (a steady frame asks
+// the page nothing).
+class WebTextMetrics final : public TextMetrics {
+public:
+    double lineWidth(const std::string& font, double size, bool bold, const std::string& line) override;
+
+private:
+    std::unordered_map<std::string, double> widths_;
+    std::string key_;
+};
+
 class ConsoleLog final : public DebugLog {
 public:
     void line(const std::string& text) override;
@@ -140,8 +152,10 @@ struct WebPlatform {
     HouseAdNetwork ads;
     WebSocial social;
     ConsoleLog log;
+    WebTextMetrics textMetrics;
     Services services() {
-        return Services{&store, &audio, &http, &webView, &dialogs, &notifications, &lifecycle, &ads, &social, &log};
+        return Services{&store, &audio, &http, &webView, &dialogs, &notifications, &lifecycle, &ads, &social, &log,
+                        nullptr /* no credit journal in the browser */, &textMetrics};
     }
 };
 

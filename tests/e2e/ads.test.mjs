@@ -12,8 +12,12 @@ export const tests = [
       await openPage(page, url);
       assertEq((await ads(page)).banner, 'visible', 'banner shown');
       const box = await (await page.$('.vel-banner')).boundingBox();
+      // The stage keeps its proportions: 1000 x 562 here, centred; the strip is its bottom 90 units.
+      const bottom = await page.evaluate(() => window.velmoraTest.stageToClient(0, 960).y);
+      const k = 1000 / 1708;
       assert(near(box.x, 0, 1) && near(box.width, 1000, 1), `full width: ${JSON.stringify(box)}`);
-      assert(near(box.y + box.height, 600, 1) && near(box.height, 90 * 600 / 960, 1), `at the bottom: ${JSON.stringify(box)}`);
+      assert(near(box.y + box.height, bottom, 1) && near(bottom, 300 + 480 * k, 1) && near(box.height, 90 * k, 1),
+        `at the bottom of the stage: ${JSON.stringify(box)}`);
     },
   },
   {

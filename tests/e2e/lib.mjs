@@ -138,11 +138,13 @@ export function statusIs(page, text, options) {
 }
 
 // The canvas's pixel (RGBA) under a stage point.
+// The canvas pixel at a stage position, through the page's own mapping (the test hook's).
 export function stagePixel(page, x, y) {
   return page.evaluate(([sx, sy]) => {
     const c = document.getElementById('stage');
     const g = c.getContext('2d');
-    const d = g.getImageData(Math.floor(sx * c.width / 1708), Math.floor(sy * c.height / 960), 1, 1).data;
+    const p = window.velmoraTest.stageToClient(sx, sy), k = c.width / c.getBoundingClientRect().width;
+    const d = g.getImageData(Math.floor(p.x * k), Math.floor(p.y * k), 1, 1).data;
     return [d[0], d[1], d[2], d[3]];
   }, [x, y]);
 }

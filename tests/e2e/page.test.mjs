@@ -1,5 +1,5 @@
-// Drawing and input: the page fills the window at the device's pixel ratio with exact-fit scaling,
-// and real mouse and touch input reaches elements through the runtime's hit testing.
+// Drawing and input: the page fills the window at the device's pixel ratio, the stage scaled
+// uniformly into it, and real mouse and touch input reaches elements through the runtime's hit testing.
 import { assert, assertEq, element, near, openPage, stagePixel, statusIs, tap, waitElement } from './lib.mjs';
 
 const BG = [0x1b, 0x23, 0x33];
@@ -8,7 +8,7 @@ const sameColor = (px, rgb) => px.slice(0, 3).every((v, i) => Math.abs(v - rgb[i
 
 export const tests = [
   {
-    name: 'the test page fills the window, stretched to fit, at the pixel ratio',
+    name: 'the test page fills the window at the pixel ratio, the stage uniformly scaled and centred',
     context: { viewport: { width: 1000, height: 700 }, deviceScaleFactor: 2 },
     async run({ page, url, shot }) {
       await openPage(page, url);
@@ -18,11 +18,17 @@ export const tests = [
         return { w: c.width, h: c.height, css: [r.left, r.top, r.width, r.height] };
       });
       assertEq(size, { w: 2000, h: 1400, css: [0, 0, 1000, 700] }, 'canvas backing store and box');
-      // The aspect ratio is not kept: the orange box (stage 100..180, 700..780) lands where
-      // independent x and y scales put it, and the background fills the rest.
+      // One scale on both axes (2000 / 1708): the stage is 2000 x 1124 canvas pixels, 138 below the top.
+      const rect = await page.evaluate(() => [window.velmoraTest.stageToClient(0, 0), window.velmoraTest.stageToClient(1708, 960)]);
+      assert(near(rect[0].x, 0, 1e-6) && near(rect[1].x, 1000, 1e-6), 'the stage spans the width');
+      assert(near(rect[0].y, 69, 0.5) && near(rect[1].y - rect[0].y, 960 * 1000 / 1708, 1e-6), 'centred at its own height');
+      // The orange box (stage 100..180, 700..780) lands at its stage position; the margins above
+      // and below carry the background, never black.
       assert(sameColor(await stagePixel(page, 140, 740), ORANGE), 'orange box at its stage position');
       assert(sameColor(await stagePixel(page, 1600, 600), BG), 'background beside it');
       assert(sameColor(await stagePixel(page, 1707, 0), BG), 'background reaches the top-right corner');
+      const margin = await page.evaluate(() => [...document.getElementById('stage').getContext('2d').getImageData(10, 4, 1, 1).data]);
+      assert(sameColor(margin, BG), `the top margin extends the background (${margin})`);
       const s = await page.evaluate(() => window.velmoraTest.stats());
       assert(s.maxRasterRatio > 0 && s.maxRasterRatio <= 1.0001, `pictures rasterised at their drawn size (ratio ${s.maxRasterRatio})`);
       await shot('test-page-desktop-2x');

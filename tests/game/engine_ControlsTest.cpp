@@ -94,3 +94,50 @@ TEST(CreditFormat, GroupsDigitsAsEnUs) {
 }
 
 } // namespace
+
+// While a spin runs the play controls take no input and show their grey pictures; the spin's end
+// hands both back.
+TEST_F(MachineFixture, LockedControlsShowTheirOffPictures) {
+    open(5, 5000);
+    const auto images = [&] {
+        std::vector<std::string> out;
+        for (auto* b : {s->ui().buttonCont.spinBtn, s->ui().buttonCont.betOneBtn, s->ui().buttonCont.betMaxBtn,
+                        s->ui().buttonCont.betOneMinusBtn})
+            out.push_back(b->picture()->image + (b->input ? " live" : " locked"));
+        return out;
+    };
+    const std::vector<std::string> live{"ui/spinBtn.svg live", "ui/betOneBtn.svg live", "ui/betMaxBtn.svg live",
+                                        "ui/betOneMinusBtn.svg live"};
+    EXPECT_EQ(images(), live);
+    queueSpin({2, 1, 2});
+    h.tap("gameFive.buttonCont.spinBtn");
+    EXPECT_EQ(images(), (std::vector<std::string>{"ui/spinBtnOff.svg locked", "ui/betOneBtnOff.svg locked",
+                                                  "ui/betMaxBtnOff.svg locked", "ui/betOneMinusBtnOff.svg locked"}));
+    s->disableButton();  // locking twice keeps one "Off"
+    EXPECT_EQ(s->ui().buttonCont.spinBtn->picture()->image, "ui/spinBtnOff.svg");
+    h.advance(3000);
+    EXPECT_EQ(images(), live);
+}
+
+// The largest balance a player can hold fits the credit box of every machine: the box has a width, and
+// the text is drawn at the scale that keeps its measured width inside it.
+struct CreditBox : MachineFixture, ::testing::WithParamInterface<int> {};
+TEST_P(CreditBox, FitsTheLargestBalance) {
+    open(GetParam(), 999999999999999);
+    const vel::DisplayObject* credit = s->ui().creditText;
+    ASSERT_EQ(credit->text(), "999,999,999,999,999");
+    const vel::TextContent& t = *credit->textContent();
+    ASSERT_GT(t.width, 0) << "a credit text without a box cannot be fitted";
+    const double measured = 19 * 0.55 * t.size;  // the headless per-character estimate
+    ASSERT_GT(measured, t.width) << "the case needs a balance wider than the box";
+    int drawn = 0;
+    for (const auto& c : h.runtime().drawList().commands) {
+        if (c.source != credit) continue;
+        ++drawn;
+        const double k = std::hypot(c.m.a, c.m.b) / credit->scaleX;  // the screen itself is unscaled
+        EXPECT_LE(measured * k, t.width);
+        EXPECT_NEAR(c.width * k, t.width, 1e-6) << "the same box, drawn smaller";
+    }
+    EXPECT_EQ(drawn, 1);
+}
+INSTANTIATE_TEST_SUITE_P(Machines, CreditBox, ::testing::Range(1, 11));

@@ -8,12 +8,20 @@
 #include <cmath>
 #include <memory>
 
+#include "effects/Effects.h"
 #include "engine/MachineScreen.h"
 #include "engine_FakeHost.h"
 #include "platform/headless/Harness.h"
 
+// The root of an engine test: the fake host, with the effects' kinds registered as the game's root
+// does (layouts place bursts and sheens).
+inline std::unique_ptr<vel::DisplayObject> fakeHostRoot(vel::Runtime& rt) {
+    vel::registerEffects(rt);
+    return std::make_unique<FakeHost>(rt);
+}
+
 struct MachineFixture : ::testing::Test {
-    vel::Harness h{[](vel::Runtime& rt) { return std::make_unique<FakeHost>(rt); }};
+    vel::Harness h{fakeHostRoot};
     FakeHost* host = nullptr;
     MachineScreen* s = nullptr;
 

@@ -28,7 +28,7 @@ struct ChartFixture : MachineFixture {
 TEST_F(ChartFixture, EveryLineOfEveryChartIsTheDefinitionsPayLineWithItsExactChance) {
     for (const vel::MachineDefinition* m : vel::allMachines()) {
         SCOPED_TRACE(std::string(m->name));
-        vel::Harness local{[](vel::Runtime& rt) { return std::make_unique<FakeHost>(rt); }};
+        vel::Harness local{fakeHostRoot};
         local.start();
         auto* fake = static_cast<FakeHost*>(&local.root());
         auto screen = makeMachineScreen(*fake, m->number);

@@ -200,6 +200,35 @@ TEST_F(MachineFixture, TheBarShowsTheRemainderAgainstTheNewLevelAfterTheFlash) {
     EXPECT_TRUE(s->ui().levelBar->tint.identity());
 }
 
+// A level-up as the screen opens (the diamonds were earned elsewhere) shows the record's level at
+// once, not the layout's "1" until the bar's flash is over.
+TEST_F(MachineFixture, ALevelUpAtOpeningShowsTheRecordsLevelAtOnce) {
+    open(5, 1000, 3, 150);
+    EXPECT_EQ(stored("levelNumber"), 4);
+    EXPECT_EQ(s->ui().levelNumberDisplay->text(), "4");
+    h.advance(3500 + 3000);
+    EXPECT_EQ(s->ui().levelNumberDisplay->text(), "4");
+}
+
+// The message names the machine the new level opens, from the catalogue; other levels show no line.
+struct UnlockCase {
+    double reached;
+    const char* line;
+};
+struct UnlockLine : MachineFixture, ::testing::WithParamInterface<UnlockCase> {};
+TEST_P(UnlockLine, NamesTheMachineTheLevelOpens) {
+    auto c = GetParam();
+    open(5, 1000, c.reached - 1, vel::levelRequirement(c.reached - 1));
+    ASSERT_NE(s->levelUpMessage(), nullptr);
+    EXPECT_EQ(s->levelUpMessage()->unlockText->visible, *c.line != 0);
+    EXPECT_EQ(s->levelUpMessage()->unlockText->text(), c.line);
+}
+INSTANTIATE_TEST_SUITE_P(Levels, UnlockLine,
+                         ::testing::Values(UnlockCase{3, "Unlocks Ruby Classic!"}, UnlockCase{9, "Unlocks Cosmic Cherry!"},
+                                           UnlockCase{27, "Unlocks Twin Wilds!"}, UnlockCase{5, ""},
+                                           UnlockCase{28, ""}),
+                         [](const auto& info) { return "level" + std::to_string(int(info.param.reached)); });
+
 struct LevelCase {
     double level, diamond, bet, levelAfter, diamondAfter;
     bool badge;
@@ -299,3 +328,30 @@ TEST_F(MachineFixture, HighlightsBlinkReelByReel) {
 }
 
 } // namespace
+
+// A spin paying 20 bets or more shows the screen's burst of sparks; a smaller win or none does not,
+// and the next spin hides it so the next big win bursts again. The pay is the same either way.
+TEST_F(MachineFixture, BigWinsBurstAndSmallOnesDoNot) {
+    open(5, 1000);
+    auto* burst = &h.find("gameFive.bigWinBurst");
+    EXPECT_FALSE(burst->visible);
+    h.queueRandom({0.05, 0.1, 0.5, 0.5, 0.5});  // three jackpots
+    h.runtime().runEvent([&] { s->moveReel(); });
+    for (int ms = 0; ms < 6000 && !burst->visible; ms += 50) h.advance(50);
+    ASSERT_TRUE(burst->visible);
+    h.advance(50);
+    EXPECT_GT(burst->numChildren(), 0u) << "sparks in flight";
+    h.advance(5000);
+    EXPECT_GE(stored("balance"), 1000 - 3 + 20 * 3);
+    EXPECT_EQ(burst->numChildren(), 0u) << "every spark ends within 3 s";
+    spin({0, 1, 2});  // no win
+    EXPECT_FALSE(burst->visible);
+}
+
+// The level-up message bursts as it comes on display.
+TEST_F(MachineFixture, TheLevelUpMessageBursts) {
+    open(5, 1000, 3, 150);
+    ASSERT_NE(s->levelUpMessage(), nullptr);
+    h.advance(100);
+    EXPECT_GT(h.find("gameFive.levelUpMsg.iconburst").numChildren(), 0u);
+}

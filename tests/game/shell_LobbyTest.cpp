@@ -55,7 +55,8 @@ TEST_F(LobbyTest, UnlocksByLevel) {
             const bool open = c.tiles.count(n) != 0;
             EXPECT_EQ(h.find("lobby.iconHolder.lockedOrUnlocked" + std::to_string(n)).currentState(), open ? 2 : 1)
                 << "level " << label << " tile " << n;
-            EXPECT_EQ(bool(h.find("lobby.iconHolder.game" + std::to_string(n)).onClick), open)
+            // Every tile answers a tap: an open one opens its machine, a locked one gives its hint.
+            EXPECT_TRUE(bool(h.find("lobby.iconHolder.game" + std::to_string(n)).onClick))
                 << "level " << label << " tile " << n;
         }
     }
@@ -119,6 +120,34 @@ TEST_F(LobbyTest, TilesOpenTheirMachinesAndLockedTilesDoNothing) {
     EXPECT_EQ(shell().machinePage, nullptr);
     EXPECT_EQ(shell().whatsOpen, "lobby");
     EXPECT_NE(h.tryFind("lobby"), nullptr);
+}
+
+// A tap on a locked tile shakes it and its lock, says at which level it opens for a moment over
+// it, and changes nothing else; the tile ends where it was laid out.
+TEST_F(LobbyTest, ALockedTileShakesAndSaysItsLevel) {
+    h.setRecordValue("levelNumber", 3.0);
+    h.setRecordValue("balance", 1234.0);
+    startToLobby();
+    auto& tile = h.find("lobby.iconHolder.game1");  // Machine Two: needs level 6
+    auto& hint = h.find("lobby.lockHint");
+    const double x0 = tile.x;
+    EXPECT_FALSE(hint.visible);
+    EXPECT_TRUE(h.tap("lobby.iconHolder.game1"));
+    h.advance(40);
+    EXPECT_NE(tile.x, x0) << "shaking";
+    EXPECT_NE(h.find("lobby.iconHolder.lockedOrUnlocked1").x, x0) << "its lock shakes with it";
+    EXPECT_TRUE(hint.visible);
+    EXPECT_EQ(text("lobby.lockHint.lockHintText"), "Unlocks at level 6");
+    EXPECT_NEAR(hint.x, x0 + tile.width() / 2, 1e-9);
+    h.tap("lobby.iconHolder.game5");  // Machine Three: level 21, the plate moves to it
+    EXPECT_EQ(text("lobby.lockHint.lockHintText"), "Unlocks at level 21");
+    h.advance(2500);
+    EXPECT_EQ(tile.x, x0);
+    EXPECT_FALSE(hint.visible);
+    EXPECT_EQ(shell().machinePage, nullptr);
+    EXPECT_EQ(shell().whatsOpen, "lobby");
+    EXPECT_EQ(stored("balance"), 1234);
+    EXPECT_EQ(stored("levelNumber"), 3);
 }
 
 TEST_F(LobbyTest, AMachineWithoutAScreenLeavesTheLobbyAsItIs) {

@@ -33,7 +33,8 @@ std::string faults(const vel::MonkeyReport& r) {
 
 TEST(Monkey, randomPlayKeepsTheLedgerTheControlsAndTheRecord) {
     for (uint64_t seed : {1, 2, 3}) {
-        auto o = options(seed, 1);
+        // Three virtual hours: the game offers many places to tap, and each seed must still play.
+        auto o = options(seed, 3);
         vel::MonkeyReport r = vel::runMonkey(o);
         std::cout << r.summary() << "\n";
         EXPECT_GT(r.countOvers, 20) << "seed " << seed << ": the monkey hardly played";

@@ -44,6 +44,7 @@ TEST_F(Wheel, TimelineAndPrizeOfSegmentEightOnMachineOne) {
     EXPECT_NEAR(s->ui().wheel->scaleX, 1, 1e-9);
     EXPECT_TRUE(has(sounds(), "play wheelSpinSnd"));
     EXPECT_TRUE(s->ui().wheelLight->visible);
+    EXPECT_FALSE(h.find(s->name() + ".wheelWinMark").visible) << "no mark while it turns";
     h.advance(3000);
     EXPECT_GT(s->ui().wheel->rotation, 1000);  // strong ease-out: most of the way after half the time
     EXPECT_LT(s->ui().wheel->rotation, 2040);
@@ -55,6 +56,7 @@ TEST_F(Wheel, TimelineAndPrizeOfSegmentEightOnMachineOne) {
     EXPECT_TRUE(has(atRest, "stop wheelSpinSnd"));
     EXPECT_TRUE(has(atRest, "play wheelSpinEndSnd"));
     EXPECT_FALSE(s->ui().wheelLight->visible);
+    EXPECT_TRUE(h.find(s->name() + ".wheelWinMark").visible) << "the winning segment is marked at rest";
     ASSERT_NE(popUp(), nullptr);
     EXPECT_EQ(popUp()->prize(), 4000);
     EXPECT_EQ(popUp()->wheelBonus->text(), "0");
@@ -74,6 +76,9 @@ TEST_F(Wheel, TimelineAndPrizeOfSegmentEightOnMachineOne) {
     EXPECT_EQ(s->ui().winText->text(), "4,000");
     EXPECT_TRUE(s->controlsEnabled());  // the prize's count-over finds num3 at -1
     EXPECT_FALSE(s->ui().wheel->hasTweens());  // and does not start the wheel again
+    EXPECT_TRUE(h.find(s->name() + ".wheelWinMark").visible);
+    h.runtime().runEvent([&] { s->moveReel(); });
+    EXPECT_FALSE(h.find(s->name() + ".wheelWinMark").visible) << "the next spin clears the mark";
 }
 
 TEST_F(Wheel, APayingTriggerCountsFirstAndThePrizeContinuesFromIt) {

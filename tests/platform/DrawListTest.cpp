@@ -106,3 +106,73 @@ TEST_F(RuntimeTest, SteadyFramesReuseTheCommandStorage) {
     EXPECT_EQ(again.commands[10].ref.data(), ref);  // the string kept its buffer
     EXPECT_EQ(again.commands.size(), 50u);
 }
+
+namespace {
+// Widths of 10 units per character at size 20, whatever the font: the backend's measurement.
+struct TenPerChar : TextMetrics {
+    int calls = 0;
+    double lineWidth(const std::string&, double size, bool, const std::string& line) override {
+        ++calls;
+        return double(line.size()) * 10 * size / 20;
+    }
+};
+} // namespace
+
+// A text wider than its box is drawn smaller about its alignment's anchor, so it stays whole inside
+// the box; a text that fits, or has no box, is drawn as it is.
+TEST_F(RuntimeTest, TextsWiderThanTheirBoxShrinkToFitAboutTheirAnchor) {
+    struct Case {
+        const char* text;
+        TextAlign align;
+        double scale;     // expected
+        double anchorX;   // stage x that stays put: the box's left, centre or right
+    };
+    const Case cases[] = {
+        {"12345", TextAlign::Center, 1, 250},                     // 50 wide in a 100 box
+        {"999,999,999,999,999", TextAlign::Center, 100.0 / 190 * 0.94, 250},
+        {"999,999,999,999,999", TextAlign::Left, 100.0 / 190 * 0.94, 200},
+        {"999,999,999,999,999", TextAlign::Right, 100.0 / 190 * 0.94, 300},
+        {"short\nmuch longer line", TextAlign::Center, 100.0 / 160 * 0.94, 250},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        DisplayObject& t = group(std::string("t") + c.text);
+        t.x = 200;
+        t.y = 50;
+        TextContent tc;
+        tc.text = c.text;
+        tc.size = 20;
+        tc.align = c.align;
+        tc.width = 100;
+        tc.height = 30;
+        t.setTextContent(tc);
+        TenPerChar metrics;
+        DrawList l;
+        buildDrawList(rt.stage(), l, &metrics);
+        ASSERT_EQ(l.commands.size(), 1u);
+        const DrawCommand& cmd = l.commands[0];
+        EXPECT_GT(metrics.calls, 0);
+        EXPECT_NEAR(cmd.m.a, c.scale, 1e-9);
+        EXPECT_NEAR(cmd.m.d, c.scale, 1e-9);
+        // The drawn box (its width in stage units) is the layout's box, and the anchor is where it was.
+        EXPECT_NEAR(cmd.width * cmd.m.a, 100, 1e-9);
+        double ax = c.align == TextAlign::Left ? cmd.x : c.align == TextAlign::Center ? cmd.x + cmd.width / 2 : cmd.x + cmd.width;
+        double sx, sy;
+        cmd.m.apply(ax, cmd.y, sx, sy);
+        EXPECT_NEAR(sx, c.anchorX, 1e-9);
+        t.removeFromParent();
+    }
+}
+
+// Without the backend's metrics the per-character estimate decides; a text without a box never shrinks.
+TEST_F(RuntimeTest, TextFitFallsBackToTheEstimateAndNeedsABox) {
+    TextContent t;
+    t.text = "1234567890";
+    t.size = 20;  // 10 x 11 units estimated
+    t.width = 55;
+    EXPECT_NEAR(textFitScale(t, nullptr), 0.5 * 0.94, 1e-9);
+    t.width = 0;
+    EXPECT_EQ(textFitScale(t, nullptr), 1);
+    t.width = 110;
+    EXPECT_EQ(textFitScale(t, nullptr), 1);
+}

@@ -453,6 +453,15 @@ def wheel_light():
     return doc(d, d, body, defs)
 
 
+def wheel_win_mark():
+    # The winning segment at rest under the pointer: a bright slice with a gold edge over the face.
+    d = 330
+    c = d / 2
+    defs = rad("m", [(0, "#ffffff", 0.0), (0.45, "#fff6c0", 0.25), (1, "#fff6c0", 0.55)])
+    body = path(sector(c, c, c - 2, -15, 15), fill="url(#m)", stroke="#ffe27a", stroke_width=5, stroke_linejoin="round")
+    return doc(d, d, body, defs)
+
+
 def wheel_hub():
     d = 80
     defs = rad("h", [(0, "#fffbe0"), (0.6, "#ffc93a"), (1, "#a0650f")], 0.4, 0.35, 0.7) + lin("rim", GOLD_RIM)
@@ -851,7 +860,7 @@ def all_files():
         "levelBarFrame": level_bar_frame(), "levelBarFill": level_bar_fill(), "levelBadge": level_badge(),
         "diamond": diamond_icon(), "coin": coin(),
         "wheelFace": wheel_face(0), "wheelFaceOffset": wheel_face(15), "wheelFrame": wheel_frame(),
-        "wheelLight": wheel_light(), "wheelHub": wheel_hub(), "wheelPointer": wheel_pointer(),
+        "wheelLight": wheel_light(), "wheelWinMark": wheel_win_mark(), "wheelHub": wheel_hub(), "wheelPointer": wheel_pointer(),
         "spinWheelPopUp": spin_wheel_popup(),
         "splashBg": splash_bg(), "logo": logo(), "loadingBarFrame": loading_frame(), "loadingBar": loading_fill(),
         "lobbyBg": lobby_bg(), "lobbyHeader": lobby_header(), "lockOverlay": lock_overlay(), "lock": lock_icon(),

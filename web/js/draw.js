@@ -4,7 +4,7 @@
 // platform/web/DrawLayout.h.
 import { debugLine } from './bridge.js';
 import { CACHED_WINDOW, KIND, SHAPE, SLOT, STRIDE } from './draw-layout.js';
-import { canvas, view } from './stage.js';
+import { canvas, clearMarginLayers, extendMargins, noteMarginLayer, view } from './stage.js';
 
 // The layout is read through a view that throws on a name it lacks, so a slot or kind renamed in
 // DrawLayout.h stops the page at load instead of drawing from the wrong place.
@@ -147,7 +147,10 @@ function blit(buf, o, raster, lx, ly, pw, ph) {
   if (buf[o + B] !== 0 || buf[o + C] !== 0 || !(a > 0 && d > 0)) return false;
   if (Math.abs(raster.width - pw) > 1 || Math.abs(raster.height - ph) > 1) return false;
   ctx.setTransform(1, 0, 0, 1, 0, 0);
-  ctx.drawImage(raster, Math.round(kx * (a * lx + buf[o + Tx]) - ox), Math.round(ky * (d * ly + buf[o + Ty]) - oy));
+  const dx = Math.round(kx * (a * lx + buf[o + Tx]) - ox), dy = Math.round(ky * (d * ly + buf[o + Ty]) - oy);
+  ctx.drawImage(raster, dx, dy);
+  // What reaches the stage's edge carries on over the margin beside it (js/stage.js).
+  if (ctx === mainCtx) noteMarginLayer(raster, dx, dy, raster.width, raster.height, ctx.globalAlpha);
   return true;
 }
 
@@ -162,14 +165,22 @@ export function defineText(id, t) {
 export function dropText(id) { texts[id] = undefined; }
 
 const GENERIC_FONTS = new Set(['serif', 'sans-serif', 'monospace', 'cursive', 'fantasy', 'system-ui']);
+// The layouts' sans-serif is the game's bundled font (web/host.css), loaded before the first frame.
+export const GAME_FONT = 'Velmora Sans';
 function fontString(t, px) {
   const fam = t.font || 'sans-serif';
-  const family = GENERIC_FONTS.has(fam) ? fam : `"${fam.replace(/"/g, '')}", sans-serif`;
+  const family = fam === 'sans-serif' ? `"${GAME_FONT}", sans-serif`
+    : GENERIC_FONTS.has(fam) ? fam : `"${fam.replace(/"/g, '')}", sans-serif`;
   // Style before size, or the canvas ignores the whole string.
   return `${t.bold ? 'bold ' : ''}${px}px ${family}`;
 }
 
 const measureCtx = newCanvas(1, 1).getContext('2d');
+// The width of one line in the units of size (the module fits texts to their boxes with it).
+export function measureText(font, size, bold, line) {
+  measureCtx.font = fontString({ font, bold }, 100);
+  return measureCtx.measureText(line).width * size / 100;
+}
 function drawText(buf, o, tint) {
   const t = texts[buf[o + Resource]];
   if (!t || t.text === '') return;
@@ -223,7 +234,14 @@ function drawShape(buf, o, tint) {
   ctx.globalAlpha = buf[o + Alpha];
   const x = buf[o + X], y = buf[o + Y];
   if (kind === S_RECT) {
-    if (hasFill) { ctx.fillStyle = cssColor(fill, 1); ctx.fillRect(x, y, w, h); }
+    if (hasFill) {
+      ctx.fillStyle = cssColor(fill, 1);
+      ctx.fillRect(x, y, w, h);
+      // A rectangle reaching the stage's edge (a dimming backdrop) carries on over the margin too.
+      if (ctx === mainCtx && buf[o + B] === 0 && buf[o + C] === 0 && buf[o + A] > 0 && buf[o + D] > 0)
+        noteMarginLayer(ctx.fillStyle, kx * (buf[o + A] * x + buf[o + Tx]) - ox, ky * (buf[o + D] * y + buf[o + Ty]) - oy,
+          kx * buf[o + A] * w, ky * buf[o + D] * h, buf[o + Alpha]);
+    }
     if (hasStroke) { ctx.lineWidth = sw; ctx.strokeStyle = cssColor(stroke, 1); ctx.strokeRect(x, y, w, h); }
     return;
   }
@@ -281,7 +299,12 @@ export function drawFrame(buf, n) {
   ctx.globalAlpha = 1;
   ctx.fillStyle = '#000';
   ctx.fillRect(0, 0, canvas.width, canvas.height);
+  clearMarginLayers();
+  // Nothing is drawn outside the stage; its margins are its edges extended (js/stage.js).
+  const margins = view.x0 > 0 || view.y0 > 0;
+  if (margins) { ctx.save(); ctx.beginPath(); ctx.rect(view.x0, view.y0, view.sw, view.sh); ctx.clip(); }
   execRange(buf, 0, n, false);
+  if (margins) { mainCtx.restore(); extendMargins(mainCtx); }
   if (frameSerial % 300 === 0) { evictShapes(); evictClips(); }
   const now = performance.now();
   stats.lastDrawMs = now - t0;

@@ -11,9 +11,10 @@ import { playSound, setSoundUrls, setVolume, stopAllSounds, stopSound } from './
 import { attach, call, debugLine, fatal, mod, setStopped, stopped } from './bridge.js';
 import { clearGap, gapSkipped, now, startClock } from './clock.js';
 import { showDialog } from './dialogs.js';
-import { defineImage, defineText, drawFrame, dropText, flushCanvas, stats } from './draw.js';
+import { GAME_FONT, defineImage, defineText, drawFrame, dropText, flushCanvas, measureText, stats } from './draw.js';
 import { openBrowser, postForm } from './http.js';
 import './input.js';
+import './portrait.js';
 import { keepAwake, terminate } from './lifecycle.js';
 import {
   cancelAllNotifications, cancelNotification, notificationsSupported, registerNotifications, scheduleNotification,
@@ -30,6 +31,13 @@ const assetsReady = loadAssetList().then(({ version, sounds }) => {
   buildVersion = version;
   setSoundUrls(sounds);
 });
+
+// Both weights of the game's font; a font that cannot load leaves the browser's sans-serif.
+const fontsReady = document.fonts
+  ? Promise.all(['16px', 'bold 16px'].map((f) => document.fonts.load(`${f} "${GAME_FONT}"`)))
+    .then((faces) => { if (faces.some((list) => list.length === 0)) debugLine('game font missing: browser sans-serif'); })
+    .catch((e) => debugLine('game font failed to load: ' + e.message))
+  : Promise.resolve();
 
 // The frame loop: the module advances its clock to the time of the frame and draws.
 function loop() {
@@ -50,6 +58,9 @@ const moduleSettings = {
   preRun: [() => {
     moduleSettings.addRunDependency('velmora-manifest');
     assetsReady.then(() => moduleSettings.removeRunDependency('velmora-manifest'));
+    // The bundled font before the first frame: texts are measured and rasterised once, in it.
+    moduleSettings.addRunDependency('velmora-font');
+    fontsReady.then(() => moduleSettings.removeRunDependency('velmora-font'));
   }],
   print: (t) => console.log(t),
   printErr: (t) => console.warn(t),
@@ -71,6 +82,7 @@ window.VelmoraHost = {
   defineImage,
   defineText,
   dropText,
+  measureText,
   playSound, stopSound, stopAllSounds, setVolume,
   storeGet, storeSet,
   postForm, openBrowser,

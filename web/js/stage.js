@@ -5,26 +5,37 @@ export const STAGE_W = 1708, STAGE_H = 960;
 export const canvas = document.getElementById('stage');
 export const overlays = document.getElementById('overlays');  // dialogs, ads and the web view
 
-// Stage units to backing-store pixels, per axis, and the canvas pixel of the stage's top-left
-// corner (0, 0 while the stage fills the canvas).
-export const view = { kx: 1, ky: 1, x0: 0, y0: 0 };
-let cssRect = { left: 0, top: 0, width: 1, height: 1 };
+// Stage units to backing-store pixels (one scale on both axes, so nothing is distorted), and the
+// canvas pixel of the stage's top-left corner; sw, sh: the stage's size in canvas pixels.
+export const view = { kx: 1, ky: 1, x0: 0, y0: 0, sw: 1, sh: 1 };
+// The stage's rectangle in CSS pixels (client coordinates).
+let stageCss = { left: 0, top: 0, width: 1, height: 1 };
 
 // Elements placed over stage rectangles (el.velStageRect), and what else follows the layout.
 const stagePlaced = new Set();
 const layoutListeners = [];
 
-// The backing store is the window at the device's pixel ratio; the stage is stretched to it on both
-// axes (exact fit).
+// The fit: the canvas's backing store is the window at the device's pixel ratio; the stage is scaled
+// uniformly to the largest size that fits it, centred on whole canvas pixels. The executor fills the
+// margins by extending the stage's edges (js/draw.js).
+export function fitStage(cw, ch) {
+  const k = Math.min(cw / STAGE_W, ch / STAGE_H);
+  const sw = Math.round(STAGE_W * k), sh = Math.round(STAGE_H * k);
+  return { k, x0: Math.floor((cw - sw) / 2), y0: Math.floor((ch - sh) / 2), sw, sh };
+}
+
 export function resize() {
   const dpr = window.devicePixelRatio || 1;
   const r = canvas.getBoundingClientRect();
-  cssRect = { left: r.left, top: r.top, width: Math.max(1, r.width), height: Math.max(1, r.height) };
-  const w = Math.max(1, Math.round(cssRect.width * dpr)), h = Math.max(1, Math.round(cssRect.height * dpr));
+  const css = { left: r.left, top: r.top, width: Math.max(1, r.width), height: Math.max(1, r.height) };
+  const w = Math.max(1, Math.round(css.width * dpr)), h = Math.max(1, Math.round(css.height * dpr));
   if (canvas.width !== w) canvas.width = w;
   if (canvas.height !== h) canvas.height = h;
-  view.kx = w / STAGE_W;
-  view.ky = h / STAGE_H;
+  const f = fitStage(w, h);
+  Object.assign(view, { kx: f.k, ky: f.k, x0: f.x0, y0: f.y0, sw: f.sw, sh: f.sh });
+  // The same rectangle in CSS pixels: canvas pixels over the backing store's own ratio.
+  const rx = css.width / w, ry = css.height / h;
+  stageCss = { left: css.left + f.x0 * rx, top: css.top + f.y0 * ry, width: STAGE_W * f.k * rx, height: STAGE_H * f.k * ry };
   placeOverStage();
 }
 window.addEventListener('resize', resize);
@@ -39,13 +50,13 @@ if (window.matchMedia) {
 }
 
 export function stageToCss(x, y) {
-  return { x: cssRect.left + x / STAGE_W * cssRect.width, y: cssRect.top + y / STAGE_H * cssRect.height };
+  return { x: stageCss.left + x / STAGE_W * stageCss.width, y: stageCss.top + y / STAGE_H * stageCss.height };
 }
 export function cssToStage(cx, cy) {
-  return { x: (cx - cssRect.left) * STAGE_W / cssRect.width, y: (cy - cssRect.top) * STAGE_H / cssRect.height };
+  return { x: (cx - stageCss.left) * STAGE_W / stageCss.width, y: (cy - stageCss.top) * STAGE_H / stageCss.height };
 }
 // A height in stage units as CSS pixels.
-export function cssHeight(units) { return units * cssRect.height / STAGE_H; }
+export function cssHeight(units) { return units * stageCss.height / STAGE_H; }
 
 function placeElement(el, rect) {
   const a = stageToCss(rect.x, rect.y), b = stageToCss(rect.x + rect.width, rect.y + rect.height);
@@ -68,3 +79,53 @@ export function placeOnStage(el, rect) {
 export function removeFromStage(el) { stagePlaced.delete(el); }
 // fn runs after every change of the stage's place or size.
 export function onLayout(fn) { layoutListeners.push(fn); }
+
+// The margins around the stage carry the screen's edges outwards: each picture raster or filled
+// rectangle of the frame that reaches the stage's edge is noted as it is drawn, and its edge pixels are
+// stretched over the margin beside it, in drawing order (the background, a header bar across the top,
+// a dimming rectangle over everything). No bars, no second copy of the picture, and no read of the
+// canvas itself (which would copy the whole frame).
+const marginLayers = [];
+export function clearMarginLayers() { marginLayers.length = 0; }
+// Notes a layer drawn at device rectangle (dx, dy, w, h): a raster at its own pixel size, or a CSS
+// colour, when it reaches an edge that has a margin beside it.
+export function noteMarginLayer(src, dx, dy, w, h, alpha) {
+  const { x0, y0, sw, sh } = view;
+  if (x0 > 0) {
+    if (dy + h <= y0 || dy >= y0 + sh || !(dx <= x0 + 0.5 || dx + w >= x0 + sw - 0.5) || dx + w <= x0 || dx >= x0 + sw) return;
+  } else if (y0 > 0) {
+    if (dx + w <= x0 || dx >= x0 + sw || !(dy <= y0 + 0.5 || dy + h >= y0 + sh - 0.5) || dy + h <= y0 || dy >= y0 + sh) return;
+  } else {
+    return;
+  }
+  marginLayers.push({ src, dx, dy, w, h, alpha });
+}
+
+// Margins lie on one axis only (a uniform fit); the other is under a pixel and left as it is.
+export function extendMargins(ctx) {
+  const { x0, y0, sw, sh } = view, W = canvas.width, H = canvas.height;
+  if (!marginLayers.length) return;
+  const across = x0 > 0;  // margins left and right
+  const lo = across ? x0 : y0, hi = across ? x0 + sw : y0 + sh, far = across ? W : H;
+  ctx.save();
+  ctx.setTransform(1, 0, 0, 1, 0, 0);
+  ctx.imageSmoothingEnabled = false;
+  for (const l of marginLayers) {
+    ctx.globalAlpha = l.alpha;
+    if (typeof l.src === 'string') ctx.fillStyle = l.src;
+    const start = across ? l.dx : l.dy, len = across ? l.w : l.h;
+    // The stretch of the layer along the edge, within the stage.
+    const a0 = across ? Math.max(l.dy, y0) : Math.max(l.dx, x0), a1 = across ? Math.min(l.dy + l.h, y0 + sh) : Math.min(l.dx + l.w, x0 + sw);
+    for (const [edge, m0, m1] of [[lo, 0, lo], [hi - 1, hi, far]]) {
+      if (m1 <= m0 || edge < start - 0.5 || edge >= start + len) continue;
+      if (typeof l.src === 'string') {
+        if (across) ctx.fillRect(m0, a0, m1 - m0, a1 - a0); else ctx.fillRect(a0, m0, a1 - a0, m1 - m0);
+        continue;
+      }
+      const e = Math.min(len - 1, Math.max(0, Math.floor(edge - start)));
+      if (across) ctx.drawImage(l.src, e, a0 - l.dy, 1, a1 - a0, m0, a0, m1 - m0, a1 - a0);
+      else ctx.drawImage(l.src, a0 - l.dx, e, a1 - a0, 1, a0, m0, a1 - a0, m1 - m0);
+    }
+  }
+  ctx.restore();
+}

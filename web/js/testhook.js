@@ -6,7 +6,8 @@ import { logLines, mod, withString } from './bridge.js';
 import { openDialogs } from './dialogs.js';
 import { notificationState } from './notifications.js';
 import { stats } from './draw.js';
-import { stageToCss } from './stage.js';
+import { portraitState } from './portrait.js';
+import { cssToStage, stageToCss } from './stage.js';
 import { webViewState } from './webview.js';
 
 window.velmoraTest = {
@@ -34,4 +35,6 @@ window.velmoraTest = {
   audio: audioState,
   notifications: notificationState,
   stageToClient: (x, y) => stageToCss(x, y),
+  clientToStage: (x, y) => cssToStage(x, y),
+  portrait: portraitState,
 };
