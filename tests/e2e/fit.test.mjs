@@ -10,11 +10,11 @@ async function openLobby(page, url) {
   await page.addInitScript((balance) => {
     if (!sessionStorage.getItem('velmoraFit')) {
       localStorage.setItem('velmora/record/myScoresObject',
-        JSON.stringify({ balance, levelNumber: 27, diamond: 0, totalOpen: 1, soundStatus: 'on' }));
+        JSON.stringify({ balance, levelNumber: 27, diamond: 0, totalOpen: 1, soundStatus: 'on', ratedStatus: 'rated' }));
       sessionStorage.setItem('velmoraFit', '1');
     }
   }, BIG);
-  await page.goto(`${url}?seed=7&sw=0`);
+  await page.goto(`${url}?seed=7&sw=0&adLoadMs=600000`);
   await waitReady(page, { complete: true });
   await waitElement(page, 'lobby', (e) => e.visible, { timeout: 8000 });
 }
