@@ -87,9 +87,12 @@ std::unique_ptr<vel::DisplayObject> makeRoot(vel::Runtime& rt) {
         } catch (const std::exception&) {
         }
         const std::string m = vel::host::query("motion");
-        auto motion = m == "none" ? vel::BenchScreen::Motion::None
-                      : m == "rotate" ? vel::BenchScreen::Motion::Rotate
-                                      : vel::BenchScreen::Motion::Move;
+        using Motion = vel::BenchScreen::Motion;
+        auto motion = m == "none"     ? Motion::None
+                      : m == "rotate" ? Motion::Rotate
+                      : m == "scale"  ? Motion::Scale
+                      : m == "mix"    ? Motion::Mix
+                                      : Motion::Move;
         return std::make_unique<vel::BenchScreen>(rt, n, motion);
     }
     // ?screen=test: the runtime's test screen (the browser tests of the platform use it).

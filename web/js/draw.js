@@ -24,7 +24,7 @@ const { Rect: S_RECT, RoundRect: S_ROUND_RECT } = checked(SHAPE, 'shape kind');
 
 // Frame and raster figures, for the test hook and the benchmark.
 export const stats = {
-  startedAt: 0, firstFrameAt: 0, firstCompleteFrameAt: 0, frames: 0,
+  startedAt: 0, firstFrameAt: 0, firstCompleteFrameAt: 0, firstCompletePictures: 0, firstCompleteMissing: 0, frames: 0,
   lastUpdateMs: 0, lastDrawMs: 0, lastCommands: 0, rasterised: 0, maxRasterRatio: 0, pending: 0,
 };
 
@@ -291,7 +291,16 @@ export function drawFrame(buf, n) {
     stats.firstFrameAt = now;
     document.getElementById('loading').classList.add('hidden');
   }
-  if (!stats.firstCompleteFrameAt && !frameIncomplete) stats.firstCompleteFrameAt = now;
+  if (!stats.firstCompleteFrameAt && !frameIncomplete) {
+    // The first frame with every picture drawn: read a pixel so the canvas has really rasterised
+    // it, and keep how many pictures it used and how many of them lack a raster (none, if honest).
+    flushCanvas();
+    stats.firstCompleteFrameAt = performance.now();
+    const used = new Set();
+    for (let i = 0; i < n; i++) if (buf[i * STRIDE + Kind] === K_PICTURE) used.add(buf[i * STRIDE + Resource]);
+    stats.firstCompletePictures = used.size;
+    stats.firstCompleteMissing = [...used].filter((id) => !images[id] || images[id].failed || !images[id].rasters.length).length;
+  }
 }
 
 function execRange(buf, start, end, inCache) {
