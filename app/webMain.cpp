@@ -80,6 +80,14 @@ std::unique_ptr<vel::DisplayObject> makeRoot(vel::Runtime& rt) {
     if (bench == "burst" || bench == "glow")
         return std::make_unique<vel::EffectsBenchScreen>(
             rt, bench == "burst" ? vel::EffectsBenchScreen::Effect::Burst : vel::EffectsBenchScreen::Effect::Glow);
+    if (bench == "tweens") {
+        int n = 10000;
+        try {
+            n = std::stoi(vel::host::query("n"));
+        } catch (const std::exception&) {
+        }
+        return std::make_unique<vel::TweenBenchScreen>(rt, n);
+    }
     if (!bench.empty()) {
         int n = 500;
         try {

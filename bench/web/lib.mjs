@@ -12,6 +12,7 @@ export function parseArgs(argv, defaults) {
     const name = argv[i].slice(2).replace(/-([a-z])/g, (_, c) => c.toUpperCase());
     if (!(name in defaults)) throw new Error(`unknown option ${argv[i]}`);
     if (typeof defaults[name] === 'boolean') { out[name] = true; continue; }
+    if (typeof defaults[name] === 'string') { out[name] = argv[++i] ?? ''; continue; }
     const v = Number(argv[++i]);
     if (!Number.isFinite(v) || v <= 0) throw new Error(`${argv[i - 1]} needs a positive number`);
     out[name] = v;

@@ -12,13 +12,14 @@
 // Every case runs --rounds times, interleaved with the others; figures are the median of the
 // rounds' medians and their range.
 //   node bench/web/run.mjs [--elements 500] [--rounds 5] [--frames 120] [--effects-only]
+//     [--only mix,move,rotate,scale,none,burst,glow] (those cases alone)
 // Needs the web build (scripts/build) and tests/e2e's npm modules (scripts/bootstrap).
 import fs from 'node:fs';
 import path from 'node:path';
 import { launchBrowser, startServer, waitReady, webDir, repoRoot } from '../../tests/e2e/lib.mjs';
 import { fetchedBefore, gzippedSizeOf, gzipSize, median, parseArgs, pct, progress, summary } from './lib.mjs';
 
-const opt = parseArgs(process.argv.slice(2), { elements: 500, rounds: 5, frames: 120, effectsOnly: false });
+const opt = parseArgs(process.argv.slice(2), { elements: 500, rounds: 5, frames: 120, effectsOnly: false, only: '' });
 const f1 = (v) => v.toFixed(1);
 const kb = (b) => (b / 1024).toFixed(1) + ' KB';
 const range = (s, f = f1) => `${f(s.median).padStart(7)}  ${f(s.min).padStart(7)} .. ${f(s.max).padEnd(7)}`;
@@ -34,7 +35,8 @@ const effects = [
   { bench: 'burst', what: 'Machine One, a burst of 300 sparks every 3 s', frames: Math.max(opt.frames, 450), settle: 300 },
   { bench: 'glow', what: 'glow and coin source, two sheens (effectsDemo), steady', frames: opt.frames, settle: 11000 },
 ].map((c) => ({ ...c, kind: 'effect', query: `bench=${c.bench}`, width: 1280, height: 720, dpr: 2 }));
-const cases = opt.effectsOnly ? effects : [...screens, ...effects];
+const cases = (opt.effectsOnly ? effects : [...screens, ...effects])
+  .filter((c) => !opt.only || opt.only.split(',').includes(c.motion || c.bench));
 
 const server = await startServer({ scratchDir: path.join(repoRoot, 'build/e2e') });
 const browser = await launchBrowser();
@@ -115,14 +117,14 @@ function printFrames(results) {
     const rasters = median(rs.map((x) => (100 * x.rasters) / c.frames));
     console.log(`  ${label.padEnd(58)} ${size.padEnd(14)} ${range(s)} ${f1(median(rs.map((x) => x.p90))).padStart(6)} ${f1(median(rs.map((x) => x.draw))).padStart(8)} ${f1(rasters).padStart(10)}`);
   }
-  const byMotion = (m, dpr) => median(results.get(screens.find((c) => c.motion === m && c.dpr === dpr)).map((x) => x.total));
-  if (!opt.effectsOnly) {
+  const byMotion = (m, dpr) => median(results.get(cases.find((c) => c.motion === m && c.dpr === dpr)).map((x) => x.total));
+  if (['move', 'rotate', 'scale'].every((m) => cases.some((c) => c.motion === m))) {
     for (const dpr of [1, 2]) {
       console.log(`  at ${dpr}x: turning / sliding ${(byMotion('rotate', dpr) / byMotion('move', dpr)).toFixed(2)}  pulsing / sliding ${(byMotion('scale', dpr) / byMotion('move', dpr)).toFixed(2)}   goal <= 2`);
     }
-    const ratio = Math.max(...[...results].filter(([c]) => c.kind === 'screen').flatMap(([, rs]) => rs.map((x) => x.ratio)));
-    console.log(`  largest raster / drawn size ${ratio.toFixed(3)}`);
   }
+  const shown = [...results].filter(([c]) => c.kind === 'screen').flatMap(([, rs]) => rs.map((x) => x.ratio));
+  if (shown.length) console.log(`  largest raster / drawn size ${Math.max(...shown).toFixed(3)}`);
 }
 
 function printSizes(loads) {

@@ -102,4 +102,17 @@ void BenchScreen::step() {
 
 BenchScreen::~BenchScreen() { runtime().removeFrameCallback(frameCallback_); }
 
+TweenBenchScreen::TweenBenchScreen(Runtime& rt, int count) : DisplayObject(rt, "tweenBench") {
+    count = std::clamp(count, 1, 1000000);
+    visible = false;  // the elements' draw list stays empty: the frame is the tweens' update
+    for (int i = 0; i < count; ++i) {
+        auto* d = addChild(std::make_unique<DisplayObject>(rt, "t"));
+        TweenOptions o;
+        o.ease = i % 2 ? Ease::Linear : Ease::QuadOut;
+        o.repeat = -1;
+        d->tween(2.0, TweenProps{.y = by(5000)}, o);
+        if (i % 10 == 0) d->tween(0.5, TweenProps{.alpha = 0.2}, TweenOptions{.repeat = -1, .yoyo = true});
+    }
+}
+
 } // namespace vel

@@ -7,6 +7,8 @@
 //   mix     the mix the game draws: a quarter of the pictures turning, a quarter pulsing in scale,
 //           a quarter translucent and sliding, a quarter still at other sizes; every tenth text
 //           changes each frame (a count-up).
+// TweenBenchScreen (?bench=tweens&n=N): N elements, never drawn, each with a forever tween on y and
+// every tenth a forever yoyo tween on alpha, for the cost of updating tweens alone.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -29,6 +31,11 @@ private:
     uint64_t frameCallback_ = 0;
     uint64_t frames_ = 0;
     std::vector<double> homeX_;
+};
+
+class TweenBenchScreen final : public DisplayObject {
+public:
+    TweenBenchScreen(Runtime& rt, int count);
 };
 
 } // namespace vel

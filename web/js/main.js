@@ -84,18 +84,22 @@ window.VelmoraHost = {
   },
   stats,
   // The benchmark's frame: update and draw, then one pixel read so the canvas really rasterises.
-  // Runs n frames back to back with the animation loop held, and returns their costs in ms.
-  measureFrames(n) {
+  // Runs n frames back to back with the animation loop held, and returns their costs in ms (update:
+  // the module's frame less the canvas calls). With stepMs the clock moves by that much a frame.
+  measureFrames(n, stepMs = 0) {
     if (!mod) return null;
     const was = stopped;
     setStopped(true);
     const out = [];
     try {
+      let t = now();
       for (let i = 0; i < n; i++) {
         const a = performance.now();
-        mod._vel_frame(now(), 0);
+        t = stepMs > 0 ? t + stepMs : now();
+        mod._vel_frame(t, 0);
+        const frame = performance.now() - a;
         flushCanvas();
-        out.push({ total: performance.now() - a, draw: stats.lastDrawMs });
+        out.push({ total: performance.now() - a, draw: stats.lastDrawMs, update: frame - stats.lastDrawMs });
       }
     } finally {
       setStopped(was);  // the loop's next animation frame is still pending and carries on
