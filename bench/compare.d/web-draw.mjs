@@ -5,10 +5,9 @@
 // the work is really done. The WebGL renderer runs on Chromium's software GL (SwiftShader); when
 // that is unavailable its rows are left out with a line on stderr. Prints TSV rows.
 //   node bench/compare.d/web-draw.mjs [--rounds 5] [--frames 120] [--elements 500]
-import path from 'node:path';
-import { launchBrowser, repoRoot, startServer, waitReady } from '../../tests/e2e/lib.mjs';
-import { median, parseArgs, progress, row, summary } from '../web/lib.mjs';
-import { servePeers } from '../web/peers.mjs';
+import { waitReady } from '../../tests/e2e/lib.mjs';
+import { median, parseArgs, row, summary } from '../web/lib.mjs';
+import { compareSides } from '../web/peers.mjs';
 
 const opt = parseArgs(process.argv.slice(2), { rounds: 5, frames: 120, elements: 500 });
 
@@ -103,49 +102,40 @@ window.setup = async (n, motion) => {
 
 const sides = ['ours', 'PixiJS canvas', 'PixiJS WebGL', 'canvas 2D floor'];
 const pageOf = { 'PixiJS canvas': 'pixi-canvas.html', 'PixiJS WebGL': 'pixi-webgl.html', 'canvas 2D floor': 'floor.html' };
-const ours = await startServer({ scratchDir: path.join(repoRoot, 'build/e2e') });
-const peers = await servePeers({ 'pixi-canvas.html': pixiPage(true), 'pixi-webgl.html': pixiPage(false), 'floor.html': floorPage });
-// Software GL for the WebGL renderer; the 2D canvas stays on Skia's software raster as elsewhere.
-const browser = await launchBrowser(['--use-angle=swiftshader', '--enable-unsafe-swiftshader']);
 const motions = ['move', 'rotate'];
-const results = new Map(motions.flatMap((m) => sides.map((s) => [`${m}|${s}`, []])));
 const missing = new Set();
-try {
-  const bar = progress(opt.rounds * motions.length * sides.length, 'runs');
-  for (let r = 0; r < opt.rounds; r++) {
-    for (const motion of motions) {
-      for (const side of sides) {
-        bar.step();
-        if (missing.has(side)) continue;
-        const ctx = await browser.newContext({ viewport: { width: 1280, height: 720 }, deviceScaleFactor: 2 });
-        const page = await ctx.newPage();
-        try {
-          let costs;
-          if (side === 'ours') {
-            await page.goto(`${ours.url}?sw=0&bench=${opt.elements}&motion=${motion}`);
-            await waitReady(page, { complete: true });
-            await page.waitForTimeout(300);
-            costs = (await page.evaluate((k) => window.VelmoraHost.measureFrames(k), opt.frames)).map((c) => c.total);
-          } else {
-            await page.goto(peers.url + pageOf[side]);
-            await page.evaluate(([n, m]) => window.setup(n, m), [opt.elements, motion]);
-            costs = await page.evaluate((k) => window.measure(k), opt.frames);
-          }
-          results.get(`${motion}|${side}`).push(median(costs));
-        } catch (e) {
-          missing.add(side);
-          process.stderr.write(`\n${side}: not measured (${e.message.split('\n')[0]})\n`);
-        }
-        await ctx.close();
-      }
+const results = await compareSides({
+  pages: { 'pixi-canvas.html': pixiPage(true), 'pixi-webgl.html': pixiPage(false), 'floor.html': floorPage },
+  sides: motions.flatMap((m) => sides.map((s) => `${m}|${s}`)),
+  rounds: opt.rounds,
+  // Software GL for the WebGL renderer; the 2D canvas stays on Skia's software raster as elsewhere.
+  browserArgs: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader'],
+}, async (key, { browser, ours, peers }) => {
+  const [motion, side] = key.split('|');
+  if (missing.has(side)) return undefined;
+  const ctx = await browser.newContext({ viewport: { width: 1280, height: 720 }, deviceScaleFactor: 2 });
+  const page = await ctx.newPage();
+  try {
+    let costs;
+    if (side === 'ours') {
+      await page.goto(`${ours.url}?sw=0&bench=${opt.elements}&motion=${motion}`);
+      await waitReady(page, { complete: true });
+      await page.waitForTimeout(300);
+      costs = (await page.evaluate((k) => window.VelmoraHost.measureFrames(k), opt.frames)).map((c) => c.total);
+    } else {
+      await page.goto(peers.url + pageOf[side]);
+      await page.evaluate(([n, m]) => window.setup(n, m), [opt.elements, motion]);
+      costs = await page.evaluate((k) => window.measure(k), opt.frames);
     }
+    return median(costs);
+  } catch (e) {
+    missing.add(side);
+    process.stderr.write(`${side}: not measured (${e.message.split('\n')[0]})\n`);
+    return undefined;
+  } finally {
+    await ctx.close();
   }
-  bar.end();
-} finally {
-  await browser.close();
-  await ours.close();
-  await peers.close();
-}
+});
 for (const motion of motions) {
   const s = summary(results.get(`${motion}|ours`));
   for (const peer of sides.slice(1)) {

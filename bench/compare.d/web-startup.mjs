@@ -3,10 +3,9 @@
 // (every picture of the first screen on the canvas, one pixel read back) and everything fetched
 // before it, gzipped (level 9). Cold loads, each in a fresh context. Prints TSV rows.
 //   node bench/compare.d/web-startup.mjs [--rounds 5]
-import path from 'node:path';
-import { launchBrowser, repoRoot, startServer, waitReady, webDir } from '../../tests/e2e/lib.mjs';
-import { fetchedBefore, gzippedSizeOf, median, parseArgs, progress, row, summary } from '../web/lib.mjs';
-import { benchPictures, servePeers } from '../web/peers.mjs';
+import { waitReady, webDir } from '../../tests/e2e/lib.mjs';
+import { fetchedBefore, gzippedSizeOf, median, parseArgs, row, summary } from '../web/lib.mjs';
+import { benchPictures, compareSides } from '../web/peers.mjs';
 
 const opt = parseArgs(process.argv.slice(2), { rounds: 5 });
 const picture = 'images/' + benchPictures()[0];
@@ -28,41 +27,28 @@ new Phaser.Game({ type: Phaser.CANVAS, width: 1280, height: 720, backgroundColor
 </script>`,
 };
 
-const ours = await startServer({ scratchDir: path.join(repoRoot, 'build/e2e') });
-const peers = await servePeers(pages);
-const browser = await launchBrowser();
-const sides = { ours: [], PixiJS: [], Phaser: [] };
-try {
-  const bar = progress(opt.rounds * 3, 'loads');
-  for (let r = 0; r < opt.rounds; r++) {
-    for (const side of Object.keys(sides)) {
-      const ctx = await browser.newContext({ viewport: { width: 1280, height: 720 } });
-      const page = await ctx.newPage();
-      let t, fetched;
-      if (side === 'ours') {
-        await page.goto(ours.url + '?sw=0');
-        await waitReady(page, { complete: true });
-        t = await page.evaluate(() => window.velmoraTest.stats().firstCompleteFrameAt);
-        fetched = gzippedSizeOf(await fetchedBefore(page, t), ours.url, webDir());
-      } else {
-        await page.goto(peers.url + (side === 'PixiJS' ? 'pixi-app.html' : 'phaser-app.html'));
-        await page.waitForFunction(() => window.firstComplete > 0, null, { timeout: 15000 });
-        t = await page.evaluate(() => window.firstComplete);
-        fetched = gzippedSizeOf(await fetchedBefore(page, t), peers.url, peers.root);
-      }
-      sides[side].push({ t, kb: fetched.gz / 1024 });
-      await ctx.close();
-      bar.step();
+const sides = await compareSides({ pages, sides: ['ours', 'PixiJS', 'Phaser'], rounds: opt.rounds, what: 'loads' },
+  async (side, { browser, ours, peers }) => {
+    const ctx = await browser.newContext({ viewport: { width: 1280, height: 720 } });
+    const page = await ctx.newPage();
+    let t, fetched;
+    if (side === 'ours') {
+      await page.goto(ours.url + '?sw=0');
+      await waitReady(page, { complete: true });
+      t = await page.evaluate(() => window.velmoraTest.stats().firstCompleteFrameAt);
+      fetched = gzippedSizeOf(await fetchedBefore(page, t), ours.url, webDir());
+    } else {
+      await page.goto(peers.url + (side === 'PixiJS' ? 'pixi-app.html' : 'phaser-app.html'));
+      await page.waitForFunction(() => window.firstComplete > 0, null, { timeout: 15000 });
+      t = await page.evaluate(() => window.firstComplete);
+      fetched = gzippedSizeOf(await fetchedBefore(page, t), peers.url, peers.root);
     }
-  }
-  bar.end();
-} finally {
-  await browser.close();
-  await ours.close();
-  await peers.close();
-}
-const time = summary(sides.ours.map((x) => x.t)), size = summary(sides.ours.map((x) => x.kb));
+    await ctx.close();
+    return { t, kb: fetched.gz / 1024 };
+  });
+const of = (side, f) => sides.get(side).map(f);
+const time = summary(of('ours', (x) => x.t)), size = summary(of('ours', (x) => x.kb));
 for (const peer of ['PixiJS', 'Phaser']) {
-  console.log(row('first complete frame after navigation', time.median, peer, median(sides[peer].map((x) => x.t)), 'ms', time));
-  console.log(row('fetched before the first complete frame, gzipped', size.median, peer, median(sides[peer].map((x) => x.kb)), 'KB', size));
+  console.log(row('first complete frame after navigation', time.median, peer, median(of(peer, (x) => x.t)), 'ms', time));
+  console.log(row('fetched before the first complete frame, gzipped', size.median, peer, median(of(peer, (x) => x.kb)), 'KB', size));
 }

@@ -3,10 +3,9 @@
 // 1/60 s a frame. Every element has a forever tween on y and every tenth a forever yoyo tween on
 // alpha, on each side. Prints TSV rows (figure, ours, peer, peer's value, unit, our median, min, max).
 //   node bench/compare.d/web-tweens.mjs [--rounds 5] [--tweens 10000] [--frames 300]
-import path from 'node:path';
-import { launchBrowser, repoRoot, startServer, waitReady } from '../../tests/e2e/lib.mjs';
-import { median, parseArgs, progress, row, summary } from '../web/lib.mjs';
-import { servePeers } from '../web/peers.mjs';
+import { waitReady } from '../../tests/e2e/lib.mjs';
+import { median, parseArgs, row, summary } from '../web/lib.mjs';
+import { compareSides } from '../web/peers.mjs';
 
 const opt = parseArgs(process.argv.slice(2), { rounds: 5, tweens: 10000, frames: 300 });
 const STEP = 1000 / 60;
@@ -37,35 +36,20 @@ objs.forEach((o, i) => {
 window.measure = (n) => { const out = []; for (let k = 0; k < n; k++) { t += STEP; const a = performance.now(); group.update(t); out.push(performance.now() - a); } return out; };`),
 };
 
-const ours = await startServer({ scratchDir: path.join(repoRoot, 'build/e2e') });
-const peers = await servePeers(pages);
-const browser = await launchBrowser();
-const results = { ours: [], GSAP: [], 'tween.js': [] };
-try {
-  const bar = progress(opt.rounds * 3, 'runs');
-  for (let r = 0; r < opt.rounds; r++) {
-    for (const side of Object.keys(results)) {
-      const page = await browser.newPage();
-      let costs;
-      if (side === 'ours') {
-        await page.goto(`${ours.url}?sw=0&bench=tweens&n=${opt.tweens}`);
-        await waitReady(page);
-        costs = (await page.evaluate(([n, s]) => window.VelmoraHost.measureFrames(n, s), [opt.frames, STEP])).map((c) => c.update);
-      } else {
-        await page.goto(peers.url + (side === 'GSAP' ? 'gsap.html' : 'tween.html'));
-        costs = await page.evaluate((n) => window.measure(n), opt.frames);
-      }
-      results[side].push(median(costs.slice(Math.floor(costs.length / 5))));  // past the first frames' warm-up
-      await page.close();
-      bar.step();
-    }
+const results = await compareSides({ pages, sides: ['ours', 'GSAP', 'tween.js'], rounds: opt.rounds }, async (side, { browser, ours, peers }) => {
+  const page = await browser.newPage();
+  let costs;
+  if (side === 'ours') {
+    await page.goto(`${ours.url}?sw=0&bench=tweens&n=${opt.tweens}`);
+    await waitReady(page);
+    costs = (await page.evaluate(([n, s]) => window.VelmoraHost.measureFrames(n, s), [opt.frames, STEP])).map((c) => c.update);
+  } else {
+    await page.goto(peers.url + (side === 'GSAP' ? 'gsap.html' : 'tween.html'));
+    costs = await page.evaluate((n) => window.measure(n), opt.frames);
   }
-  bar.end();
-} finally {
-  await browser.close();
-  await ours.close();
-  await peers.close();
-}
-const s = summary(results.ours);
+  await page.close();
+  return median(costs.slice(Math.floor(costs.length / 5)));  // past the first frames' warm-up
+});
+const s = summary(results.get('ours'));
 for (const peer of ['GSAP', 'tween.js'])
-  console.log(row(`${opt.tweens} tweens, one frame's update`, s.median, peer, median(results[peer]), 'ms', s));
+  console.log(row(`${opt.tweens} tweens, one frame's update`, s.median, peer, median(results.get(peer)), 'ms', s));

@@ -5,8 +5,9 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { repoRoot } from '../../tests/e2e/lib.mjs';
+import { launchBrowser, repoRoot, startServer } from '../../tests/e2e/lib.mjs';
 import { startStaticServer } from '../../tests/e2e/static-server.mjs';
+import { progress } from './lib.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const peerFiles = {
@@ -48,6 +49,32 @@ export async function servePeers(pages) {
   for (const [name, html] of Object.entries(pages)) fs.writeFileSync(path.join(root, name), html);
   const server = await startStaticServer({ host: '127.0.0.1', port: 0, webDir: root });
   return { url: `http://127.0.0.1:${server.address().port}/`, root, close: () => new Promise((r) => server.close(r)) };
+}
+
+// Runs measure(side, { browser, ours, peers }) for every side, rounds times, interleaved, with our
+// build and the peers' pages served and one browser; returns side -> [values] (a measure that
+// returns undefined adds nothing). Progress on a terminal.
+export async function compareSides({ pages, sides, rounds, browserArgs = [], what = 'runs' }, measure) {
+  const ours = await startServer({ scratchDir: path.join(repoRoot, 'build/e2e') });
+  const peers = await servePeers(pages);
+  const browser = await launchBrowser(browserArgs);
+  const results = new Map(sides.map((s) => [s, []]));
+  try {
+    const bar = progress(rounds * sides.length, what);
+    for (let r = 0; r < rounds; r++) {
+      for (const side of sides) {
+        const v = await measure(side, { browser, ours, peers });
+        if (v !== undefined) results.get(side).push(v);
+        bar.step();
+      }
+    }
+    bar.end();
+  } finally {
+    await browser.close();
+    await ours.close();
+    await peers.close();
+  }
+  return results;
 }
 
 // In the page: window.benchScene(count) -> the elements of the benchmark screen, and
