@@ -46,6 +46,9 @@ const texts = [];    // id -> { text, font, size, bold, color, align, boxW, boxH
 const MAX_RASTERS = 6;
 // While a size keeps changing, the nearest raster serves if it is within these factors of it.
 const MOVING_LARGER = 1.5, MOVING_SMALLER = 0.75;
+// A slow scale animation holds each pixel size for a few frames: a resource gets a new raster for a
+// settled size at most once in this many frames while its nearest raster is close enough.
+const RE_RASTER_GAP = 12;
 
 function newCanvas(w, h) {
   const c = document.createElement('canvas');
@@ -55,7 +58,7 @@ function newCanvas(w, h) {
 }
 
 export function defineImage(id, url) {
-  const res = { img: new Image(), ready: false, failed: false, rasters: [], wanted: new Map(), turned: new Map(), url };
+  const res = { img: new Image(), ready: false, failed: false, rasters: [], wanted: new Map(), turned: new Map(), lastNew: -1e9, url };
   res.img.decoding = 'async';
   stats.pending++;
   res.img.onload = () => { res.ready = true; stats.pending--; };
@@ -104,8 +107,9 @@ function settled(map, key) {
 }
 
 // Picks a cached raster for the wanted pixel size, or makes one with make(w, h). A size wanted in
-// two frames running gets a raster of its own; a size that changes every frame (a scale
-// animation) is drawn from the nearest raster while that is close enough.
+// two frames running gets a raster of its own (after RE_RASTER_GAP frames since the resource's last
+// new one); a size that changes every frame (a scale animation) is drawn from the nearest raster
+// while that is close enough.
 function rasterFor(res, pw, ph, tkey, make) {
   pw = Math.max(1, Math.ceil(pw - 0.01));
   ph = Math.max(1, Math.ceil(ph - 0.01));
@@ -118,12 +122,14 @@ function rasterFor(res, pw, ph, tkey, make) {
   const exact = best && Math.abs(best.w - pw) <= Math.max(1, pw * 0.02) && Math.abs(best.h - ph) <= Math.max(1, ph * 0.02);
   const still = settled(res.wanted, `${pw}x${ph}|${tkey}`);
   const near = best && [best.w / pw, best.h / ph].every((k) => k <= MOVING_LARGER && k >= MOVING_SMALLER);
-  if (best && (exact || (!still && near))) {
+  const recent = frameSerial - res.lastNew < RE_RASTER_GAP;
+  if (best && (exact || (near && (!still || recent)))) {
     best.used = frameSerial;
     return best;
   }
   const r = { w: pw, h: ph, tkey, canvas: make(pw, ph), used: frameSerial };
   res.rasters.push(r);
+  res.lastNew = frameSerial;
   stats.rasterised++;
   if (res.rasters.length > MAX_RASTERS) {
     res.rasters.sort((p, q) => q.used - p.used);
@@ -242,6 +248,7 @@ function blit(buf, o, raster, lx, ly, pw, ph) {
 export function defineText(id, t) {
   t.rasters = [];
   t.wanted = new Map();
+  t.lastNew = -1e9;
   texts[id] = t;
 }
 export function dropText(id) { texts[id] = undefined; }
@@ -318,7 +325,7 @@ function drawShape(buf, o, tint) {
   const key = `${kind}|${w}|${h}|${radius}|${fill}|${stroke}|${sw}`;
   let res = shapeCache.get(key);
   if (!res) {
-    res = { rasters: [], wanted: new Map(), used: frameSerial };
+    res = { rasters: [], wanted: new Map(), lastNew: -1e9, used: frameSerial };
     shapeCache.set(key, res);
   }
   res.used = frameSerial;
