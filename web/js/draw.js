@@ -4,6 +4,7 @@
 // platform/web/DrawLayout.h.
 import { debugLine } from './bridge.js';
 import { CACHED_WINDOW, KIND, SHAPE, SLOT, STRIDE } from './draw-layout.js';
+import { pictureSource } from './pictures.js';
 import { canvas, view } from './stage.js';
 
 // The layout is read through a view that throws on a name it lacks, so a slot or kind renamed in
@@ -63,7 +64,7 @@ export function defineImage(id, url) {
   stats.pending++;
   res.img.onload = () => { res.ready = true; stats.pending--; };
   res.img.onerror = () => { res.failed = true; stats.pending--; debugLine('picture failed to load: ' + url); };
-  res.img.src = url;
+  pictureSource(url).then((src) => { res.img.src = src; });
   images[id] = res;
 }
 

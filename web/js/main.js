@@ -18,6 +18,7 @@ import { keepAwake, terminate } from './lifecycle.js';
 import {
   cancelAllNotifications, cancelNotification, notificationsSupported, registerNotifications, scheduleNotification,
 } from './notifications.js';
+import { prefetchPictures } from './pictures.js';
 import { canvas, resize } from './stage.js';
 import { storeGet, storeSet } from './store.js';
 import { registerServiceWorker } from './sw-register.js';
@@ -26,9 +27,11 @@ import { disposeWebView, showWebView } from './webview.js';
 
 // The asset list (the build's version, the sounds' files); the module starts once it is in.
 let buildVersion = '';
-const assetsReady = loadAssetList().then(({ version, sounds }) => {
+let pictureUrls = [];
+const assetsReady = loadAssetList().then(({ version, sounds, pictures }) => {
   buildVersion = version;
   setSoundUrls(sounds);
+  pictureUrls = pictures;
 });
 
 // The frame loop: the module advances its clock to the time of the frame and draws.
@@ -40,6 +43,10 @@ function loop() {
     const t = now();
     mod._vel_frame(t, gapSkipped() ? 1 : 0);
     clearGap();
+    if (stats.firstCompleteFrameAt && pictureUrls.length) {
+      prefetchPictures(pictureUrls);
+      pictureUrls = [];
+    }
     stats.lastUpdateMs = performance.now() - a - stats.lastDrawMs;
   });
 }
