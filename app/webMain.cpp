@@ -80,6 +80,14 @@ std::unique_ptr<vel::DisplayObject> makeRoot(vel::Runtime& rt) {
     if (bench == "burst" || bench == "glow")
         return std::make_unique<vel::EffectsBenchScreen>(
             rt, bench == "burst" ? vel::EffectsBenchScreen::Effect::Burst : vel::EffectsBenchScreen::Effect::Glow);
+    if (bench == "tweens") {
+        int n = 10000;
+        try {
+            n = std::stoi(vel::host::query("n"));
+        } catch (const std::exception&) {
+        }
+        return std::make_unique<vel::TweenBenchScreen>(rt, n);
+    }
     if (!bench.empty()) {
         int n = 500;
         try {
@@ -87,9 +95,12 @@ std::unique_ptr<vel::DisplayObject> makeRoot(vel::Runtime& rt) {
         } catch (const std::exception&) {
         }
         const std::string m = vel::host::query("motion");
-        auto motion = m == "none" ? vel::BenchScreen::Motion::None
-                      : m == "rotate" ? vel::BenchScreen::Motion::Rotate
-                                      : vel::BenchScreen::Motion::Move;
+        using Motion = vel::BenchScreen::Motion;
+        auto motion = m == "none"     ? Motion::None
+                      : m == "rotate" ? Motion::Rotate
+                      : m == "scale"  ? Motion::Scale
+                      : m == "mix"    ? Motion::Mix
+                                      : Motion::Move;
         return std::make_unique<vel::BenchScreen>(rt, n, motion);
     }
     // ?screen=test: the runtime's test screen (the browser tests of the platform use it).

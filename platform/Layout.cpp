@@ -1,4 +1,5 @@
 // Loads screen layouts (assets/layouts/<screen>.json) into element trees; see docs/layouts.md.
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -101,7 +102,13 @@ struct Loader {
         if (it != impl.pictureSizes.end()) return it->second;
         std::string file = rt.assetsDir() + "/images/" + image;
         std::ifstream in(file, std::ios::binary);
-        if (!in) fail(screen, element, "picture file images/" + image + " not found");
+        if (!in) {
+            auto& index = pictureIndex();
+            auto at = index.find(image);
+            if (at == index.end()) fail(screen, element, "picture file images/" + image + " not found");
+            impl.pictureSizes.emplace(image, at->second);
+            return at->second;
+        }
         std::stringstream buf;
         buf << in.rdbuf();
         std::string text = buf.str();
@@ -127,6 +134,23 @@ struct Loader {
             fail(screen, element, "picture images/" + image + " has no width/height or viewBox");
         impl.pictureSizes.emplace(image, size);
         return size;
+    }
+
+    // Lines "width height path" (path below images/); a line that is not one is skipped.
+    const std::map<std::string, std::pair<double, double>>& pictureIndex() {
+        if (impl.pictureIndex) return *impl.pictureIndex;
+        auto& index = impl.pictureIndex.emplace();
+        std::ifstream in(rt.assetsDir() + "/picture-sizes.txt");
+        std::string line;
+        while (std::getline(in, line)) {
+            char* end = nullptr;
+            const double w = std::strtod(line.c_str(), &end);
+            const char* rest = end;
+            const double h = std::strtod(rest, &end);
+            if (end == rest || !(w > 0 && h > 0) || *end != ' ' || end[1] == '\0') continue;
+            index.emplace(std::string(end + 1), std::pair{w, h});
+        }
+        return index;
     }
 
     double number(const std::string& screen, const std::string& el, const std::string& key, const json& v) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,9 @@ struct Runtime::Impl {
     // --- layouts ------------------------------------------------------------------------------
     std::map<std::string, nlohmann::json> layoutCache;
     std::map<std::string, std::pair<double, double>> pictureSizes;
+    // The build's index of picture sizes (picture-sizes.txt), for pictures not in the file system
+    // (the web build fetches those by address); read once, when a picture file is first missing.
+    std::optional<std::map<std::string, std::pair<double, double>>> pictureIndex;
     std::map<std::string, ElementFactory, std::less<>> kinds;
 
     DrawList drawList;

@@ -12,8 +12,8 @@ namespace {
 
 constexpr double kFrameMs = 1000.0 / kFrameRate;
 
-// One frame of updating N running tweens (each element has one forever tween on x and a yoyo
-// tween on alpha every tenth).
+// One frame of updating N running tweens (each element has one forever tween on y, and every
+// tenth a forever yoyo tween on alpha as well).
 void BM_FrameWithRunningTweens(benchmark::State& state) {
     Runtime rt(Services{}, "assets", 1);
     const int n = int(state.range(0));
@@ -23,6 +23,7 @@ void BM_FrameWithRunningTweens(benchmark::State& state) {
         o.ease = i % 2 ? Ease::Linear : Ease::QuadOut;
         o.repeat = -1;
         d->tween(2.0, TweenProps{.y = by(5000)}, o);
+        if (i % 10 == 0) d->tween(0.5, TweenProps{.alpha = 0.2}, TweenOptions{.repeat = -1, .yoyo = true});
     }
     for (auto _ : state) rt.advance(kFrameMs);
     state.counters["tweens"] = double(rt.tweenCount());

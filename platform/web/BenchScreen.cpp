@@ -26,7 +26,7 @@ std::vector<std::string> svgPictures(const std::string& assetsDir, size_t most) 
 }
 } // namespace
 
-BenchScreen::BenchScreen(Runtime& rt, int count, Motion motion) : DisplayObject(rt, "benchScreen") {
+BenchScreen::BenchScreen(Runtime& rt, int count, Motion motion) : DisplayObject(rt, "benchScreen"), motion_(motion) {
     count = std::clamp(count, 1, 20000);
     auto pictures = svgPictures(rt.assetsDir(), 12);
     const int cols = std::max(1, int(std::ceil(std::sqrt(count * kStageWidth / kStageHeight))));
@@ -37,7 +37,18 @@ BenchScreen::BenchScreen(Runtime& rt, int count, Motion motion) : DisplayObject(
         e->x = (i % cols) * cw;
         e->y = (i / cols) * ch;
         if (i % 2 == 0 && !pictures.empty()) {
-            e->setPicture(PictureContent{pictures[(i / 2) % pictures.size()], cw * 0.9, ch * 0.9});
+            const double w = cw * 0.9, h = ch * 0.9;
+            e->setPicture(PictureContent{pictures[(i / 2) % pictures.size()], w, h});
+            // Turned and scaled about the picture's centre.
+            e->pivotX = w / 2;
+            e->pivotY = h / 2;
+            e->x += w / 2;
+            e->y += h / 2;
+            if (motion == Motion::Mix) {
+                const int group = (i / 2) % 4;
+                if (group == 2) e->alpha = 0.6;
+                if (group == 3) e->scaleX = e->scaleY = (i / 8) % 2 ? 0.7 : 1.2;
+            }
         } else if (i % 2 == 0) {
             ShapeContent s;
             s.kind = ShapeContent::RoundRect;
@@ -58,17 +69,50 @@ BenchScreen::BenchScreen(Runtime& rt, int count, Motion motion) : DisplayObject(
         addChild(std::move(e));
     }
     if (motion == Motion::None) return;
-    // Every frame moves the pictures; their drawn size stays, so nothing is rasterised again.
-    frameCallback_ = rt.addFrameCallback(guard([this, motion] {
-        ++frames_;
-        const double s = std::sin(double(frames_) * 0.2);
-        for (size_t i = 0; i < numChildren(); i += 2) {
-            if (motion == Motion::Rotate) childAt(i)->rotation = 3 * s;
-            else childAt(i)->x = homeX_[i] + 4 * s;
+    frameCallback_ = rt.addFrameCallback(guard([this] { step(); }));
+}
+
+void BenchScreen::step() {
+    ++frames_;
+    const double t = double(frames_) / kFrameRate;  // seconds of animation
+    const double slide = 4 * std::sin(t * 12), turn = std::fmod(t * 90, 360);
+    const double pulse = 1 + 0.4 * std::sin(t * 3.14159265358979);
+    for (size_t i = 0; i < numChildren(); ++i) {
+        DisplayObject* e = childAt(i);
+        if (i % 2 == 1) {
+            // Every tenth text counts up in the mix: a new text (and raster) each frame.
+            if (motion_ == Motion::Mix && i % 20 == 1)
+                if (auto tc = e->textContent(); tc) {
+                    TextContent c = *tc;
+                    c.text = std::to_string((i * 37 + frames_ * 7) % 100000);
+                    e->setTextContent(std::move(c));
+                }
+            continue;
         }
-    }));
+        Motion m = motion_;
+        if (m == Motion::Mix) {
+            const int group = int(i / 2) % 4;
+            m = group == 0 ? Motion::Rotate : group == 1 ? Motion::Scale : group == 2 ? Motion::Move : Motion::None;
+        }
+        if (m == Motion::Rotate) e->rotation = turn;
+        else if (m == Motion::Scale) e->scaleX = e->scaleY = pulse;
+        else if (m == Motion::Move) e->x = homeX_[i] + slide;
+    }
 }
 
 BenchScreen::~BenchScreen() { runtime().removeFrameCallback(frameCallback_); }
+
+TweenBenchScreen::TweenBenchScreen(Runtime& rt, int count) : DisplayObject(rt, "tweenBench") {
+    count = std::clamp(count, 1, 1000000);
+    visible = false;  // the elements' draw list stays empty: the frame is the tweens' update
+    for (int i = 0; i < count; ++i) {
+        auto* d = addChild(std::make_unique<DisplayObject>(rt, "t"));
+        TweenOptions o;
+        o.ease = i % 2 ? Ease::Linear : Ease::QuadOut;
+        o.repeat = -1;
+        d->tween(2.0, TweenProps{.y = by(5000)}, o);
+        if (i % 10 == 0) d->tween(0.5, TweenProps{.alpha = 0.2}, TweenOptions{.repeat = -1, .yoyo = true});
+    }
+}
 
 } // namespace vel

@@ -4,7 +4,27 @@
 #include <emscripten.h>
 
 // Strings returned by JavaScript are copied into malloc'ed UTF-8 that the C++ side frees.
-EM_JS(void, vel_js_start, (), { VelmoraHost.start(Module); });
+// The pictures in the preloaded package (the first screens') start loading with the page's start,
+// before the first frame asks for them; a picture defined later uses the same object URL.
+EM_JS(void, vel_js_start, (), {
+  var urls = {};
+  var walk = function(dir) {
+    try {
+      FS.readdir(dir).forEach(function(name) {
+        if (name === '.' || name === '..') return;
+        var p = dir + '/' + name;
+        if (FS.isDir(FS.stat(p).mode)) return walk(p);
+        var lower = name.toLowerCase();
+        var type = lower.endsWith('.svg') ? 'image/svg+xml' : lower.endsWith('.png') ? 'image/png' : 'image/jpeg';
+        urls[p] = URL.createObjectURL(new Blob([FS.readFile(p)], { type: type }));
+        new Image().src = urls[p];
+      });
+    } catch (e) {}
+  };
+  walk('/assets/images');
+  Module.velPictureUrls = urls;
+  VelmoraHost.start(Module);
+});
 EM_JS(double, vel_js_now, (), { return VelmoraHost.now(); });
 EM_JS(char*, vel_js_query, (const char* name), {
   var v = new URLSearchParams(location.search).get(UTF8ToString(name));
@@ -20,6 +40,8 @@ EM_JS(void, vel_js_draw_frame, (const double* buf, int n, int stride), {
 EM_JS(void, vel_js_define_image, (int id, const char* path), {
   // Pictures come from the preloaded package when it holds them (no second download), else by URL.
   var p = UTF8ToString(path), url = 'assets/images/' + p;
+  var warm = Module.velPictureUrls && Module.velPictureUrls['/assets/images/' + p];
+  if (warm) return VelmoraHost.defineImage(id, warm);
   try {
     var data = FS.readFile('/assets/images/' + p);
     var lower = p.toLowerCase();

@@ -3,8 +3,9 @@
 // does not show: tints, nested clips and the cached clipping window.
 import { assertEq, openPage } from './lib.mjs';
 
-// Runs in the page: draws the commands and returns the RGB under each probe (stage units).
-function drawAndProbe([commands, probes]) {
+// Runs in the page: draws the commands (times frames running) and returns the RGB under each probe
+// (stage units) after the last.
+function drawAndProbe([commands, probes, times = 1]) {
   const STRIDE = 24;
   const buf = new Float64Array(commands.length * STRIDE);
   commands.forEach((c, i) => {
@@ -14,7 +15,7 @@ function drawAndProbe([commands, probes]) {
     buf.set([c.kind, ...m, c.alpha ?? 1, ...t, c.w || 0, c.h || 0, c.x || 0, c.y || 0, c.res || 0, c.shapeKind || 0,
       c.fill || 0, c.stroke || 0, c.sw || 0, c.radius || 0], o);
   });
-  window.VelmoraHost.drawFrame(buf, commands.length);
+  for (let i = 0; i < times; i++) window.VelmoraHost.drawFrame(buf, commands.length);
   const cv = document.getElementById('stage');
   const g = cv.getContext('2d');
   return probes.map(([x, y]) => {
@@ -27,7 +28,45 @@ const SHAPE = 1, PUSH = 3, POP = 4;
 const rect = (x, y, w, h, fill, extra = {}) => ({ kind: SHAPE, m: [1, 0, 0, 1, x, y], w, h, fill, ...extra });
 const RED = 0xffff0000, BLUE = 0xff0000ff, WHITE = 0xffffffff;
 
+// A red 400x100 picture under id 99, for the pictures' raster paths.
+async function defineRedPicture() {
+  const svg = '<svg xmlns="http://www.w3.org/2000/svg" width="400" height="100"><rect width="400" height="100" fill="#f00"/></svg>';
+  window.VelmoraHost.defineImage(99, 'data:image/svg+xml,' + encodeURIComponent(svg));
+  await new Promise((r) => setTimeout(r, 300));
+}
+const PICTURE = 0;
+// The picture turned by deg about its centre, placed at stage (800, 400).
+const turned = (deg, scale = 1) => {
+  const t = (deg * Math.PI) / 180, c = Math.cos(t) * scale, s = Math.sin(t) * scale;
+  return { kind: PICTURE, m: [c, s, -s, c, 800, 400], x: -200, y: -50, w: 400, h: 100, res: 99 };
+};
+// Inside the strip the picture covers turned by about 90 degrees, and outside it (where it lies unturned).
+const stripProbes = [[800, 240], [800, 560], [700, 400], [880, 400]];
+const stripPixels = [[255, 0, 0], [255, 0, 0], [0, 0, 0], [0, 0, 0]];
+
 export const tests = [
+  {
+    name: 'a turned picture lands in its place while it holds its angle and while it turns, at 1x and 2x',
+    async run({ page, url, browser }) {
+      for (const dpr of [1, 2]) {
+        const ctx = await browser.newContext({ viewport: { width: 1280, height: 720 }, deviceScaleFactor: dpr });
+        const p = await ctx.newPage();
+        await openPage(p, url, { bench: '1' });
+        await p.evaluate(defineRedPicture);
+        const frames = [];
+        // Held: drawn through the rotation, then from a raster at the exact angle.
+        for (const times of [1, 2, 3]) frames.push(await p.evaluate(drawAndProbe, [[turned(90)], stripProbes, times]));
+        // Turning: a new angle every frame, from rasters of the nearest angle step.
+        for (let i = 1; i <= 4; i++) frames.push(await p.evaluate(drawAndProbe, [[turned(90 + 0.4 * i), turned(90 + 0.4 * i)], stripProbes]));
+        // Pulsing: a new size every frame, from the nearest raster.
+        for (let i = 1; i <= 3; i++) frames.push(await p.evaluate(drawAndProbe, [[turned(90, 1 + 0.05 * i)], stripProbes]));
+        await ctx.close();
+        const near = (px, rgb) => px.every((v, k) => Math.abs(v - rgb[k]) <= 8);
+        assertEq(frames.map((f) => f.every((px, k) => near(px, stripPixels[k]))), frames.map(() => true),
+          `${dpr}x: pixels per frame ${JSON.stringify(frames)}`);
+      }
+    },
+  },
   {
     name: 'shapes with tint and alpha, and nested clips',
     async run({ page, url }) {

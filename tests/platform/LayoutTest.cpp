@@ -127,6 +127,23 @@ TEST_F(LayoutTest, ErrorsNameTheScreenTheElementAndTheFault) {
     EXPECT_THROW(rt.loadLayout("../secret"), LayoutError);
 }
 
+// A picture left out of the file system (the web build fetches it by address) takes its size from
+// the build's index; one in neither is still an error, and lines that are not sizes are skipped.
+TEST_F(LayoutTest, MissingPictureFilesTakeTheirSizeFromTheIndex) {
+    write("picture-sizes.txt", "200 100 far/wheel.svg\nbroken line\n-5 5 far/negative.svg\n64 32 far/with space.svg\n");
+    write("layouts/indexed.json", R"({"children":[{"name":"a","type":"picture","image":"far/wheel.svg"},)"
+                                  R"({"name":"b","type":"picture","image":"far/with space.svg"}]})");
+    auto root = rt.loadLayout("indexed");
+    const auto& a = root->find("a").picture();
+    const auto& b = root->find("b").picture();
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(std::pair(a->width, a->height), std::pair(200.0, 100.0));
+    EXPECT_EQ(std::pair(b->width, b->height), std::pair(64.0, 32.0));
+    EXPECT_NE(error("negative", R"({"children":[{"name":"p","type":"picture","image":"far/negative.svg"}]})")
+                  .find("picture file images/far/negative.svg not found"),
+              std::string::npos);
+}
+
 TEST_F(LayoutTest, LoadsIntoAScreenClass) {
     write("layouts/settings.json", R"({ "children": [ { "name": "soundOnOff", "type": "rect", "width": 5, "height": 5 } ] })");
     DisplayObject screen(rt);

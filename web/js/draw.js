@@ -4,6 +4,7 @@
 // platform/web/DrawLayout.h.
 import { debugLine } from './bridge.js';
 import { CACHED_WINDOW, KIND, SHAPE, SLOT, STRIDE } from './draw-layout.js';
+import { pictureSource } from './pictures.js';
 import { canvas, clearMarginLayers, extendMargins, noteMarginLayer, view } from './stage.js';
 
 // The layout is read through a view that throws on a name it lacks, so a slot or kind renamed in
@@ -24,7 +25,7 @@ const { Rect: S_RECT, RoundRect: S_ROUND_RECT } = checked(SHAPE, 'shape kind');
 
 // Frame and raster figures, for the test hook and the benchmark.
 export const stats = {
-  startedAt: 0, firstFrameAt: 0, firstCompleteFrameAt: 0, frames: 0,
+  startedAt: 0, firstFrameAt: 0, firstCompleteFrameAt: 0, firstCompletePictures: 0, firstCompleteMissing: 0, frames: 0,
   lastUpdateMs: 0, lastDrawMs: 0, lastCommands: 0, rasterised: 0, maxRasterRatio: 0, pending: 0,
 };
 
@@ -40,11 +41,15 @@ export function flushCanvas() { mainCtx.getImageData(0, 0, 1, 1); }
 
 // ---------------------------------------------------------------------------------------------
 // Pictures: our SVGs, rasterised once into an offscreen canvas at the size they are drawn, and
-// again only when that size changes for good (not on every frame of a scale animation).
-const images = [];   // id -> { img, ready, failed, rasters: [], lastNew }
-const texts = [];    // id -> { text, font, size, bold, color, align, boxW, boxH, rasters: [] }
-const MAX_RASTERS = 4;
-const RE_RASTER_GAP = 12;  // frames between new rasters of one resource while its size keeps moving
+// again only when that size settles (not on every frame of a scale animation).
+const images = [];   // id -> { img, ready, failed, rasters: [], wanted: Map, turned: Map }
+const texts = [];    // id -> { text, font, size, bold, color, align, boxW, boxH, rasters: [], wanted: Map }
+const MAX_RASTERS = 6;
+// While a size keeps changing, the nearest raster serves if it is within these factors of it.
+const MOVING_LARGER = 1.5, MOVING_SMALLER = 0.75;
+// A slow scale animation holds each pixel size for a few frames: a resource gets a new raster for a
+// settled size at most once in this many frames while its nearest raster is close enough.
+const RE_RASTER_GAP = 12;
 
 function newCanvas(w, h) {
   const c = document.createElement('canvas');
@@ -54,12 +59,12 @@ function newCanvas(w, h) {
 }
 
 export function defineImage(id, url) {
-  const res = { img: new Image(), ready: false, failed: false, rasters: [], lastNew: -1e9, url };
+  const res = { img: new Image(), ready: false, failed: false, rasters: [], wanted: new Map(), turned: new Map(), lastNew: -1e9, url };
   res.img.decoding = 'async';
   stats.pending++;
   res.img.onload = () => { res.ready = true; stats.pending--; };
   res.img.onerror = () => { res.failed = true; stats.pending--; debugLine('picture failed to load: ' + url); };
-  res.img.src = url;
+  pictureSource(url).then((src) => { res.img.src = src; });
   images[id] = res;
 }
 
@@ -88,7 +93,24 @@ function tintRaster(src, t) {
   return c;
 }
 
-// Picks a cached raster close to the wanted pixel size, or makes one with make(w, h).
+// Notes that key was wanted in this frame; true when it was wanted in the frame before as well
+// (a size or an angle that has settled). The map is cleared now and then, which only delays a
+// settled raster by a frame.
+function settled(map, key) {
+  let e = map.get(key);
+  if (!e) {
+    if (map.size > 512) map.clear();
+    e = { last: -1, prev: -1 };
+    map.set(key, e);
+  }
+  if (e.last !== frameSerial) { e.prev = e.last; e.last = frameSerial; }
+  return e.prev === frameSerial - 1;
+}
+
+// Picks a cached raster for the wanted pixel size, or makes one with make(w, h). A size wanted in
+// two frames running gets a raster of its own (after RE_RASTER_GAP frames since the resource's last
+// new one); a size that changes every frame (a scale animation) is drawn from the nearest raster
+// while that is close enough.
 function rasterFor(res, pw, ph, tkey, make) {
   pw = Math.max(1, Math.ceil(pw - 0.01));
   ph = Math.max(1, Math.ceil(ph - 0.01));
@@ -99,8 +121,10 @@ function rasterFor(res, pw, ph, tkey, make) {
     if (err < bestErr) { best = r; bestErr = err; }
   }
   const exact = best && Math.abs(best.w - pw) <= Math.max(1, pw * 0.02) && Math.abs(best.h - ph) <= Math.max(1, ph * 0.02);
+  const still = settled(res.wanted, `${pw}x${ph}|${tkey}`);
+  const near = best && [best.w / pw, best.h / ph].every((k) => k <= MOVING_LARGER && k >= MOVING_SMALLER);
   const recent = frameSerial - res.lastNew < RE_RASTER_GAP;
-  if (best && (exact || recent)) {
+  if (best && (exact || (near && (!still || recent)))) {
     best.used = frameSerial;
     return best;
   }
@@ -113,6 +137,73 @@ function rasterFor(res, pw, ph, tkey, make) {
     res.rasters.length = MAX_RASTERS;
   }
   return r;
+}
+
+// Turned pictures: a raster turned to the drawn angle is copied to whole device pixels like an
+// upright one, since drawing a raster through a rotation costs several times a plain copy in
+// software. An angle held for two frames gets its own raster; an angle that changes every frame
+// (a turning animation) is drawn from a raster of the nearest angle step, the step small enough that
+// the picture's rim is off by at most a pixel, made the second time that step is asked for (the
+// first is drawn through the rotation, so a picture turned only once makes nothing). Pictures too
+// large for a raster per angle keep the rotation.
+const TURN_MAX_PIXELS = 256 * 256;
+const TURN_BUDGET_PIXELS = 2e6;      // all turned rasters together (8 MB)
+const turnedLru = new Map();         // key -> { res, canvas }, oldest first
+let turnedPixels = 0;
+
+function drawTurned(buf, o, res, r, pw, ph) {
+  if (r.w * r.h > TURN_MAX_PIXELS || Math.abs(r.w - pw) > 1 || Math.abs(r.h - ph) > 1) return false;
+  const m0 = kx * buf[o + A], m1 = ky * buf[o + B], m2 = kx * buf[o + C], m3 = ky * buf[o + D];
+  // A rotation of an upright raster only: no mirror, no skew.
+  if (!(m0 * m3 - m1 * m2 > 0) || Math.abs(m0 * m2 + m1 * m3) > 1e-3 * Math.hypot(m0, m1) * Math.hypot(m2, m3)) return false;
+  const angle = Math.atan2(m1, m0);
+  const base = `${res.url}|${r.w}x${r.h}|${r.tkey}|`;
+  const exactKey = base + angle.toFixed(5);
+  let t = turnedLru.get(exactKey);
+  if (!t && settled(res.turned, exactKey)) t = makeTurned(exactKey, res, r, angle);
+  if (!t) {
+    const step = Math.min(0.1, Math.max(0.0087, 2 / Math.hypot(r.w, r.h)));
+    const bucket = Math.round(angle / step);
+    const stepKey = base + 'step' + bucket;
+    t = turnedLru.get(stepKey);
+    if (!t && res.turned.has(stepKey)) t = makeTurned(stepKey, res, r, bucket * step);
+    if (!t) { settled(res.turned, stepKey); return false; }
+  }
+  turnedLru.delete(t.key);
+  turnedLru.set(t.key, t);
+  const lx = buf[o + X] + buf[o + Width] / 2, ly = buf[o + Y] + buf[o + Height] / 2;
+  const cx = m0 * lx + m2 * ly + kx * buf[o + Tx] - ox, cy = m1 * lx + m3 * ly + ky * buf[o + Ty] - oy;
+  ctx.setTransform(1, 0, 0, 1, 0, 0);
+  ctx.drawImage(t.canvas, Math.round(cx - t.canvas.width / 2), Math.round(cy - t.canvas.height / 2));
+  return true;
+}
+
+// Every turned raster of one picture is a square of its diagonal, so a raster dropped from the
+// budget is cleared and reused for the next angle instead of allocating a new canvas.
+const turnedSpare = new Map();       // side -> [canvas]
+function makeTurned(key, res, r, angle) {
+  const side = 2 * Math.ceil((Math.hypot(r.w, r.h) + 2) / 2);  // even: the centre on a pixel corner
+  const spare = turnedSpare.get(side);
+  const cv = spare && spare.length ? spare.pop() : newCanvas(side, side);
+  const g = cv.getContext('2d');
+  g.setTransform(1, 0, 0, 1, 0, 0);
+  g.clearRect(0, 0, side, side);
+  g.translate(side / 2, side / 2);
+  g.rotate(angle);
+  g.drawImage(r.canvas, -r.w / 2, -r.h / 2);
+  const t = { key, canvas: cv };
+  turnedLru.set(key, t);
+  turnedPixels += side * side;
+  stats.rasterised++;
+  for (const [k, old] of turnedLru) {
+    if (turnedPixels <= TURN_BUDGET_PIXELS || old === t) break;
+    turnedLru.delete(k);
+    turnedPixels -= old.canvas.width * old.canvas.height;
+    const list = turnedSpare.get(old.canvas.width) || [];
+    if (list.length < 16) list.push(old.canvas);
+    turnedSpare.set(old.canvas.width, list);
+  }
+  return t;
 }
 
 function drawPicture(buf, o, tint) {
@@ -135,6 +226,7 @@ function drawPicture(buf, o, tint) {
   if (ratio > stats.maxRasterRatio) stats.maxRasterRatio = ratio;
   ctx.globalAlpha = buf[o + Alpha];
   if (blit(buf, o, r.canvas, buf[o + X], buf[o + Y], pw, ph)) return;
+  if (drawTurned(buf, o, res, r, pw, ph)) return;
   setMatrix(buf, o);
   ctx.drawImage(r.canvas, buf[o + X], buf[o + Y], w, h);
 }
@@ -159,6 +251,7 @@ function blit(buf, o, raster, lx, ly, pw, ph) {
 // cached raster; a text that changes arrives under a new id and the old one is dropped.
 export function defineText(id, t) {
   t.rasters = [];
+  t.wanted = new Map();
   t.lastNew = -1e9;
   texts[id] = t;
 }
@@ -251,7 +344,7 @@ function drawShape(buf, o, tint) {
   const key = `${kind}|${w}|${h}|${radius}|${fill}|${stroke}|${sw}`;
   let res = shapeCache.get(key);
   if (!res) {
-    res = { rasters: [], lastNew: -1e9, used: frameSerial };
+    res = { rasters: [], wanted: new Map(), lastNew: -1e9, used: frameSerial };
     shapeCache.set(key, res);
   }
   res.used = frameSerial;
@@ -314,7 +407,16 @@ export function drawFrame(buf, n) {
     stats.firstFrameAt = now;
     document.getElementById('loading').classList.add('hidden');
   }
-  if (!stats.firstCompleteFrameAt && !frameIncomplete) stats.firstCompleteFrameAt = now;
+  if (!stats.firstCompleteFrameAt && !frameIncomplete) {
+    // The first frame with every picture drawn: read a pixel so the canvas has really rasterised
+    // it, and keep how many pictures it used and how many of them lack a raster (none, if honest).
+    flushCanvas();
+    stats.firstCompleteFrameAt = performance.now();
+    const used = new Set();
+    for (let i = 0; i < n; i++) if (buf[i * STRIDE + Kind] === K_PICTURE) used.add(buf[i * STRIDE + Resource]);
+    stats.firstCompletePictures = used.size;
+    stats.firstCompleteMissing = [...used].filter((id) => !images[id] || images[id].failed || !images[id].rasters.length).length;
+  }
 }
 
 function execRange(buf, start, end, inCache) {

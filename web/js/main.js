@@ -19,6 +19,7 @@ import { keepAwake, terminate } from './lifecycle.js';
 import {
   cancelAllNotifications, cancelNotification, notificationsSupported, registerNotifications, scheduleNotification,
 } from './notifications.js';
+import { prefetchPictures } from './pictures.js';
 import { canvas, resize } from './stage.js';
 import { storeGet, storeSet } from './store.js';
 import { registerServiceWorker } from './sw-register.js';
@@ -27,9 +28,11 @@ import { disposeWebView, showWebView } from './webview.js';
 
 // The asset list (the build's version, the sounds' files); the module starts once it is in.
 let buildVersion = '';
-const assetsReady = loadAssetList().then(({ version, sounds }) => {
+let pictureUrls = [];
+const assetsReady = loadAssetList().then(({ version, sounds, pictures }) => {
   buildVersion = version;
   setSoundUrls(sounds);
+  pictureUrls = pictures;
 });
 
 // Both weights of the game's font; a font that cannot load leaves the browser's sans-serif.
@@ -48,6 +51,10 @@ function loop() {
     const t = now();
     mod._vel_frame(t, gapSkipped() ? 1 : 0);
     clearGap();
+    if (stats.firstCompleteFrameAt && pictureUrls.length) {
+      prefetchPictures(pictureUrls);
+      pictureUrls = [];
+    }
     stats.lastUpdateMs = performance.now() - a - stats.lastDrawMs;
   });
 }
@@ -96,18 +103,22 @@ window.VelmoraHost = {
   },
   stats,
   // The benchmark's frame: update and draw, then one pixel read so the canvas really rasterises.
-  // Runs n frames back to back with the animation loop held, and returns their costs in ms.
-  measureFrames(n) {
+  // Runs n frames back to back with the animation loop held, and returns their costs in ms (update:
+  // the module's frame less the canvas calls). With stepMs the clock moves by that much a frame.
+  measureFrames(n, stepMs = 0) {
     if (!mod) return null;
     const was = stopped;
     setStopped(true);
     const out = [];
     try {
+      let t = now();
       for (let i = 0; i < n; i++) {
         const a = performance.now();
-        mod._vel_frame(now(), 0);
+        t = stepMs > 0 ? t + stepMs : now();
+        mod._vel_frame(t, 0);
+        const frame = performance.now() - a;
         flushCanvas();
-        out.push({ total: performance.now() - a, draw: stats.lastDrawMs });
+        out.push({ total: performance.now() - a, draw: stats.lastDrawMs, update: frame - stats.lastDrawMs });
       }
     } finally {
       setStopped(was);  // the loop's next animation frame is still pending and carries on

@@ -1,0 +1,54 @@
+// Web comparison: start-up against minimal PixiJS and Phaser apps on loopback, each a page that
+// loads its library and draws one of our pictures. Figures: navigation to the first complete frame
+// (every picture of the first screen on the canvas, one pixel read back) and everything fetched
+// before it, gzipped (level 9). Cold loads, each in a fresh context. Prints TSV rows.
+//   node bench/compare.d/web-startup.mjs [--rounds 5]
+import { waitReady, webDir } from '../../tests/e2e/lib.mjs';
+import { fetchedBefore, gzippedSizeOf, median, parseArgs, row, summary } from '../web/lib.mjs';
+import { benchPictures, compareSides } from '../web/peers.mjs';
+
+const opt = parseArgs(process.argv.slice(2), { rounds: 5 });
+const picture = 'images/' + benchPictures()[0];
+const stamp = 'window.firstComplete = performance.now();';
+const pages = {
+  'pixi-app.html': `<!doctype html><body style="margin:0"><script src="pixi.js"></script><script>
+const app = new PIXI.Application({ width: 1280, height: 720, backgroundColor: 0, forceCanvas: true });
+document.body.appendChild(app.view);
+PIXI.Assets.load('${picture}').then((t) => {
+  const s = new PIXI.Sprite(t); s.position.set(100, 100); app.stage.addChild(s);
+  app.renderer.render(app.stage); app.view.getContext('2d').getImageData(0, 0, 1, 1); ${stamp}
+});
+</script>`,
+  'phaser-app.html': `<!doctype html><body style="margin:0"><script src="phaser.js"></script><script>
+new Phaser.Game({ type: Phaser.CANVAS, width: 1280, height: 720, backgroundColor: '#000', banner: false,
+  scene: { preload() { this.load.svg('p', '${picture}'); },
+    create() { this.add.image(100, 100, 'p').setOrigin(0);
+      this.game.events.once('postrender', () => { this.game.canvas.getContext('2d').getImageData(0, 0, 1, 1); ${stamp} }); } } });
+</script>`,
+};
+
+const sides = await compareSides({ pages, sides: ['ours', 'PixiJS', 'Phaser'], rounds: opt.rounds, what: 'loads' },
+  async (side, { browser, ours, peers }) => {
+    const ctx = await browser.newContext({ viewport: { width: 1280, height: 720 } });
+    const page = await ctx.newPage();
+    let t, fetched;
+    if (side === 'ours') {
+      await page.goto(ours.url + '?sw=0');
+      await waitReady(page, { complete: true });
+      t = await page.evaluate(() => window.velmoraTest.stats().firstCompleteFrameAt);
+      fetched = gzippedSizeOf(await fetchedBefore(page, t), ours.url, webDir());
+    } else {
+      await page.goto(peers.url + (side === 'PixiJS' ? 'pixi-app.html' : 'phaser-app.html'));
+      await page.waitForFunction(() => window.firstComplete > 0, null, { timeout: 15000 });
+      t = await page.evaluate(() => window.firstComplete);
+      fetched = gzippedSizeOf(await fetchedBefore(page, t), peers.url, peers.root);
+    }
+    await ctx.close();
+    return { t, kb: fetched.gz / 1024 };
+  });
+const of = (side, f) => sides.get(side).map(f);
+const time = summary(of('ours', (x) => x.t)), size = summary(of('ours', (x) => x.kb));
+for (const peer of ['PixiJS', 'Phaser']) {
+  console.log(row('first complete frame after navigation', time.median, peer, median(of(peer, (x) => x.t)), 'ms', time));
+  console.log(row('fetched before the first complete frame, gzipped', size.median, peer, median(of(peer, (x) => x.kb)), 'KB', size));
+}
