@@ -68,6 +68,9 @@ export const tests = [
       await page.waitForFunction(() => window.velmoraTest.ads().interstitialReady);
       await tap(page, 'testScreen.buttons.interBtn');
       await page.waitForSelector('.vel-ad[data-kind="interstitial"]');
+      await page.keyboard.press('Tab');
+      assert(await page.evaluate(() => document.activeElement === document.querySelector('.vel-ad .close')),
+        'Tab keeps the focus on the close button');
       await page.keyboard.press('Enter');
       await statusIs(page, 'interstitial dismissed', { timeout: 2000 });
       assertEq((await ads(page)).overlay, null, 'Enter closed the interstitial');
