@@ -1,6 +1,6 @@
 // The rate prompt: from the second run of the app on, once per run after a machine's first
 // count-over, until the player chooses "never" or goes to the review page. It closes with the
-// machine it was shown over.
+// machine it was shown over, and waits beneath a leaderboard that is open when it comes.
 #include "platform/Runtime.h"
 #include "shell/GameSettings.h"
 #include "shell/Main.h"
@@ -14,6 +14,12 @@ void Main::openRatePage() {
     for (const char* name : {"laterBtn", "neverBtn", "reviewBtn"}) {
         std::string button = name;
         ratePopUpPage->find(button).onClick = guard([this, button](vel::PointerEvent&) { handleRate(button); });
+    }
+    // A count-over that ends while the leaderboard is open: the prompt waits beneath it. On top it
+    // would cover the leaderboard's close button while the page covered the prompt's buttons.
+    if (leaderBoardOn) {
+        if (leaderClose) bringToFront(leaderClose);
+        if (closeButtonMc) bringToFront(closeButtonMc);
     }
 }
 

@@ -65,4 +65,26 @@ export const tests = [
       assertEq((await ads(page)).overlay, null, 'nothing shown when none is loaded');
     },
   },
+  {
+    name: 'the overlays\' focused close button works from the keyboard (Enter, Space)',
+    async run({ page, url }) {
+      await openPage(page, url, { adVideoSeconds: '0.5', adLoadMs: '200' });
+      await page.waitForFunction(() => window.velmoraTest.ads().interstitialReady);
+      await tap(page, 'testScreen.buttons.interBtn');
+      await page.waitForSelector('.vel-ad[data-kind="interstitial"]');
+      await page.keyboard.press('Tab');
+      assert(await page.evaluate(() => document.activeElement === document.querySelector('.vel-ad .close')),
+        'Tab keeps the focus on the close button');
+      await page.keyboard.press('Enter');
+      await statusIs(page, 'interstitial dismissed', { timeout: 2000 });
+      assertEq((await ads(page)).overlay, null, 'Enter closed the interstitial');
+
+      await page.waitForFunction(() => window.velmoraTest.ads().videoReady);
+      await tap(page, 'testScreen.buttons.videoBtn');
+      await statusIs(page, 'video rewarded', { timeout: 4000 });
+      await page.keyboard.press('Space');
+      await statusIs(page, 'video closed', { timeout: 2000 });
+      assertEq((await ads(page)).overlay, null, 'Space closed the video');
+    },
+  },
 ];

@@ -47,8 +47,14 @@ window.addEventListener('keydown', (e) => {
     if (e.key === 'Escape') { e.preventDefault(); cancelTopDialog(); }
     return;
   }
+  // An ad overlay is up: its focused close button takes Enter and Space as any button does, and
+  // Tab stays on it.
+  if (adOverlayUp()) {
+    if (e.key === 'Tab') e.preventDefault();
+    return;
+  }
   if (GAME_KEYS.has(e.key) || e.key === 'Tab') e.preventDefault();
-  if (adOverlayUp() || e.repeat) return;
+  if (e.repeat) return;
   sendKey(e.key);
 });
 function sendKey(key) {
