@@ -109,7 +109,8 @@ void PayChart::fill(const vel::MachineDefinition& def) {
         auto plate = std::make_unique<vel::DisplayObject>(rt, "plate");
         plate->setPicture({base + "payChartRow.svg", 1094, kRowHeight});
         row->addChild(std::move(plate));
-        // Up to three symbol pictures at 120 px, then the label under them, the pay and the chance.
+        // Up to three symbol pictures at 120 px, then the pay and the chance beside them, and the
+        // line in words below all three, across the row (the longest lines run past the pictures).
         double sx = 24;
         for (size_t i = 0; i < l.symbols.size() && i < 3; ++i) {
             auto pic = std::make_unique<vel::DisplayObject>(rt, "symbol" + std::to_string(i + 1));
@@ -120,7 +121,7 @@ void PayChart::fill(const vel::MachineDefinition& def) {
             sx += 120;
             row->addChild(std::move(pic));
         }
-        row->addChild(textElement(rt, "label", l.label, 24, 116, 420, 30, 0xFFFFFFFF, vel::TextAlign::Left));
+        row->addChild(textElement(rt, "label", l.label, 24, 116, 1046, 30, 0xFFFFFFFF, vel::TextAlign::Left));
         row->addChild(textElement(rt, "pay", payChartPayText(l.pay), 470, 42, 300, 64, 0xFFFFD45A, vel::TextAlign::Center));
         row->addChild(textElement(rt, "chance", payChartChanceText(l.chance), 780, 54, 290, 40, 0xFFE8E8FF, vel::TextAlign::Right));
         iconHolder->addChild(std::move(row));
