@@ -119,13 +119,10 @@ constexpr BandRow kBands[] = {
 };
 
 // What the player reads for the symbols and group words of the pay lines' labels.
-constexpr SymbolName kNames[] = {
-    {"jackpot", "Jackpot", "Jackpots"}, {"red7", "Red Seven", "Red Sevens"},
-    {"1bar", "Single Bar", "Single Bars"}, {"2bar", "Double Bar", "Double Bars"},
-    {"3bar", "Triple Bar", "Triple Bars"}, {"cherry", "Cherry", "Cherries"},
-    {"bars", "Bar", "Bars"},
+constexpr SymbolName kNamesOwn[] = {
     {"double", "2X Wild", "2X Wilds"},
 };
+constexpr auto kNames = classicNamesAnd(kNamesOwn);
 constexpr std::array<std::string_view, 8> kStrip{"jackpot", "red7", "1bar", "cherry", "2bar", "3bar", "double", "spinWheel"};
 
 } // namespace

@@ -115,14 +115,11 @@ constexpr BandRow kBands[] = {
 };
 
 // What the player reads for the symbols and group words of the pay lines' labels.
-constexpr SymbolName kNames[] = {
-    {"jackpot", "Jackpot", "Jackpots"}, {"red7", "Red Seven", "Red Sevens"},
-    {"1bar", "Single Bar", "Single Bars"}, {"2bar", "Double Bar", "Double Bars"},
-    {"3bar", "Triple Bar", "Triple Bars"}, {"cherry", "Cherry", "Cherries"},
-    {"bars", "Bar", "Bars"},
+constexpr SymbolName kNamesOwn[] = {
     {"high3", "Crown", "Crowns"}, {"high6", "Diamond", "Diamonds"}, {"high9", "Bell", "Bells"},
     {"secondWild", "Silver Star", "Silver Stars"}, {"high", "High Symbol", "High Symbols"},
 };
+constexpr auto kNames = classicNamesAnd(kNamesOwn);
 constexpr std::array<std::string_view, 10> kStrip{"jackpot", "red7", "1bar", "high3", "2bar", "3bar", "high6", "secondWild", "spinWheel", "high9"};
 
 } // namespace

@@ -160,14 +160,11 @@ constexpr BandRow kBands[] = {
 };
 
 // What the player reads for the symbols and group words of the pay lines' labels.
-constexpr SymbolName kNames[] = {
-    {"jackpot", "Jackpot", "Jackpots"}, {"red7", "Red Seven", "Red Sevens"},
-    {"1bar", "Single Bar", "Single Bars"}, {"2bar", "Double Bar", "Double Bars"},
-    {"3bar", "Triple Bar", "Triple Bars"}, {"cherry", "Cherry", "Cherries"},
-    {"bars", "Bar", "Bars"},
+constexpr SymbolName kNamesOwn[] = {
     {"barSeven", "Bar Seven", "Bar Sevens"}, {"bigMultiplier", "10X", "10X"},
     {"smallMultiplier", "5X", "5X"},
 };
+constexpr auto kNames = classicNamesAnd(kNamesOwn);
 // Reel 2 carries the two multipliers; stop 8 on reels 1 and 3 is the wheel picture.
 constexpr std::array<std::array<std::string_view, kMaxTopStop + 1>, 3> kStrips{{
     {"jackpot", "red7", "1bar", "cherry", "2bar", "3bar", "bigMultiplier", "barSeven", "spinWheel"},

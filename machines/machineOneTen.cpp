@@ -114,12 +114,7 @@ constexpr BandRow kTenBands[] = {
 Evaluation evaluateTen(const MachineDefinition& m, const Stops& s) { return evaluateClassic(m, kTen, s); }
 
 // What the player reads for the symbols and group words of the pay lines' labels.
-constexpr SymbolName kNames[] = {
-    {"jackpot", "Jackpot", "Jackpots"}, {"red7", "Red Seven", "Red Sevens"},
-    {"1bar", "Single Bar", "Single Bars"}, {"2bar", "Double Bar", "Double Bars"},
-    {"3bar", "Triple Bar", "Triple Bars"}, {"cherry", "Cherry", "Cherries"},
-    {"bars", "Bar", "Bars"},
-};
+constexpr auto kNames = classicNames();
 constexpr std::array<std::string_view, 7> kOneStrip{"jackpot", "red7", "1bar", "cherry", "2bar", "3bar", "spinWheel"};
 constexpr std::array<std::string_view, 6> kTenStrip{"jackpot", "1bar", "cherry", "2bar", "3bar", "spinWheel"};
 

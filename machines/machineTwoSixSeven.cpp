@@ -120,21 +120,15 @@ constexpr BandRow kBands[] = {
 };
 
 // What the player reads for the symbols and group words of the pay lines' labels.
-constexpr SymbolName kNames100[] = {
-    {"jackpot", "Jackpot", "Jackpots"}, {"red7", "Red Seven", "Red Sevens"},
-    {"1bar", "Single Bar", "Single Bars"}, {"2bar", "Double Bar", "Double Bars"},
-    {"3bar", "Triple Bar", "Triple Bars"}, {"cherry", "Cherry", "Cherries"},
-    {"bars", "Bar", "Bars"},
+constexpr SymbolName kNames100Own[] = {
     {"multiplier", "100X", "100X"},
 };
+constexpr auto kNames100 = classicNamesAnd(kNames100Own);
 // Machine Seven: its multiplier is worth 10.
-constexpr SymbolName kNames10[] = {
-    {"jackpot", "Jackpot", "Jackpots"}, {"red7", "Red Seven", "Red Sevens"},
-    {"1bar", "Single Bar", "Single Bars"}, {"2bar", "Double Bar", "Double Bars"},
-    {"3bar", "Triple Bar", "Triple Bars"}, {"cherry", "Cherry", "Cherries"},
-    {"bars", "Bar", "Bars"},
+constexpr SymbolName kNames10Own[] = {
     {"multiplier", "10X", "10X"},
 };
+constexpr auto kNames10 = classicNamesAnd(kNames10Own);
 constexpr std::array<std::string_view, 8> kStrip{"jackpot", "red7", "1bar", "cherry", "2bar", "3bar", "multiplier", "spinWheel"};
 constexpr FreeDraw kFree{5, 7, 90};
 
