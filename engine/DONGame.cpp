@@ -20,6 +20,7 @@ DONGame::DONGame(MachineScreen& screen, double stake)
     currentWin = &find("currentWin");
     possibleWin = &find("possibleWin");
     resultText = &find("resultText");
+    veil = &find("veil");
     currentWin->setText(MachineScreen::formatNumber(stake));
     possibleWin->setText(MachineScreen::formatNumber(stake * 2));
     bonusWon_ = 0;
@@ -29,6 +30,11 @@ DONGame::DONGame(MachineScreen& screen, double stake)
 }
 
 DONGame::~DONGame() = default;
+
+void DONGame::fitTo(double aspect) {
+    scaleY = heightScale(aspect);
+    veil->scaleY = 1 / scaleY;
+}
 
 void DONGame::onAddedToStage() {
     cardSet->scaleX = 0;
@@ -68,7 +74,7 @@ void MachineScreen::openDonGame() {
     donStake_ = winMoney;
     // 1.-2. Above everything on the screen; flatter on a 2:1 or wider screen.
     auto page = std::make_unique<DONGame>(*this, donStake_);
-    page->scaleY = DONGame::heightScale(aspect);
+    page->fitTo(aspect);
     DONGamePage = add(std::move(page));
     // Nothing under the overlay takes input until the gamble is decided: the veil covers the screen,
     // and the locked lobby button keeps the lobby button and the back key from leaving with a stake

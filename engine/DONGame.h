@@ -29,6 +29,9 @@ public:
     ~DONGame() override;
 
     void onAddedToStage() override;
+    // Flattens the overlay on a screen of this measured ratio (heightScale); its veil keeps the
+    // whole screen's height, so nothing below the flatter panel takes a tap while the gamble is open.
+    void fitTo(double aspect);
     // The handler of redBtn and blackBtn: draws and turns the card, decides the prize, starts the close.
     void openCard(const std::string& pressedName);
 
@@ -42,6 +45,7 @@ public:
     vel::DisplayObject* currentWin = nullptr;
     vel::DisplayObject* possibleWin = nullptr;
     vel::DisplayObject* resultText = nullptr;  // shown in the buttons' place after the pick
+    vel::DisplayObject* veil = nullptr;        // covers the machine screen and takes its taps
 
 private:
     MachineScreen* screen_;

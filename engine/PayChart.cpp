@@ -5,39 +5,14 @@
 #include <cmath>
 #include <map>
 #include <memory>
-#include <sstream>
 
 #include "engine/MachineScreen.h"
 #include "machines/ExactSheet.h"
+#include "machines/PayLineText.h"
 #include "platform/NumberFormat.h"
 #include "platform/Runtime.h"
 
 namespace {
-
-// The symbols a label names with their counts: "two jackpot + red7" -> jackpot, jackpot, red7.
-std::vector<std::string> labelSymbols(const vel::MachineDefinition& m, std::string_view label) {
-    auto isSymbol = [&m](const std::string& w) {
-        for (const auto& reel : m.symbols)
-            for (std::string_view s : reel)
-                if (!s.empty() && s == w) return true;
-        return false;
-    };
-    std::vector<std::string> out;
-    std::istringstream in{std::string(label)};
-    std::string word;
-    int count = 1;
-    while (in >> word) {
-        while (!word.empty() && (word.back() == ',' || word.back() == ';')) word.pop_back();
-        if (word == "three") count = 3;
-        else if (word == "two") count = 2;
-        else if (word == "a" || word == "one") count = 1;
-        else if (isSymbol(word)) {
-            for (int i = 0; i < count; ++i) out.push_back(word);
-            count = 1;
-        }
-    }
-    return out;
-}
 
 std::unique_ptr<vel::DisplayObject> textElement(vel::Runtime& rt, const char* name, const std::string& s, double x,
                                                 double y, double w, double size, uint32_t color, vel::TextAlign align) {
@@ -68,7 +43,8 @@ const std::vector<PayChartLine>& payChartLines(const vel::MachineDefinition& m) 
     for (size_t i = 0; i < m.lines.size(); ++i) {
         const vel::PayLine& l = m.lines[i];
         if (l.pay <= 0) continue;
-        lines.push_back({std::string(l.label), l.pay, chance[i], labelSymbols(m, l.label)});
+        vel::PayLineShown shown = vel::showPayLine(m, l);
+        lines.push_back({std::move(shown.text), l.pay, chance[i], std::move(shown.symbols)});
     }
     return cache.emplace(&m, std::move(lines)).first->second;
 }
@@ -133,7 +109,8 @@ void PayChart::fill(const vel::MachineDefinition& def) {
         auto plate = std::make_unique<vel::DisplayObject>(rt, "plate");
         plate->setPicture({base + "payChartRow.svg", 1094, kRowHeight});
         row->addChild(std::move(plate));
-        // Up to three symbol pictures at 120 px, then the label under them, the pay and the chance.
+        // Up to three symbol pictures at 120 px, then the pay and the chance beside them, and the
+        // line in words below all three, across the row (the longest lines run past the pictures).
         double sx = 24;
         for (size_t i = 0; i < l.symbols.size() && i < 3; ++i) {
             auto pic = std::make_unique<vel::DisplayObject>(rt, "symbol" + std::to_string(i + 1));
@@ -144,7 +121,7 @@ void PayChart::fill(const vel::MachineDefinition& def) {
             sx += 120;
             row->addChild(std::move(pic));
         }
-        row->addChild(textElement(rt, "label", l.label, 24, 116, 420, 30, 0xFFFFFFFF, vel::TextAlign::Left));
+        row->addChild(textElement(rt, "label", l.label, 24, 116, 1046, 30, 0xFFFFFFFF, vel::TextAlign::Left));
         row->addChild(textElement(rt, "pay", payChartPayText(l.pay), 470, 42, 300, 64, 0xFFFFD45A, vel::TextAlign::Center));
         row->addChild(textElement(rt, "chance", payChartChanceText(l.chance), 780, 54, 290, 40, 0xFFE8E8FF, vel::TextAlign::Right));
         iconHolder->addChild(std::move(row));

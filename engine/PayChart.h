@@ -15,10 +15,10 @@ class MachineScreen;
 
 // One line of a chart, straight from the definition and the exact sheet.
 struct PayChartLine {
-    std::string label;                 // the pay line's label
+    std::string label;                 // the pay line as the player reads it (vel::showPayLine)
     int pay = 0;                       // multiple of the bet
     double chance = 0;                 // chance per spin
-    std::vector<std::string> symbols;  // pictures the label names, in order ("two jackpot + red7")
+    std::vector<std::string> symbols;  // pictures the line names, in order
 };
 // Every paying line of the machine, in rule order (computed once per machine).
 const std::vector<PayChartLine>& payChartLines(const vel::MachineDefinition& m);

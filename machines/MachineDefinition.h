@@ -81,6 +81,14 @@ struct PayLine {
     bool jackpotAnimation = false;
 };
 
+// How the player is told a symbol, or a group word of the pay lines' labels ("bars", "high"):
+// one of it and several of it. The pay chart and velmora-par both show a line this way.
+struct SymbolName {
+    std::string_view symbol;  // "red7", "bars"
+    std::string_view one;     // "Red Seven"
+    std::string_view many;    // "Red Sevens"
+};
+
 // What the pay rules made of three stops.
 struct Evaluation {
     int pay = 0;                       // multiple of the bet; 0 for no win
@@ -154,6 +162,9 @@ struct MachineDefinition {
     std::span<const PayLine> lines;
     RuleConstants constants{};
     bool cutsJackpotAnimationOnSpin = false;
+    // What the player reads for each symbol and group word the labels of `lines` name
+    // (machines/PayLineText.h).
+    std::span<const SymbolName> symbolNames;
     // 11. Bonus wheel: reel 3's trigger stop and the twelve segments.
     double wheelTriggerStop = 0;
     std::array<int, 12> wheelPrizes{};

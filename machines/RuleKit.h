@@ -1,6 +1,9 @@
 // Small helpers the machines' pay rules share: counting symbols on a line and building the result.
 #pragma once
 
+#include <array>
+#include <cstddef>
+
 #include "machines/MachineDefinition.h"
 
 namespace vel::rules {
@@ -44,6 +47,26 @@ void narrowHighlight(Evaluation& e, double key, const std::array<double, N>& als
         for (double s : alsoShown) on = on || e.values[i] == s;
         e.highlight[i] = on;
     }
+}
+
+// What the player reads for the classic symbols most machines share (the wild, the seven, the
+// three bars, the cherry and the "bars" of the labels).
+constexpr std::array<SymbolName, 7> classicNames() {
+    return {{
+        {"jackpot", "Jackpot", "Jackpots"},   {"red7", "Red Seven", "Red Sevens"},
+        {"1bar", "Single Bar", "Single Bars"}, {"2bar", "Double Bar", "Double Bars"},
+        {"3bar", "Triple Bar", "Triple Bars"}, {"cherry", "Cherry", "Cherries"},
+        {"bars", "Bar", "Bars"},
+    }};
+}
+// The classic names followed by a machine's own symbols.
+template <size_t N>
+constexpr std::array<SymbolName, 7 + N> classicNamesAnd(const SymbolName (&own)[N]) {
+    std::array<SymbolName, 7 + N> all{};
+    auto classic = classicNames();
+    for (size_t i = 0; i < 7; ++i) all[i] = classic[i];
+    for (size_t i = 0; i < N; ++i) all[7 + i] = own[i];
+    return all;
 }
 
 } // namespace vel::rules

@@ -118,6 +118,11 @@ constexpr BandRow kBands[] = {
     {17, 29, 0, 5}, {29, 43, 0, 4}, {43, 65, 0, 2}, {65, 100, 0, 3},
 };
 
+// What the player reads for the symbols and group words of the pay lines' labels.
+constexpr SymbolName kNamesOwn[] = {
+    {"double", "2X Wild", "2X Wilds"},
+};
+constexpr auto kNames = classicNamesAnd(kNamesOwn);
 constexpr std::array<std::string_view, 8> kStrip{"jackpot", "red7", "1bar", "cherry", "2bar", "3bar", "double", "spinWheel"};
 
 } // namespace
@@ -132,6 +137,7 @@ constinit const MachineDefinition machineEight{
     .logsAtReelStops = true, .logsAtEvaluation = false, .hasNudges = false,
     .evaluate = evaluateEight, .lines = kLines, .constants = {12, 0, 0},
     .cutsJackpotAnimationOnSpin = true,
+    .symbolNames = kNames,
     .wheelTriggerStop = 7, .wheelPrizes = kWheelPrizesB, .wheelAngles = kWheelAnglesWhole,
     .invertedAspect = true, .lobbyButtonGoesToLobby = true,
 };

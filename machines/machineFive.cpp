@@ -114,6 +114,12 @@ constexpr BandRow kBands[] = {
     {20, 28, 0, 6}, {28, 40, 0, 9}, {40, 60, 0, 4}, {60, 80, 0, 3}, {0, 0, 0, 2, true},
 };
 
+// What the player reads for the symbols and group words of the pay lines' labels.
+constexpr SymbolName kNamesOwn[] = {
+    {"high3", "Crown", "Crowns"}, {"high6", "Diamond", "Diamonds"}, {"high9", "Bell", "Bells"},
+    {"secondWild", "Silver Star", "Silver Stars"}, {"high", "High Symbol", "High Symbols"},
+};
+constexpr auto kNames = classicNamesAnd(kNamesOwn);
 constexpr std::array<std::string_view, 10> kStrip{"jackpot", "red7", "1bar", "high3", "2bar", "3bar", "high6", "secondWild", "spinWheel", "high9"};
 
 } // namespace
@@ -128,6 +134,7 @@ constinit const MachineDefinition machineFive{
     .logsAtReelStops = false, .logsAtEvaluation = false, .hasNudges = false,
     .evaluate = evaluateFive, .lines = kLines, .constants = {3, 2, 0},
     .cutsJackpotAnimationOnSpin = false,
+    .symbolNames = kNames,
     .wheelTriggerStop = 8, .wheelPrizes = kWheelPrizesFive, .wheelAngles = kWheelAnglesWhole,
     .invertedAspect = false, .lobbyButtonGoesToLobby = true,
 };

@@ -159,6 +159,12 @@ constexpr BandRow kBands[] = {
     {22, 30, 0, 5},  {30, 43, 0, 4},  {43, 65, 0, 2},  {65, 100, 0, 3},
 };
 
+// What the player reads for the symbols and group words of the pay lines' labels.
+constexpr SymbolName kNamesOwn[] = {
+    {"barSeven", "Bar Seven", "Bar Sevens"}, {"bigMultiplier", "10X", "10X"},
+    {"smallMultiplier", "5X", "5X"},
+};
+constexpr auto kNames = classicNamesAnd(kNamesOwn);
 // Reel 2 carries the two multipliers; stop 8 on reels 1 and 3 is the wheel picture.
 constexpr std::array<std::array<std::string_view, kMaxTopStop + 1>, 3> kStrips{{
     {"jackpot", "red7", "1bar", "cherry", "2bar", "3bar", "bigMultiplier", "barSeven", "spinWheel"},
@@ -178,6 +184,7 @@ constinit const MachineDefinition machineNine{
     .logsAtReelStops = false, .logsAtEvaluation = true, .hasNudges = false,
     .evaluate = evaluateNine, .lines = kLines, .constants = {0, 0, 0},
     .cutsJackpotAnimationOnSpin = true,
+    .symbolNames = kNames,
     .wheelTriggerStop = kWheel, .wheelPrizes = kWheelPrizesC, .wheelAngles = kWheelAnglesOffset,
     .invertedAspect = true, .lobbyButtonGoesToLobby = true,
 };

@@ -113,6 +113,8 @@ constexpr BandRow kTenBands[] = {
 
 Evaluation evaluateTen(const MachineDefinition& m, const Stops& s) { return evaluateClassic(m, kTen, s); }
 
+// What the player reads for the symbols and group words of the pay lines' labels.
+constexpr auto kNames = classicNames();
 constexpr std::array<std::string_view, 7> kOneStrip{"jackpot", "red7", "1bar", "cherry", "2bar", "3bar", "spinWheel"};
 constexpr std::array<std::string_view, 6> kTenStrip{"jackpot", "1bar", "cherry", "2bar", "3bar", "spinWheel"};
 
@@ -128,6 +130,7 @@ constinit const MachineDefinition machineOne{
     .logsAtReelStops = true, .logsAtEvaluation = false, .hasNudges = false,
     .evaluate = evaluateOne, .lines = kOneLines, .constants = {3, 0, 0},
     .cutsJackpotAnimationOnSpin = false,
+    .symbolNames = kNames,
     .wheelTriggerStop = 6, .wheelPrizes = kWheelPrizesA, .wheelAngles = kWheelAnglesWhole,
     .invertedAspect = false, .lobbyButtonGoesToLobby = false,
 };
@@ -142,6 +145,7 @@ constinit const MachineDefinition machineTen{
     .logsAtReelStops = false, .logsAtEvaluation = false, .hasNudges = false,
     .evaluate = evaluateTen, .lines = kTenLines, .constants = {7, 0, 0},
     .cutsJackpotAnimationOnSpin = false,
+    .symbolNames = kNames,
     .wheelTriggerStop = 5, .wheelPrizes = kWheelPrizesA, .wheelAngles = kWheelAnglesWhole,
     .invertedAspect = false, .lobbyButtonGoesToLobby = false,
 };

@@ -94,6 +94,20 @@ constexpr BandRow kBands[] = {
     {27, 42, 0, 11}, {42, 67, 0, 5}, {67, 100, 0, 6},
 };
 
+// What the player reads for the symbols and group words of the pay lines' labels.
+constexpr SymbolName kThreeNames[] = {
+    {"jackpot", "Jackpot", "Jackpots"}, {"lowBar", "Single Bar", "Single Bars"},
+    {"midBar", "Double Bar", "Double Bars"}, {"highBar", "Triple Bar", "Triple Bars"},
+    {"bars", "Bar", "Bars"},
+    {"topSymbol", "Clover", "Clovers"}, {"singlePayer", "Cherry", "Cherries"},
+};
+// Machine Four: the same bars, its own top symbol and single payer.
+constexpr SymbolName kFourNames[] = {
+    {"jackpot", "Jackpot", "Jackpots"}, {"lowBar", "Single Bar", "Single Bars"},
+    {"midBar", "Double Bar", "Double Bars"}, {"highBar", "Triple Bar", "Triple Bars"},
+    {"bars", "Bar", "Bars"},
+    {"topSymbol", "Star Gem", "Star Gems"}, {"singlePayer", "Blueberry", "Blueberries"},
+};
 constexpr std::array<std::string_view, 13> kReels12{"jackpot", "highBar", "midBar", "lowBar", "highBar", "lowBar", "singlePayer", "highBar", "lowBar", "topSymbol", "midBar", "midBar", "lowBar"};
 constexpr std::array<std::string_view, 13> kReel3{"jackpot", "highBar", "midBar", "lowBar", "highBar", "lowBar", "singlePayer", "highBar", "spinWheel", "topSymbol", "midBar", "midBar", "lowBar"};
 constexpr std::array<std::array<std::string_view, kMaxTopStop + 1>, 3> kStrips{kReels12, kReels12, kReel3};
@@ -110,6 +124,7 @@ constinit const MachineDefinition machineThree{
     .logsAtReelStops = false, .logsAtEvaluation = false, .hasNudges = true,
     .evaluate = evaluateThreeFour, .lines = Lines<2>::table, .constants = {2, 0, 0},
     .cutsJackpotAnimationOnSpin = true,
+    .symbolNames = kThreeNames,
     .wheelTriggerStop = 8, .wheelPrizes = kWheelPrizesB, .wheelAngles = kWheelAnglesWhole,
     .invertedAspect = false, .lobbyButtonGoesToLobby = true,
 };
@@ -124,6 +139,7 @@ constinit const MachineDefinition machineFour{
     .logsAtReelStops = false, .logsAtEvaluation = false, .hasNudges = true,
     .evaluate = evaluateThreeFour, .lines = Lines<3>::table, .constants = {3, 0, 0},
     .cutsJackpotAnimationOnSpin = true,
+    .symbolNames = kFourNames,
     .wheelTriggerStop = 8, .wheelPrizes = kWheelPrizesC, .wheelAngles = kWheelAnglesOffset,
     .invertedAspect = false, .lobbyButtonGoesToLobby = true,
 };

@@ -119,6 +119,16 @@ constexpr BandRow kBands[] = {
     {17, 29, 0, 5}, {29, 43, 0, 4}, {43, 65, 0, 2}, {65, 100, 0, 3},
 };
 
+// What the player reads for the symbols and group words of the pay lines' labels.
+constexpr SymbolName kNames100Own[] = {
+    {"multiplier", "100X", "100X"},
+};
+constexpr auto kNames100 = classicNamesAnd(kNames100Own);
+// Machine Seven: its multiplier is worth 10.
+constexpr SymbolName kNames10Own[] = {
+    {"multiplier", "10X", "10X"},
+};
+constexpr auto kNames10 = classicNamesAnd(kNames10Own);
 constexpr std::array<std::string_view, 8> kStrip{"jackpot", "red7", "1bar", "cherry", "2bar", "3bar", "multiplier", "spinWheel"};
 constexpr FreeDraw kFree{5, 7, 90};
 
@@ -134,6 +144,7 @@ constinit const MachineDefinition machineTwo{
     .logsAtReelStops = false, .logsAtEvaluation = false, .hasNudges = false,
     .evaluate = evaluateTwoSixSeven, .lines = Lines<2, 100>::table, .constants = {2, 0, 100},
     .cutsJackpotAnimationOnSpin = true,
+    .symbolNames = kNames100,
     .wheelTriggerStop = 7, .wheelPrizes = kWheelPrizesA, .wheelAngles = kWheelAnglesWhole,
     .invertedAspect = false, .lobbyButtonGoesToLobby = true,
 };
@@ -148,6 +159,7 @@ constinit const MachineDefinition machineSix{
     .logsAtReelStops = false, .logsAtEvaluation = false, .hasNudges = false,
     .evaluate = evaluateTwoSixSeven, .lines = Lines<3, 100>::table, .constants = {3, 0, 100},
     .cutsJackpotAnimationOnSpin = true,
+    .symbolNames = kNames100,
     .wheelTriggerStop = 7, .wheelPrizes = kWheelPrizesB, .wheelAngles = kWheelAnglesWhole,
     .invertedAspect = false, .lobbyButtonGoesToLobby = true,
 };
@@ -162,6 +174,7 @@ constinit const MachineDefinition machineSeven{
     .logsAtReelStops = false, .logsAtEvaluation = false, .hasNudges = false,
     .evaluate = evaluateTwoSixSeven, .lines = Lines<3, 10>::table, .constants = {3, 0, 10},
     .cutsJackpotAnimationOnSpin = true,
+    .symbolNames = kNames10,
     .wheelTriggerStop = 7, .wheelPrizes = kWheelPrizesA, .wheelAngles = kWheelAnglesWhole,
     .invertedAspect = false, .lobbyButtonGoesToLobby = true,
 };

@@ -124,7 +124,7 @@ export const tests = [
       await open(page, url, [], 'game7', 'gameNine');
       await tap(page, 'gameNine.buttonCont.settingBtn', { touch: true });
       await waitElement(page, 'gameNine.gameNinePaychart.window.iconHolder', (e) => e.y === 350);
-      assertEq((await element(page, 'gameNine.gameNinePaychart.window.iconHolder.line1.label')).text, 'three red7', 'first line');
+      assertEq((await element(page, 'gameNine.gameNinePaychart.window.iconHolder.line1.label')).text, 'Three Red Sevens', 'first line, in the machine\'s own names');
       assertEq((await element(page, 'gameNine.gameNinePaychart.window.iconHolder.line1.pay')).text, 'x 15', 'its pay');
       await shots(page, shot, 'paychart-nine');
     },

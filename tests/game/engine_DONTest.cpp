@@ -252,6 +252,25 @@ TEST_P(DonRatio, TheOverlayIsFlatterFromARatioOfTwo) {
     ASSERT_NE(don(), nullptr);
     EXPECT_NEAR(don()->scaleY, c.scaleY, 1e-12);
 }
+// The flatter overlay still holds every control under it: a tap at the centre of each control
+// of the screen (the bottom bar included, below the flattened panel) reaches nothing.
+TEST_F(DonFixture, AFlatterOverlayStillTakesEveryTapOnTheScreen) {
+    open(1, 100000, 30);
+    s->measureAspect(2340, 1080);
+    win(10, {3, 3, 3});
+    tap(s->ui().DONbtn);
+    ASSERT_NE(don(), nullptr);
+    ASSERT_LT(don()->scaleY, 1);
+    const auto& b = s->ui().buttonCont;
+    for (auto* e : {b.settingBtn, b.videoBtn, b.leaderBoardBtn, b.spinBtn, b.betOneBtn, b.betMaxBtn, s->ui().settingBtn,
+                    s->ui().soundOnOff, s->ui().lobbyBtn, s->ui().DONbtn})
+        tap(e);
+    EXPECT_EQ(s->payChart(), nullptr);
+    for (const char* c : {"showLeaderBoard", "displayIncentivizedAd", "openSettingPage true", "changeSoundStatus", "gotoLobby"})
+        EXPECT_EQ(calls(c), 0) << c;
+    EXPECT_FALSE(s->reelsTurning());
+}
+
 INSTANTIATE_TEST_SUITE_P(Ratios, DonRatio,
                          ::testing::Values(RatioCase{1, 1708, 960, 1}, RatioCase{9, 1708, 960, 1}, RatioCase{1, 1920, 960, 1 / 1.15},
                                            RatioCase{1, 2340, 1080, 1 / 1.15}, RatioCase{1, 1999, 1000, 1},

@@ -4,6 +4,7 @@
 #include "engine/PayChart.h"
 #include "engine_Fixture.h"
 #include "machines/ExactSheet.h"
+#include "machines/PayLineText.h"
 #include "platform/Runtime.h"
 
 namespace {
@@ -46,7 +47,7 @@ TEST_F(ChartFixture, EveryLineOfEveryChartIsTheDefinitionsPayLineWithItsExactCha
             if (l.pay <= 0) continue;
             ASSERT_LT(row, c->iconHolder->numChildren());
             const vel::DisplayObject* r = c->iconHolder->childAt(row++);
-            EXPECT_EQ(r->find("label").text(), l.label);
+            EXPECT_EQ(r->find("label").text(), vel::showPayLine(*m, l).text) << l.id;
             EXPECT_EQ(r->find("pay").text(), "x " + MachineScreen::formatNumber(l.pay));
             EXPECT_EQ(r->find("chance").text(), payChartChanceText(chance[i])) << l.id;
             // A line the machine can pay is drawn with a chance; each chance is a real one.

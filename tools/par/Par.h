@@ -31,6 +31,7 @@ using vel::spinRandomChance;
 
 struct LineFigure {
     std::string id, label;
+    std::string text;  // the line as the player reads it, on the pay chart too (vel::showPayLine)
     int pay = 0;
     bool jackpotAnimation = false;
     double probability = 0;

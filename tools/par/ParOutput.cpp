@@ -49,11 +49,11 @@ std::string sheetText(const Sheet& s) {
         o << "\n";
     }
     o << "  pay lines (hits in a cycle of " << fmt("%.0f", s.cycle) << "):\n";
-    o << "    line  pay    probability   odds              hits               share  label\n";
+    o << "    line  pay    probability   odds              hits               share  line as shown\n";
     for (const LineFigure& l : s.lines) {
         char buf[256];
         std::snprintf(buf, sizeof buf, "    %-5s %-6d %-13.8f %-17s %-18.0f %6.2f%%  %s%s\n", l.id.c_str(), l.pay,
-                      l.probability, oneIn(l.probability).c_str(), l.hits, 100 * l.returnShare, l.label.c_str(),
+                      l.probability, oneIn(l.probability).c_str(), l.hits, 100 * l.returnShare, l.text.c_str(),
                       l.jackpotAnimation ? " (jackpot animation)" : "");
         o << buf;
     }
@@ -98,7 +98,7 @@ static nlohmann::json sheetObject(const Sheet& s) {
     j["returnIntervals"] = iv;
     json lines = json::array();
     for (const LineFigure& l : s.lines)
-        lines.push_back({{"id", l.id}, {"label", l.label}, {"pay", l.pay}, {"jackpotAnimation", l.jackpotAnimation},
+        lines.push_back({{"id", l.id}, {"label", l.label}, {"text", l.text}, {"pay", l.pay}, {"jackpotAnimation", l.jackpotAnimation},
                          {"probability", l.probability}, {"hits", l.hits}, {"returnShare", l.returnShare}});
     j["lines"] = lines;
     j["wheel"] = {{"probability", s.wheelRate}, {"returnShare", s.totalReturn > 0 ? s.wheelReturn / s.totalReturn : 0}};

@@ -1,5 +1,7 @@
 #include "tools/par/Par.h"
 
+#include "machines/PayLineText.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -34,7 +36,7 @@ Sheet computeSheet(const MachineDefinition& m) {
     const std::vector<double> chance = lineChances(m, d, t);
     for (size_t i = 0; i < m.lines.size(); ++i) {
         const PayLine& l = m.lines[i];
-        s.lines.push_back({std::string(l.id), std::string(l.label), l.pay, l.jackpotAnimation, chance[i], 0, 0});
+        s.lines.push_back({std::string(l.id), std::string(l.label), showPayLine(m, l).text, l.pay, l.jackpotAnimation, chance[i], 0, 0});
     }
 
     double prizeMean = 0;
