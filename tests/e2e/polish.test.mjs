@@ -9,7 +9,7 @@ async function openLobby(page, url, record) {
       sessionStorage.setItem('velmoraPolish', '1');
     }
   }, record);
-  await page.goto(`${url}?seed=7&sw=0`);
+  await page.goto(`${url}?seed=7&sw=0&adLoadMs=600000`);
   await waitReady(page, { complete: true });
   await waitElement(page, 'lobby', (e) => e.visible, { timeout: 8000 });
 }
