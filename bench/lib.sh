@@ -33,3 +33,11 @@ cpu_ticks() {
 wrk_ms() {
   awk -v v="$1" 'BEGIN { n = v + 0; if (v ~ /us$/) n /= 1000; else if (v ~ /[0-9]s$/ && v !~ /ms$/) n *= 1000; print n }'
 }
+
+# The process ids whose parent is $1 (from /proc, so that nothing beyond coreutils is needed).
+child_pids() {
+  local f
+  for f in /proc/[0-9]*/stat; do
+    awk -v parent="$1" '$4 == parent {print $1}' "$f" 2>/dev/null
+  done
+}

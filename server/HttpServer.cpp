@@ -236,7 +236,8 @@ class Session : public std::enable_shared_from_this<Session> {
       return fail(Route::leaderboard, http::status::service_unavailable, "leaderboard unavailable; try again later",
                   false);
     }
-    // The page is rendered into this connection's buffer, which keeps its size between pages.
+    // The page is rendered into this connection's buffer, kept until the answer is written.
+    page_.reserve(16384);  // about one page: one allocation
     renderLeaderboardInto(page_, *view, request);
     char* end = std::to_chars(lengthLine_.data(), lengthLine_.data() + 32, page_.size()).ptr;
     std::memcpy(end, "\r\n", 2);
@@ -350,6 +351,8 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     response_.reset();
     hold_.reset();
+    // The page's buffer goes with its answer, so idle keep-alive connections hold no 16 KB each.
+    if (!page_.empty()) std::string().swap(page_);
     deviceShort_.clear();
     if (ec || !keepAlive) return close();
     read();
@@ -370,7 +373,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::shared_ptr<const void> hold_;
   std::string address_;
   std::string deviceShort_;
-  std::string page_;                    // the last leaderboard page written
+  std::string page_;                    // the leaderboard page being written
   std::array<char, 40> lengthLine_{};   // its Content-Length value
   Route route_ = Route::other;
   int status_ = 0;

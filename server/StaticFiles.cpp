@@ -16,6 +16,7 @@ namespace {
 
 constexpr std::size_t maxCachedBytes = 256u << 20;
 constexpr std::size_t minCompressBytes = 512;
+constexpr std::size_t maxCompressBytes = 32u << 20;  // larger files are sent as they are
 constexpr std::int64_t recheckMs = 1000;
 
 std::string lower(std::string_view s) {
@@ -130,7 +131,7 @@ std::shared_ptr<StaticFile> makeFile(const std::filesystem::path& real) {
   file->size = size;
   std::string type = contentTypeFor(real);
   file->compressible = isCompressible(type);
-  if (file->compressible && data.size() >= minCompressBytes) {
+  if (file->compressible && data.size() >= minCompressBytes && data.size() <= maxCompressBytes) {
     std::string gz = gzipOf(data);
     if (!gz.empty() && gz.size() < data.size() * 9 / 10) file->gz = std::move(gz);
   }
@@ -249,6 +250,9 @@ void StaticFiles::loadAll() {
     if (!it->is_regular_file(ec)) continue;
     fs::path real = fs::canonical(p, ec);
     if (ec || !inside(canonicalRoot_, real)) continue;
+    // What does not fit the budget is left on disk (read at its requests), not read at start.
+    auto size = fs::file_size(real, ec);
+    if (ec || cachedBytes_ + size > maxCachedBytes) continue;
     std::string key = p.lexically_relative(canonicalRoot_).generic_string();
     auto file = makeFile(real);
     if (!file) continue;

@@ -14,7 +14,7 @@ if [ "$COMPARE_QUICK" = 1 ]; then DUR=2; SIZES=${COMPARE_BOARD_SIZES:-10000}; el
 STORES=${COMPARE_STORES:-sqlite-full sqlite-normal redis}
 CONN=64
 TICK=$(getconf CLK_TCK)
-for tool in wrk nginx redis-server redis-cli taskset; do
+for tool in wrk nginx redis-server redis-cli taskset timeout; do
   command -v "$tool" >/dev/null || { echo "server section: $tool is missing (scripts/bootstrap installs it)" >&2; exit 1; }
 done
 
@@ -54,7 +54,7 @@ NGINX
   local master=$!
   wait_port "$port"
   eval "${name}_PORT=$port"
-  eval "${name}_PIDS=\"$master $(pgrep -P "$master" | tr '\n' ' ')\""
+  eval "${name}_PIDS=\"$master $(child_pids "$master" | tr '\n' ' ')\""
 }
 
 # Our server on one store; its stderr (the request log at info) goes to a file.
