@@ -42,8 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::string target = path.empty() || path[0] != '/' ? "/" + std::string(path) : std::string(path);
   StaticResponse response = files().get(target, "", "");
-  if (response.status == 200 && response.body &&
-      std::string_view(*response.body).find(secret) != std::string_view::npos)
+  if (response.status == 200 && response.file && response.body().find(secret) != std::string_view::npos)
     std::abort();
   return 0;
 }
