@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "engine/screens/catalogueScreens.h"  // NOTE(catalogue)
+#include "engine/screens/catalogueScreens.h"
 #include "machines/Catalogue.h"
 #include "machines/Levels.h"
 #include "machines/Machines.h"
@@ -196,7 +196,7 @@ std::unique_ptr<MachineScreen> makeMachineScreen(MachineHost& host, int machineN
     case 1: return std::make_unique<gameOne>(host);
     case 5: return std::make_unique<gameFive>(host);
     default:
-        if (auto screen = makeCatalogueScreen(host, machineNumber)) return screen;  // NOTE(catalogue)
+        if (auto screen = makeCatalogueScreen(host, machineNumber)) return screen;
     }
     // A catalogued machine without a screen class of its own is the shared screen on its definition.
     return std::make_unique<MachineScreen>(host, *entry->definition);

@@ -36,7 +36,8 @@ public:
     // Result of double or nothing (0 for a lost gamble): removes the overlay and counts a won prize
     // on from the stake (engine/DONGame.cpp).
     void closeDonGame(double prize);
-    // Prize pop-up of the bonus wheel for multiple x betMoney. Left for the bonus-wheel issue.
+    // The bonus wheel's prize pop-up was collected: counts multiple x the turning spin's bet
+    // (engine/wheel/spinWheel.cpp).
     void removeSpinWheel(double multiple);
 
     // --- screen set-up and controls -----------------------------------------------------------------
@@ -68,10 +69,9 @@ public:
     void animateFull();
     void animateJackpot();
     void stopJackpotAnimation();
-    // The hooks of the later parts, by name. activateSpinWheel starts the bonus wheel (NOTE(catalogue)).
+    // The bonus wheel (engine/wheel/spinWheel.cpp) and double or nothing (engine/DONGame.cpp).
     void activateSpinWheel();
     void openDonGame();  // DONbtn: stakes the last counted win on the DONGame overlay
-    // NOTE(catalogue): the bonus wheel (engine/wheel/spinWheel.cpp) and the nudge step.
     void spinOver();                                  // end of the wheel's turn
     // Runs 200 ms after reel 3 stops: evaluation, or first the nudge step on machines with nudges.
     virtual void checkNudge() { checkPayout(num1, num2, num3); }

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "engine/wheel/spinWheel.h"  // NOTE(catalogue)
+#include "engine/wheel/spinWheel.h"
 #include "machines/SpinTimeline.h"
 #include "platform/Runtime.h"
 
@@ -119,8 +119,8 @@ void MachineScreen::replayWin() {
     if (winCountChannel) winCountChannel->onComplete = guard([this] { replayWin(); });
 }
 
-void MachineScreen::activateSpinWheel() { spinWheelStart(*this); }  // NOTE(catalogue)
+void MachineScreen::activateSpinWheel() { spinWheelStart(*this); }
 
-void MachineScreen::spinOver() { spinWheelOver(*this); }  // NOTE(catalogue)
+void MachineScreen::spinOver() { spinWheelOver(*this); }
 
-void MachineScreen::removeSpinWheel(double multiple) { spinWheelPrize(*this, multiple); }  // NOTE(catalogue)
+void MachineScreen::removeSpinWheel(double multiple) { spinWheelPrize(*this, multiple); }

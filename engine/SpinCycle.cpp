@@ -131,7 +131,7 @@ void MachineScreen::finishSpin(int reel) {
         }
         showLanding(3, stop);
         // evaluationDelayMs later: evaluation (after the nudge step on machines that have one).
-        runtime().after(T.evaluationDelayMs, *this, [this] { checkNudge(); });  // NOTE(catalogue): nudge hook
+        runtime().after(T.evaluationDelayMs, *this, [this] { checkNudge(); });  // machines with nudges step first
     }
 }
 
