@@ -131,6 +131,7 @@ export const tests = [
   },
   {
     name: 'overlays: the 25th spin of the run opens the boxes, a box gives the next spin its multiplier',
+    timeoutMs: 240000,  // 25 whole spins in real time: about a minute here, more on a slower machine
     context: PHONE,
     async run({ page, url, shot }) {
       const rules = [];

@@ -48,7 +48,11 @@ async function runOne({ name, t }) {
     await Promise.race([
       t.run({ page, context, browser, url: server.url, log,
         shot: (n) => page.screenshot({ path: path.join(shotsDir, `${n}.png`) }) }),
-      new Promise((_, rej) => { timer = setTimeout(() => rej(new Error('timed out after 90 s')), 90000); }),
+      // 90 s a test, or the test's own `timeoutMs` where it plays a long flow on purpose.
+      new Promise((_, rej) => {
+        const ms = t.timeoutMs || 90000;
+        timer = setTimeout(() => rej(new Error(`timed out after ${ms / 1000} s`)), ms);
+      }),
     ]);
     const errors = consoleLines.filter((l) => l.startsWith('pageerror'));
     if (errors.length && !t.allowPageErrors) throw new Error('page errors:\n' + errors.join('\n'));
