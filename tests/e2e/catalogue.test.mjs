@@ -2,7 +2,7 @@
 // the bonus wheel turns and pays through its prize pop-up. The record starts at level 27, so every
 // machine is unlocked. The wheel test queues its draws with ?rules= (draw order:
 // engine/reels/MachineDefinition.h), as tests/game/scenario/wheelWon.vscript does on Machine Two.
-import { assert, assertEq, element, tap, waitElement, waitReady } from './lib.mjs';
+import { assert, assertEq, element, gameAddress, tap, waitElement, waitReady } from './lib.mjs';
 
 const MACHINES = [
   // [lobby tile, screen, name on its plate]
@@ -24,8 +24,7 @@ async function openLobby(page, url, query = {}) {
       sessionStorage.setItem('velmoraCatalogue', '1');
     }
   });
-  const q = new URLSearchParams({ seed: '7', sw: '0', adLoadMs: '600000', ...query });
-  await page.goto(`${url}?${q}`);
+  await page.goto(gameAddress(url, query));
   await waitReady(page, { complete: true });
   await waitElement(page, 'lobby', (e) => e.visible, { timeout: 8000 });
 }

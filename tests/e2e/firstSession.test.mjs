@@ -4,7 +4,7 @@
 // rules' source that the session makes, in order (draw order: engine/reels/MachineDefinition.h):
 // per spin oddRandom, oddWinRandom, then one free draw per reel (Machine Five: range 9,
 // stop = floor(18 r + 0.5) / 2; no wheel draw, reel 3 never rests on stop 8).
-import { assert, assertEq, element, statusIs, tap, waitElement, waitReady } from './lib.mjs';
+import { assert, assertEq, element, gameAddress, statusIs, tap, waitElement, waitReady } from './lib.mjs';
 
 const RULES = [
   // Bet 1000: forced (oddWinRandom 10 < 15) in the three-jackpot band (oddRandom 5); the free
@@ -21,8 +21,7 @@ const RULES = [
 
 // Opens the game with no service worker and a fixed seed for any draw beyond the queued ones.
 async function open(page, url, query = {}) {
-  const q = new URLSearchParams({ seed: '7', sw: '0', adLoadMs: '600000', ...query });
-  await page.goto(`${url}?${q}`);
+  await page.goto(gameAddress(url, query));
   await waitReady(page, { complete: true });
 }
 

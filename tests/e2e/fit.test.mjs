@@ -1,7 +1,7 @@
 // The stage keeps its proportions in every window: scaled uniformly to the largest size that fits,
 // centred, the margins carrying the screen's edges, input following the same mapping; a window taller
 // than wide shows the "turn your phone" screen until it is turned. Screenshots at each size.
-import { assert, assertEq, element, near, tap, waitElement, waitReady } from './lib.mjs';
+import { assert, assertEq, element, gameAddress, near, tap, waitElement, waitReady } from './lib.mjs';
 
 const SIZES = [[1280, 720, 1], [844, 390, 3], [2560, 1080, 1], [390, 844, 3]];
 const BIG = 999999999999999;
@@ -14,7 +14,7 @@ async function openLobby(page, url) {
       sessionStorage.setItem('velmoraFit', '1');
     }
   }, BIG);
-  await page.goto(`${url}?seed=7&sw=0&adLoadMs=600000`);
+  await page.goto(gameAddress(url));
   await waitReady(page, { complete: true });
   await waitElement(page, 'lobby', (e) => e.visible, { timeout: 8000 });
 }

@@ -3,11 +3,10 @@
 // start at 59 : xx, opens settings from the lobby and from a machine, switches sound and
 // notifications, and a reload keeps the countdown and the switch. Space spins, a letter does
 // nothing, Escape leaves the machine. Screenshots at 1280x720 and 844x390 (3x).
-import { assert, assertEq, element, tap, waitElement, waitReady } from './lib.mjs';
+import { assert, assertEq, element, gameAddress, tap, waitElement, waitReady } from './lib.mjs';
 
 async function open(page, url, query = {}) {
-  const q = new URLSearchParams({ seed: '7', sw: '0', adLoadMs: '600000', ...query });
-  await page.goto(`${url}?${q}`);
+  await page.goto(gameAddress(url, query));
   await waitReady(page, { complete: true });
   await waitElement(page, 'lobby', (e) => e.visible, { timeout: 8000 });
 }

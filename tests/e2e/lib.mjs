@@ -133,6 +133,13 @@ export async function openPage(page, url, query = {}) {
   await waitReady(page, { complete: true });
 }
 
+// The game's address for a test that plays it: a fixed seed, no service worker, and house ads that
+// take ten minutes to load, so no interstitial covers the screen under test (ads tests ask for
+// their own load time).
+export function gameAddress(url, query = {}) {
+  return `${url}?${new URLSearchParams({ seed: '7', sw: '0', adLoadMs: '600000', ...query })}`;
+}
+
 export function statusIs(page, text, options) {
   return waitElement(page, 'testScreen.status', (e) => e.text === text, options);
 }

@@ -1,7 +1,7 @@
 // The machine overlays in the browser, on a phone-sized touch screen (844 x 390 at 3x) with each
 // screenshot also taken at 1280 x 720: a win gambled on double or nothing (the card turns, the
 // prize counts), a pay chart flung by touch that comes to rest, and 25 spins that open the boxes.
-import { assert, assertEq, element, tap, waitElement, waitReady } from './lib.mjs';
+import { assert, assertEq, element, gameAddress, tap, waitElement, waitReady } from './lib.mjs';
 
 const PHONE = { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, hasTouch: true, isMobile: true };
 
@@ -22,9 +22,8 @@ async function seedRecord(page) {
 
 async function open(page, url, rules, tile = 'game2', screen = 'gameFive') {
   await seedRecord(page);
-  // The first draw of the run picks the ad profile; no interstitial covers the machine.
-  const q = new URLSearchParams({ seed: '7', sw: '0', adLoadMs: '600000', rules: ['0.3', ...rules].join(',') });
-  await page.goto(`${url}?${q}`);
+  // The first draw of the run picks the ad profile.
+  await page.goto(gameAddress(url, { rules: ['0.3', ...rules].join(',') }));
   await waitReady(page, { complete: true });
   await waitElement(page, 'lobby', (e) => e.visible, { timeout: 8000 });
   await page.waitForTimeout(300);

@@ -1,6 +1,6 @@
 // What a player notices in the browser: the lobby's tiles shine, a locked tile says when it opens,
 // and a level-up on a machine bursts and names the machine the level unlocks.
-import { assert, assertEq, element, tap, waitElement, waitReady } from './lib.mjs';
+import { assert, assertEq, element, gameAddress, tap, waitElement, waitReady } from './lib.mjs';
 
 async function openLobby(page, url, record) {
   await page.addInitScript((r) => {
@@ -9,7 +9,7 @@ async function openLobby(page, url, record) {
       sessionStorage.setItem('velmoraPolish', '1');
     }
   }, record);
-  await page.goto(`${url}?seed=7&sw=0&adLoadMs=600000`);
+  await page.goto(gameAddress(url));
   await waitReady(page, { complete: true });
   await waitElement(page, 'lobby', (e) => e.visible, { timeout: 8000 });
 }

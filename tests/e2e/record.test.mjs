@@ -3,7 +3,7 @@
 // progress cannot be saved and plays on. And how a stored record is read: a value of a wrong kind
 // drops that key alone; a NUL or anything after the JSON text makes the record damaged.
 import path from 'node:path';
-import { assert, assertEq, element, openPage, repoRoot, tap, waitElement, waitReady } from './lib.mjs';
+import { assert, assertEq, element, gameAddress, openPage, repoRoot, tap, waitElement, waitReady } from './lib.mjs';
 
 const RECORD_KEY = 'velmora/record/myScoresObject';
 
@@ -18,7 +18,7 @@ function refuseWrites(onlyRecords) {
 }
 
 async function openGame(page, url) {
-  await page.goto(`${url}?seed=7&sw=0&adLoadMs=600000`);
+  await page.goto(gameAddress(url));
   await waitReady(page, { complete: true });
 }
 
