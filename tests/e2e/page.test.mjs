@@ -106,10 +106,24 @@ export const tests = [
       await statusIs(page, 'tween done', { timeout: 3000 });
       assert(near((await element(page, 'testScreen.box')).x, box0.x + 300, 1e-6), 'the box ends 300 units right');
 
+      // The counter's texts are watched in the page at every frame, so a busy machine's slow polls
+      // cannot miss one.
+      const seen = page.evaluate(() => new Promise((resolve) => {
+        const texts = [];
+        const until = performance.now() + 6000;
+        const step = () => {
+          const c = window.velmoraTest.element('testScreen.counter');
+          const text = c ? c.text : null;
+          if (texts[texts.length - 1] !== text) texts.push(text);
+          if (text === '3' || performance.now() > until) resolve(texts);
+          else requestAnimationFrame(step);
+        };
+        requestAnimationFrame(step);
+      }));
       const t0 = Date.now();
       await tap(page, 'testScreen.buttons.timerBtn', { touch: true });
-      await waitElement(page, 'testScreen.counter', (e) => e.text === '1');
-      await waitElement(page, 'testScreen.counter', (e) => e.text === '2');
+      const texts = await seen;
+      assertEq(texts.slice(-3), ['1', '2', '3'], 'the counter shows each firing');
       await statusIs(page, 'timer done', { timeout: 4000 });
       assertEq((await element(page, 'testScreen.counter')).text, '3', 'three firings');
       assert(Date.now() - t0 >= 1400, 'three 500 ms firings take at least 1.5 s');
