@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """Writes docs/performance.md from the rows bench/compare gathered (see bench/compare)."""
+import fnmatch
+import os
 import statistics
 import sys
 from collections import OrderedDict
 
 rows_file, out, when, machine, load_before, load_after, rounds, quick, seconds = sys.argv[1:10]
+goals_file = os.path.join(os.path.dirname(os.path.abspath(__file__)), "compare-goals.tsv")
 
 sections = OrderedDict()
 for line in open(rows_file, encoding="utf-8"):
@@ -60,6 +63,45 @@ lines = [
     f"- Load average (1, 5, 15 min) before: {load_before}; after: {load_after}",
     "",
 ]
+
+
+def goal_lines():
+    """The goals table: for each goal the worst of the rows it covers, against its target."""
+    goals = []
+    for line in open(goals_file, encoding="utf-8"):
+        if line.startswith("#") or not line.strip():
+            continue
+        parts = line.rstrip("\n").split("\t")
+        if len(parts) != 7 or parts[3] not in ("ratio", "ours") or parts[4] not in ("<=", ">=", "<", ">"):
+            raise SystemExit(f"compare-report: bad goal line in {goals_file}: {line.strip()}")
+        goals.append(parts)
+    if not goals:
+        return []
+    out = ["## Goals", "",
+           "Each goal against the worst row it covers (the rows are in the sections below).", "",
+           "| Goal | Before | Now | Target | Met | Worst row |", "|---|---:|---:|---:|---|---|"]
+    for goal, fig_pat, peer_pat, measure, op, target, before in goals:
+        values = []
+        for section in sections.values():
+            for (figure, peer), f in section["figures"].items():
+                if not (fnmatch.fnmatchcase(f"{figure}", fig_pat) and fnmatch.fnmatchcase(peer, peer_pat)):
+                    continue
+                om, pm = statistics.median(f["ours"]), statistics.median(f["peer"])
+                v = om if measure == "ours" else (om / pm if pm else float("nan"))
+                values.append((v, f"{figure} ({f['unit']}) against {peer}" if measure == "ratio" else f"{figure} ({f['unit']})"))
+        t = float(target)
+        shown = f"{op} {num(t)}" if measure == "ours" else f"{op} {target}x the peer's"
+        if not values:
+            out.append(f"| {goal} | {before} | not measured | {shown} | | |")
+            continue
+        worst = max(values) if op.startswith("<") else min(values)
+        met = {"<=": worst[0] <= t, ">=": worst[0] >= t, "<": worst[0] < t, ">": worst[0] > t}[op]
+        now = f"{worst[0]:.2f}" if measure == "ratio" else num(worst[0])
+        out.append(f"| {goal} | {before} | {now} | {shown} | {'yes' if met else '**no**'} | {worst[1]} |")
+    return out + [""]
+
+
+lines += goal_lines()
 for name, section in sections.items():
     lines.append(f"## {name}")
     lines.append("")

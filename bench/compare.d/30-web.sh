@@ -1,7 +1,8 @@
 # The web comparisons in headless Chromium: tweens against GSAP and tween.js, drawing against PixiJS
-# (canvas and WebGL) and a hand-written canvas floor, start-up against minimal PixiJS and Phaser
-# apps. Each script runs its own interleaved rounds and prints TSV (figure, ours, peer, peer's
-# value, unit, our median, min, max); this turns each line into a row of the report.
+# (canvas and WebGL) and a hand-written canvas floor, turning and pulsing pictures against sliding
+# ones, start-up against minimal PixiJS and Phaser apps. Each script runs its own interleaved rounds
+# and prints TSV (figure, ours, peer, peer's value, unit, our median, min, max); this turns each
+# line into a row of the report.
 set -euo pipefail
 cd "$COMPARE_ROOT"
 if [ ! -f build/web/index.html ]; then
@@ -9,7 +10,7 @@ if [ ! -f build/web/index.html ]; then
   exit 0
 fi
 ROUNDS=$COMPARE_ROUNDS
-scripts=(web-tweens web-draw web-startup)
+scripts=(web-tweens web-draw web-motion web-startup)
 printf 'note\theadless Chromium (software rendering), %s rounds inside each script, interleaved; ours is the median of the rounds, the range is in the log\n' "$ROUNDS"
 step=0
 for s in "${scripts[@]}"; do
