@@ -92,33 +92,70 @@ constexpr int kRefill = 512; // draws generated per lane and refill
 constexpr int kNoSegment = 12;
 constexpr int kSegments = 13; // wheel segments 0 .. 11, and none
 
-// The outcome table reduced to a class per landed triple.
+// The outcome table reduced to a class per landed triple, for the loop: the triple (s1, s2, s3) in
+// half steps indexes classOf at (s1 << 2b) | (s2 << b) | s3, b = 4 bits per reel for up to 16 half
+// steps, 5 for up to 32 (shifts and ors in place of multiplications); the classes that turn the
+// wheel come last, from wheelFrom on, so that one comparison tells.
 struct ClassTable {
-    std::vector<uint8_t> classOf;     // per cell of the outcome table
+    int bits = 4;
+    std::vector<uint8_t> classOf;     // 2^(3 bits) entries, by packed triple
     std::vector<OutcomeCell> classes; // one cell per class
-    std::vector<uint8_t> wheel;       // per class: 1 when the wheel turns
+    unsigned wheelFrom = 0;           // first class that turns the wheel
 };
 
 ClassTable classTable(const OutcomeTable& o) {
+    if (o.steps > 32) throw std::logic_error("classTable: more than 32 half steps on a reel");
+    auto same = [](const OutcomeCell& a, const OutcomeCell& b) {
+        return a.pay == b.pay && a.anim == b.anim && a.wheel == b.wheel && a.nudged == b.nudged;
+    };
     ClassTable c;
-    c.classOf.resize(o.cells.size());
-    for (size_t i = 0; i < o.cells.size(); ++i) {
-        const OutcomeCell& cell = o.cells[i];
-        size_t k = 0;
-        while (k < c.classes.size() && !(c.classes[k].pay == cell.pay && c.classes[k].anim == cell.anim &&
-                                         c.classes[k].wheel == cell.wheel && c.classes[k].nudged == cell.nudged))
-            ++k;
-        if (k == c.classes.size()) {
-            if (k == 256) throw std::logic_error("classTable: more than 256 outcome classes");
+    for (int pass = 0; pass < 2; ++pass) { // the classes without the wheel, then those with it
+        if (pass == 1) c.wheelFrom = unsigned(c.classes.size());
+        for (const OutcomeCell& cell : o.cells) {
+            if ((cell.wheel != 0) != (pass == 1)) continue;
+            if (std::any_of(c.classes.begin(), c.classes.end(), [&](const OutcomeCell& k) { return same(k, cell); }))
+                continue;
+            if (c.classes.size() == 256) throw std::logic_error("classTable: more than 256 outcome classes");
             OutcomeCell one = cell;
             one.line = -1;
             c.classes.push_back(one);
-            c.wheel.push_back(cell.wheel ? 1 : 0);
         }
-        c.classOf[i] = uint8_t(k);
     }
+    c.bits = o.steps <= 16 ? 4 : 5;
+    c.classOf.assign(size_t(1) << (3 * c.bits), 0);
+    for (int i1 = 0; i1 < o.steps; ++i1)
+        for (int i2 = 0; i2 < o.steps; ++i2)
+            for (int i3 = 0; i3 < o.steps; ++i3) {
+                const OutcomeCell& cell = o.at(i1, i2, i3);
+                const auto k = std::find_if(c.classes.begin(), c.classes.end(),
+                                            [&](const OutcomeCell& x) { return same(x, cell); });
+                c.classOf[(size_t(i1) << (2 * c.bits)) | (size_t(i2) << c.bits) | size_t(i3)] =
+                    uint8_t(k - c.classes.begin());
+            }
     return c;
 }
+
+// A forced spin's rows as one word per [forced][oddRandom], packed as classOf's index: the high half
+// keeps the free draws of the reels without a row (all ones in their bits), the low half holds the
+// rows' half steps.
+std::array<std::array<uint32_t, 101>, 2> rowMix(const SimTables& t, int bits) {
+    std::array<std::array<uint32_t, 101>, 2> mix{};
+    for (size_t forced = 0; forced < 2; ++forced)
+        for (size_t odd = 0; odd < 101; ++odd)
+            for (size_t reel = 0; reel < 3; ++reel) {
+                const int row = t.rows[forced][reel][odd];
+                const unsigned shift = unsigned(bits) * unsigned(2 - reel);
+                const uint32_t ones = (1u << bits) - 1;
+                mix[forced][odd] |= row < 0 ? ones << (16 + shift) : uint32_t(row) << shift;
+            }
+    return mix;
+}
+
+struct LoopTables {
+    const SimTables& t;
+    const ClassTable& ct;
+    std::array<std::array<uint32_t, 101>, 2> mix;
+};
 
 struct LaneBuffer {
     std::array<uint64_t, kRefill + kMaxSpinDraws> u;
@@ -140,39 +177,40 @@ pcg64 laneGenerator(uint64_t seed, uint64_t chunk, int lane) {
 
 inline void fill(pcg64& g, LaneBuffer& b) {
     uint64_t* out = b.u.data() + b.end;
-    for (int i = 0; i < kRefill; ++i) out[i] = rawUnit(g());
+    for (int i = 0; i < kRefill; ++i) out[i] = g();
     b.end += kRefill;
 }
 
 // One spin from draws `u`: oddRandom, oddWinRandom, then each reel's range chance (two-range
-// machines) and free draw, then the wheel segment when the outcome turns the wheel. Returns the
-// number of draws it took.
-template <bool kTwoRanges>
-inline int playFast(const SimTables& t, const ClassTable& ct, int steps, const uint64_t* u, uint64_t* counts) {
-    const int odd = t.spinRandom.lookup(u[0]);
-    const size_t forced = u[1] < t.forcedBelow;
-    const uint32_t rows = t.rowWords[forced][size_t(odd)];
-    int k[3];
-    for (int reel = 0; reel < 3; ++reel) {
-        int free;
-        if constexpr (kTwoRanges)
-            free = t.free[size_t(u[2 + 2 * reel] >= t.firstRangeBelow)].lookup(u[3 + 2 * reel]);
-        else
-            free = t.free[0].lookup(u[2 + reel]);
-        const int row = int((rows >> (8 * reel)) & 0xff);
-        k[reel] = row != 0xff ? row : free;
-    }
+// machines) and free draw, then the wheel segment when the outcome turns the wheel. Counts the spin
+// in its lane's `counts` (by class and segment) and returns the number of draws it took. The wheel
+// is a branch, not arithmetic, so that the next spin's draws do not wait for this spin's lookups
+// (the wheel turns on a few spins in a hundred).
+template <bool kTwoRanges, unsigned kBits>
+inline int playFast(const LoopTables& lt, unsigned wheelFrom, const uint64_t* u, uint32_t* counts) {
+    const SimTables& t = lt.t;
     constexpr int used = kTwoRanges ? 8 : 5;
-    const unsigned cls = ct.classOf[(size_t(k[0]) * size_t(steps) + size_t(k[1])) * size_t(steps) + size_t(k[2])];
-    const int wheel = ct.wheel[cls];
-    const int segment = t.wheel.lookup(u[used]); // read always (the batch holds it), used when the wheel turns
-    ++counts[cls * kSegments + unsigned(wheel ? segment : kNoSegment)];
-    return used + wheel;
+    const unsigned odd = unsigned(t.spinRandom.lookupDraw(u[0]));
+    const uint32_t mix = lt.mix[(u[1] >> 11) < t.forcedBelow][odd];
+    unsigned s[3];
+    for (int reel = 0; reel < 3; ++reel) {
+        if constexpr (kTwoRanges)
+            s[reel] = unsigned(t.free[size_t((u[2 + 2 * reel] >> 11) >= t.firstRangeBelow)].lookupDraw(u[3 + 2 * reel]));
+        else
+            s[reel] = unsigned(t.free[0].lookupDraw(u[2 + reel]));
+    }
+    const unsigned free = (s[0] << (2 * kBits)) | (s[1] << kBits) | s[2];
+    const unsigned cls = lt.ct.classOf[(free & (mix >> 16)) | (mix & 0xffff)];
+    if (__builtin_expect(cls >= wheelFrom, 0)) {
+        ++counts[cls * kSegments + unsigned(t.wheel.lookupDraw(u[used]))];
+        return used + 1;
+    }
+    ++counts[cls * kSegments + kNoSegment];
+    return used;
 }
 
-template <bool kTwoRanges>
-std::vector<uint64_t> runChunkFast(const SimTables& t, const ClassTable& ct, int steps, uint64_t seed,
-                                   uint64_t chunk, uint64_t spins) {
+template <bool kTwoRanges, unsigned kBits>
+std::vector<uint64_t> runChunkFast(const LoopTables& lt, uint64_t seed, uint64_t chunk, uint64_t spins) {
     pcg64 g0 = laneGenerator(seed, chunk, 0), g1 = laneGenerator(seed, chunk, 1);
     pcg64 g2 = laneGenerator(seed, chunk, 2), g3 = laneGenerator(seed, chunk, 3);
     std::array<LaneBuffer, kLanes> lanes;
@@ -180,8 +218,14 @@ std::vector<uint64_t> runChunkFast(const SimTables& t, const ClassTable& ct, int
         const uint64_t first = uint64_t(l) * kLaneSpins;
         lanes[size_t(l)].todo = spins > first ? std::min(kLaneSpins, spins - first) : 0;
     }
-    std::vector<uint64_t> counts(ct.classes.size() * kSegments, 0);
-    uint64_t* const c = counts.data();
+    const unsigned wheelFrom = lt.ct.wheelFrom; // a local: the counts' stores cannot change it
+    // Each lane counts into its own table, so that the lanes' increments never wait on each other.
+    const size_t cells = lt.ct.classes.size() * kSegments;
+    std::vector<uint32_t> laneCounts(cells * kLanes, 0);
+    uint32_t* const c0 = laneCounts.data();
+    uint32_t* const c1 = c0 + cells;
+    uint32_t* const c2 = c1 + cells;
+    uint32_t* const c3 = c2 + cells;
     // Spins a lane can surely play from its batch (each takes at most kMaxSpinDraws).
     auto playable = [](const LaneBuffer& l) {
         const int room = l.end - l.pos;
@@ -201,10 +245,10 @@ std::vector<uint64_t> runChunkFast(const SimTables& t, const ClassTable& ct, int
             uint64_t* o2 = lanes[2].u.data() + lanes[2].end;
             uint64_t* o3 = lanes[3].u.data() + lanes[3].end;
             for (int i = 0; i < kRefill; ++i) {
-                o0[i] = rawUnit(g0());
-                o1[i] = rawUnit(g1());
-                o2[i] = rawUnit(g2());
-                o3[i] = rawUnit(g3());
+                o0[i] = g0();
+                o1[i] = g1();
+                o2[i] = g2();
+                o3[i] = g3();
             }
             for (LaneBuffer& l : lanes) l.end += kRefill;
         } else {
@@ -221,18 +265,21 @@ std::vector<uint64_t> runChunkFast(const SimTables& t, const ClassTable& ct, int
             const uint64_t *u2 = lanes[2].u.data(), *u3 = lanes[3].u.data();
             int p0 = lanes[0].pos, p1 = lanes[1].pos, p2 = lanes[2].pos, p3 = lanes[3].pos;
             for (uint64_t i = 0; i < n; ++i) {
-                p0 += playFast<kTwoRanges>(t, ct, steps, u0 + p0, c);
-                p1 += playFast<kTwoRanges>(t, ct, steps, u1 + p1, c);
-                p2 += playFast<kTwoRanges>(t, ct, steps, u2 + p2, c);
-                p3 += playFast<kTwoRanges>(t, ct, steps, u3 + p3, c);
+                p0 += playFast<kTwoRanges, kBits>(lt, wheelFrom, u0 + p0, c0);
+                p1 += playFast<kTwoRanges, kBits>(lt, wheelFrom, u1 + p1, c1);
+                p2 += playFast<kTwoRanges, kBits>(lt, wheelFrom, u2 + p2, c2);
+                p3 += playFast<kTwoRanges, kBits>(lt, wheelFrom, u3 + p3, c3);
             }
             lanes[0].pos = p0; lanes[1].pos = p1; lanes[2].pos = p2; lanes[3].pos = p3;
             for (LaneBuffer& l : lanes) l.todo -= n;
         }
-        for (LaneBuffer& l : lanes)
-            for (; l.todo > 0 && l.end - l.pos >= kMaxSpinDraws; --l.todo)
-                l.pos += playFast<kTwoRanges>(t, ct, steps, l.u.data() + l.pos, c);
+        for (size_t l = 0; l < kLanes; ++l)
+            for (LaneBuffer& b = lanes[l]; b.todo > 0 && b.end - b.pos >= kMaxSpinDraws; --b.todo)
+                b.pos += playFast<kTwoRanges, kBits>(lt, wheelFrom, b.u.data() + b.pos, c0 + l * cells);
     }
+    std::vector<uint64_t> counts(cells, 0);
+    for (size_t l = 0; l < kLanes; ++l)
+        for (size_t i = 0; i < cells; ++i) counts[i] += laneCounts[l * cells + i];
     return counts;
 }
 
@@ -308,19 +355,20 @@ SimResult toResult(const std::vector<Counters>& perChunk) {
 StepTable stepTable(const std::function<int(double)>& f) {
     StepTable t;
     const int first = f(0.0), last = f(unitOf(kUnitEnd - 1));
+    if (first < 0 || last > int(StepTable::kLow)) throw std::logic_error("stepTable: value out of range");
     for (int v = first + 1; v <= last; ++v)
         t.cuts.push_back(firstTrue([&](uint64_t u) { return f(unitOf(u)) >= v; }));
     constexpr uint64_t width = uint64_t(1) << StepTable::kShift;
-    for (size_t b = 0; b < t.buckets.size(); ++b) {
+    for (size_t b = 0; b < t.words.size(); ++b) {
         const uint64_t lo = b * width, hi = lo + width; // [lo, hi)
-        StepTable::Bucket& bucket = t.buckets[b];
-        bucket.base = f(unitOf(lo));
+        const int base = f(unitOf(lo));
+        uint64_t cut = lo; // none: every u of the bucket is at or past it
         for (uint64_t c : t.cuts)
             if (c > lo && c < hi) {
-                if (bucket.cut != UINT64_MAX || f(unitOf(c)) != bucket.base + 1)
-                    throw std::logic_error("stepTable: two steps in one bucket");
-                bucket.cut = c;
+                if (cut != lo || f(unitOf(c)) != base + 1) throw std::logic_error("stepTable: two steps in one bucket");
+                cut = c;
             }
+        t.words[b] = (cut << 11) | uint64_t(cut == lo ? base : base + 1);
     }
     return t;
 }
@@ -340,10 +388,6 @@ SimTables simTables(const MachineDefinition& m) {
     t.wheel = stepTable([](double r) { return wheelSegment(r); });
     for (auto& reel : t.rows[0]) reel.fill(-1);
     t.rows[1] = fastDraw(m).forcedHalf;
-    for (size_t forced = 0; forced < 2; ++forced)
-        for (size_t odd = 0; odd < 101; ++odd)
-            for (size_t reel = 0; reel < 3; ++reel)
-                t.rowWords[forced][odd] |= uint32_t(uint8_t(t.rows[forced][reel][odd])) << (8 * reel);
     return t;
 }
 
@@ -381,14 +425,12 @@ SimResult runChunks(const SimOptions& opt, RunChunk run) {
 } // namespace
 
 SimResult simulate(const MachineDefinition& m, const SimOptions& opt) {
-    const OutcomeTable table = outcomeTable(m);
     const SimTables t = simTables(m);
-    const ClassTable ct = classTable(table);
-    const bool two = m.freeDraw.twoRanges();
-    return runChunks(opt, [&](uint64_t chunk, uint64_t n) {
-        return fromCounts(m, ct, two ? runChunkFast<true>(t, ct, table.steps, opt.seed, chunk, n)
-                                     : runChunkFast<false>(t, ct, table.steps, opt.seed, chunk, n), n);
-    });
+    const ClassTable ct = classTable(outcomeTable(m));
+    const LoopTables lt{t, ct, rowMix(t, ct.bits)};
+    auto run = m.freeDraw.twoRanges() ? (ct.bits == 4 ? runChunkFast<true, 4> : runChunkFast<true, 5>)
+                                      : (ct.bits == 4 ? runChunkFast<false, 4> : runChunkFast<false, 5>);
+    return runChunks(opt, [&](uint64_t chunk, uint64_t n) { return fromCounts(m, ct, run(lt, opt.seed, chunk, n), n); });
 }
 
 DrawRate drawRate(uint64_t draws, uint64_t seed) {
@@ -402,10 +444,10 @@ DrawRate drawRate(uint64_t draws, uint64_t seed) {
     const auto start = std::chrono::steady_clock::now();
     for (uint64_t r = 0; r < rounds; ++r) {
         for (int i = 0; i < kRefill; ++i) {
-            u[0][size_t(i)] = rawUnit(g0());
-            u[1][size_t(i)] = rawUnit(g1());
-            u[2][size_t(i)] = rawUnit(g2());
-            u[3][size_t(i)] = rawUnit(g3());
+            u[0][size_t(i)] = g0();
+            u[1][size_t(i)] = g1();
+            u[2][size_t(i)] = g2();
+            u[3][size_t(i)] = g3();
         }
         for (const auto& lane : u)
             for (uint64_t x : lane) sum += x;
