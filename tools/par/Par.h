@@ -96,19 +96,30 @@ inline int fastReelHalfSteps(const FastDraw& f, int reel, const SpinRandoms& sr,
 // behind r = u * 2^-53 (every formula of the draws is built from correctly rounded, hence monotone,
 // operations). A StepTable holds the first u of every step, found by bisection on the game's own
 // formula, so the simulation compares raw draws against cut points instead of converting them to
-// doubles: lookup(u) equals the formula for every u (tests check both sides of every cut).
-// The top 8 bits of u pick one of 256 buckets; each bucket holds at most one step (steps are at
-// least 2^53 / 128 apart; building a closer table throws), in one word: (c << 11) | v, v the value
-// at the bucket's end and c the first u of its step, or the bucket's first u when it has none.
-// The value of a 64-bit draw x (u = x >> 11) is then v - ((x | 0x7ff) < word): one load per draw.
+// doubles: lookup(u) equals the formula for every u (tests check both sides of every cut and both
+// ends of every coarse bucket).
+// Two levels. The top 12 bits of the draw pick a coarse bucket that holds its value, or kMixed when
+// a step falls inside it (a few buckets in a hundred: a rare branch). The top 8 bits pick a fine
+// bucket holding at most one step (steps are at least 2^53 / 128 apart; building a closer table
+// throws), in one word: (c << 11) | v, v the value at the bucket's end and c the first u of its step,
+// or the bucket's first u when it has none. The value of a 64-bit draw x (u = x >> 11) is then
+// v - ((x | 0x7ff) < word).
 struct StepTable {
     static constexpr int kBucketBits = 8;
     static constexpr int kShift = 53 - kBucketBits;
-    static constexpr uint64_t kLow = 0x7ff; // the 11 bits of a draw below u; values are at most this
+    static constexpr uint64_t kLow = 0x7ff; // the 11 bits of a draw below u
+    static constexpr int kCoarseBits = 12;
+    static constexpr uint8_t kMixed = 0xff; // values are below this
+    std::array<uint8_t, 1u << kCoarseBits> coarse{};
     std::array<uint64_t, 1u << kBucketBits> words{};
     std::vector<uint64_t> cuts; // every step's first u, in order (for tests)
     // The value of the 64-bit draw `bits` (as the generator returns it).
     int lookupDraw(uint64_t bits) const {
+        const unsigned v = coarse[bits >> (64 - kCoarseBits)];
+        if (__builtin_expect(v != kMixed, 1)) return int(v);
+        return fineDraw(bits);
+    }
+    int fineDraw(uint64_t bits) const {
         const uint64_t w = words[bits >> (64 - kBucketBits)];
         return int(w & kLow) - int((bits | kLow) < w);
     }
@@ -150,8 +161,8 @@ SimResult simulate(const MachineDefinition& m, const SimOptions& opt);
 // drawReelStop, wheelSegment on PcgSource::next): slow, the yardstick of `simulate`.
 SimResult simulateReference(const MachineDefinition& m, const SimOptions& opt);
 
-// The generator alone, as the simulation draws: four lanes' generators filling batches side by side,
-// on the calling thread. The yardstick of `simulate`'s speed (bench/compare).
+// The generator alone, as the simulation draws: the lanes' generators drawing side by side, every
+// draw read, on the calling thread. The yardstick of `simulate`'s speed (bench/compare).
 struct DrawRate {
     uint64_t draws = 0;
     double seconds = 0;

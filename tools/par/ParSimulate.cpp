@@ -51,8 +51,8 @@ uint64_t firstTrue(const std::function<bool(uint64_t)>& pred) {
 
 double unitOf(uint64_t u) { return double(u) * 0x1.0p-53; } // unitFromBits(u << 11)
 
-// Counters of one lane. The squares gather in 64 bits and are flushed into the 128-bit sums
-// after every batch (a batch is at most kRefill / 5 spins).
+// Counters of one lane of the reference path. The squares gather in 64 bits and are flushed into the
+// 128-bit sums after every spin.
 struct LaneSums {
     Counters c;
     uint64_t sq = 0, wsq = 0;
@@ -82,13 +82,12 @@ inline void count(const MachineDefinition& m, const OutcomeCell& cell, int segme
 }
 
 // ---- The fast path ------------------------------------------------------------------------------
-// Each lane's generator is a local variable (so its state stays in registers) and fills a batch of
-// raw draws; the four lanes fill side by side so that their independent chains overlap. Each lane
-// then plays spins from its batch in the game's order. A spin's outcome is counted by its class
-// (distinct pay, animation, wheel and nudge) and wheel segment; the sums are formed from those
-// counts at the end, so the loop holds no arithmetic on pays.
+// Each lane's generator is a local variable (so its state stays in registers) and two lanes play
+// side by side so that their independent chains overlap. A spin's landed triple indexes a table of
+// outcome classes (distinct pay, animation, wheel and nudge), and the loop only counts spins by
+// class and wheel segment; the sums are formed from those counts at the end, so the loop holds no
+// arithmetic on pays.
 
-constexpr int kRefill = 512; // draws generated per lane and refill
 constexpr int kNoSegment = 12;
 constexpr int kSegments = 13; // wheel segments 0 .. 11, and none
 
@@ -157,129 +156,75 @@ struct LoopTables {
     std::array<std::array<uint32_t, 101>, 2> mix;
 };
 
-struct LaneBuffer {
-    std::array<uint64_t, kRefill + kMaxSpinDraws> u;
-    int pos = 0, end = 0;
-    uint64_t todo = 0;
-    bool needsDraws() const { return todo > 0 && end - pos < kMaxSpinDraws; }
-    void compact() {
-        std::copy(u.begin() + pos, u.begin() + end, u.begin());
-        end -= pos;
-        pos = 0;
-    }
-};
-
 pcg64 laneGenerator(uint64_t seed, uint64_t chunk, int lane) {
     PcgSource src(seed);
     src.advance((chunk * kLanes + uint64_t(lane)) * kLaneDraws);
     return src.generator();
 }
 
-inline void fill(pcg64& g, LaneBuffer& b) {
-    uint64_t* out = b.u.data() + b.end;
-    for (int i = 0; i < kRefill; ++i) out[i] = g();
-    b.end += kRefill;
-}
+// No batches: each spin draws its values straight from its lane's generator into registers, so the
+// generator's multiplications and the spin's table lookups overlap in the core. A lane keeps the one
+// value drawn ahead (`carry`): a spin takes it as oddRandom, draws the other values of its spin and
+// one more, which is the wheel's segment when the wheel turns (then the lane draws the next carry)
+// and the next spin's oddRandom when not. The draws are the game's, in its order.
 
-// One spin from draws `u`: oddRandom, oddWinRandom, then each reel's range chance (two-range
-// machines) and free draw, then the wheel segment when the outcome turns the wheel. Counts the spin
-// in its lane's `counts` (by class and segment) and returns the number of draws it took. The wheel
-// is a branch, not arithmetic, so that the next spin's draws do not wait for this spin's lookups
-// (the wheel turns on a few spins in a hundred).
+// Counts of one lane by [class][segment] (kNoSegment: the wheel did not turn), room for every class.
+constexpr size_t kLaneCells = 256 * kSegments;
+
 template <bool kTwoRanges, unsigned kBits>
-inline int playFast(const LoopTables& lt, unsigned wheelFrom, const uint64_t* u, uint32_t* counts) {
+inline void spinFused(const LoopTables& lt, unsigned wheelFrom, pcg64& g, uint64_t& carry, uint32_t* counts) {
     const SimTables& t = lt.t;
-    constexpr int used = kTwoRanges ? 8 : 5;
-    const unsigned odd = unsigned(t.spinRandom.lookupDraw(u[0]));
-    const uint32_t mix = lt.mix[(u[1] >> 11) < t.forcedBelow][odd];
+    const uint64_t u0 = carry, u1 = g();
     unsigned s[3];
     for (int reel = 0; reel < 3; ++reel) {
-        if constexpr (kTwoRanges)
-            s[reel] = unsigned(t.free[size_t((u[2 + 2 * reel] >> 11) >= t.firstRangeBelow)].lookupDraw(u[3 + 2 * reel]));
-        else
-            s[reel] = unsigned(t.free[0].lookupDraw(u[2 + reel]));
+        if constexpr (kTwoRanges) {
+            const uint64_t chance = g();
+            s[reel] = unsigned(t.free[size_t((chance >> 11) >= t.firstRangeBelow)].lookupDraw(g()));
+        } else {
+            s[reel] = unsigned(t.free[0].lookupDraw(g()));
+        }
     }
+    const uint64_t next = g();
+    const unsigned odd = unsigned(t.spinRandom.lookupDraw(u0));
+    const uint32_t mix = lt.mix[(u1 >> 11) < t.forcedBelow][odd];
     const unsigned free = (s[0] << (2 * kBits)) | (s[1] << kBits) | s[2];
     const unsigned cls = lt.ct.classOf[(free & (mix >> 16)) | (mix & 0xffff)];
     if (__builtin_expect(cls >= wheelFrom, 0)) {
-        ++counts[cls * kSegments + unsigned(t.wheel.lookupDraw(u[used]))];
-        return used + 1;
+        ++counts[cls * kSegments + unsigned(t.wheel.lookupDraw(next))];
+        carry = g();
+    } else {
+        ++counts[cls * kSegments + kNoSegment];
+        carry = next;
     }
-    ++counts[cls * kSegments + kNoSegment];
-    return used;
 }
 
 template <bool kTwoRanges, unsigned kBits>
-std::vector<uint64_t> runChunkFast(const LoopTables& lt, uint64_t seed, uint64_t chunk, uint64_t spins) {
-    pcg64 g0 = laneGenerator(seed, chunk, 0), g1 = laneGenerator(seed, chunk, 1);
-    pcg64 g2 = laneGenerator(seed, chunk, 2), g3 = laneGenerator(seed, chunk, 3);
-    std::array<LaneBuffer, kLanes> lanes;
+std::vector<uint64_t> runChunkFused(const LoopTables& lt, uint64_t seed, uint64_t chunk, uint64_t spins) {
+    const unsigned wheelFrom = lt.ct.wheelFrom; // a local: the counts' stores cannot change it
+    std::array<uint64_t, kLanes> todo{};
     for (int l = 0; l < kLanes; ++l) {
         const uint64_t first = uint64_t(l) * kLaneSpins;
-        lanes[size_t(l)].todo = spins > first ? std::min(kLaneSpins, spins - first) : 0;
+        todo[size_t(l)] = spins > first ? std::min(kLaneSpins, spins - first) : 0;
     }
-    const unsigned wheelFrom = lt.ct.wheelFrom; // a local: the counts' stores cannot change it
     // Each lane counts into its own table, so that the lanes' increments never wait on each other.
-    const size_t cells = lt.ct.classes.size() * kSegments;
-    std::vector<uint32_t> laneCounts(cells * kLanes, 0);
-    uint32_t* const c0 = laneCounts.data();
-    uint32_t* const c1 = c0 + cells;
-    uint32_t* const c2 = c1 + cells;
-    uint32_t* const c3 = c2 + cells;
-    // Spins a lane can surely play from its batch (each takes at most kMaxSpinDraws).
-    auto playable = [](const LaneBuffer& l) {
-        const int room = l.end - l.pos;
-        return room < kMaxSpinDraws ? uint64_t(0) : std::min<uint64_t>(l.todo, uint64_t((room - kMaxSpinDraws) / kMaxSpinDraws + 1));
-    };
-    for (;;) {
-        bool all = true, any = false;
-        for (LaneBuffer& l : lanes) {
-            any = any || l.todo > 0;
-            if (l.needsDraws()) l.compact();
-            else all = false;
+    std::vector<uint32_t> laneCounts(kLaneCells * kLanes, 0);
+    for (int l = 0; l < kLanes; l += 2) { // two lanes side by side, their chains overlapping
+        pcg64 ga = laneGenerator(seed, chunk, l), gb = laneGenerator(seed, chunk, l + 1);
+        uint64_t ca = ga(), cb = gb();
+        uint32_t* const na = laneCounts.data() + size_t(l) * kLaneCells;
+        uint32_t* const nb = na + kLaneCells;
+        const uint64_t ta = todo[size_t(l)], tb = todo[size_t(l) + 1], both = std::min(ta, tb);
+        for (uint64_t i = 0; i < both; ++i) {
+            spinFused<kTwoRanges, kBits>(lt, wheelFrom, ga, ca, na);
+            spinFused<kTwoRanges, kBits>(lt, wheelFrom, gb, cb, nb);
         }
-        if (!any) break;
-        if (all) { // the common case: every lane at once, four chains side by side
-            uint64_t* o0 = lanes[0].u.data() + lanes[0].end;
-            uint64_t* o1 = lanes[1].u.data() + lanes[1].end;
-            uint64_t* o2 = lanes[2].u.data() + lanes[2].end;
-            uint64_t* o3 = lanes[3].u.data() + lanes[3].end;
-            for (int i = 0; i < kRefill; ++i) {
-                o0[i] = g0();
-                o1[i] = g1();
-                o2[i] = g2();
-                o3[i] = g3();
-            }
-            for (LaneBuffer& l : lanes) l.end += kRefill;
-        } else {
-            if (lanes[0].needsDraws()) fill(g0, lanes[0]);
-            if (lanes[1].needsDraws()) fill(g1, lanes[1]);
-            if (lanes[2].needsDraws()) fill(g2, lanes[2]);
-            if (lanes[3].needsDraws()) fill(g3, lanes[3]);
-        }
-        // The four lanes' spins in turn, so that their chains of lookups overlap (a spin's draws
-        // start where the previous spin of its lane ended); then each lane alone to its batch's end.
-        for (uint64_t n; (n = std::min({playable(lanes[0]), playable(lanes[1]), playable(lanes[2]),
-                                         playable(lanes[3])})) > 0;) {
-            const uint64_t *u0 = lanes[0].u.data(), *u1 = lanes[1].u.data();
-            const uint64_t *u2 = lanes[2].u.data(), *u3 = lanes[3].u.data();
-            int p0 = lanes[0].pos, p1 = lanes[1].pos, p2 = lanes[2].pos, p3 = lanes[3].pos;
-            for (uint64_t i = 0; i < n; ++i) {
-                p0 += playFast<kTwoRanges, kBits>(lt, wheelFrom, u0 + p0, c0);
-                p1 += playFast<kTwoRanges, kBits>(lt, wheelFrom, u1 + p1, c1);
-                p2 += playFast<kTwoRanges, kBits>(lt, wheelFrom, u2 + p2, c2);
-                p3 += playFast<kTwoRanges, kBits>(lt, wheelFrom, u3 + p3, c3);
-            }
-            lanes[0].pos = p0; lanes[1].pos = p1; lanes[2].pos = p2; lanes[3].pos = p3;
-            for (LaneBuffer& l : lanes) l.todo -= n;
-        }
-        for (size_t l = 0; l < kLanes; ++l)
-            for (LaneBuffer& b = lanes[l]; b.todo > 0 && b.end - b.pos >= kMaxSpinDraws; --b.todo)
-                b.pos += playFast<kTwoRanges, kBits>(lt, wheelFrom, b.u.data() + b.pos, c0 + l * cells);
+        for (uint64_t i = both; i < ta; ++i) spinFused<kTwoRanges, kBits>(lt, wheelFrom, ga, ca, na);
+        for (uint64_t i = both; i < tb; ++i) spinFused<kTwoRanges, kBits>(lt, wheelFrom, gb, cb, nb);
     }
+    const size_t cells = lt.ct.classes.size() * kSegments;
     std::vector<uint64_t> counts(cells, 0);
     for (size_t l = 0; l < kLanes; ++l)
-        for (size_t i = 0; i < cells; ++i) counts[i] += laneCounts[l * cells + i];
+        for (size_t i = 0; i < cells; ++i) counts[i] += laneCounts[l * kLaneCells + i];
     return counts;
 }
 
@@ -355,7 +300,7 @@ SimResult toResult(const std::vector<Counters>& perChunk) {
 StepTable stepTable(const std::function<int(double)>& f) {
     StepTable t;
     const int first = f(0.0), last = f(unitOf(kUnitEnd - 1));
-    if (first < 0 || last > int(StepTable::kLow)) throw std::logic_error("stepTable: value out of range");
+    if (first < 0 || last >= int(StepTable::kMixed)) throw std::logic_error("stepTable: value out of range");
     for (int v = first + 1; v <= last; ++v)
         t.cuts.push_back(firstTrue([&](uint64_t u) { return f(unitOf(u)) >= v; }));
     constexpr uint64_t width = uint64_t(1) << StepTable::kShift;
@@ -369,6 +314,12 @@ StepTable stepTable(const std::function<int(double)>& f) {
                 cut = c;
             }
         t.words[b] = (cut << 11) | uint64_t(cut == lo ? base : base + 1);
+    }
+    constexpr uint64_t coarseWidth = uint64_t(1) << (53 - StepTable::kCoarseBits);
+    for (size_t b = 0; b < t.coarse.size(); ++b) {
+        const uint64_t lo = b * coarseWidth, hi = lo + coarseWidth;
+        const bool mixed = std::any_of(t.cuts.begin(), t.cuts.end(), [&](uint64_t c) { return c > lo && c < hi; });
+        t.coarse[b] = mixed ? StepTable::kMixed : uint8_t(f(unitOf(lo)));
     }
     return t;
 }
@@ -428,34 +379,30 @@ SimResult simulate(const MachineDefinition& m, const SimOptions& opt) {
     const SimTables t = simTables(m);
     const ClassTable ct = classTable(outcomeTable(m));
     const LoopTables lt{t, ct, rowMix(t, ct.bits)};
-    auto run = m.freeDraw.twoRanges() ? (ct.bits == 4 ? runChunkFast<true, 4> : runChunkFast<true, 5>)
-                                      : (ct.bits == 4 ? runChunkFast<false, 4> : runChunkFast<false, 5>);
+    auto run = m.freeDraw.twoRanges() ? (ct.bits == 4 ? runChunkFused<true, 4> : runChunkFused<true, 5>)
+                                      : (ct.bits == 4 ? runChunkFused<false, 4> : runChunkFused<false, 5>);
     return runChunks(opt, [&](uint64_t chunk, uint64_t n) { return fromCounts(m, ct, run(lt, opt.seed, chunk, n), n); });
 }
 
 DrawRate drawRate(uint64_t draws, uint64_t seed) {
-    // The generators of a chunk's four lanes, filling batches side by side as the simulation does,
-    // with every draw read once (summed) so that none is optimised away.
+    // The generators of a chunk's four lanes drawing side by side into registers, as the simulation
+    // draws (it plays two lanes side by side; four is the generator's fastest), with every draw read
+    // once (summed) so that none is optimised away.
     pcg64 g0 = laneGenerator(seed, 0, 0), g1 = laneGenerator(seed, 0, 1);
     pcg64 g2 = laneGenerator(seed, 0, 2), g3 = laneGenerator(seed, 0, 3);
-    std::array<std::array<uint64_t, kRefill>, kLanes> u;
-    uint64_t sum = 0;
-    const uint64_t rounds = (draws + kLanes * kRefill - 1) / (kLanes * kRefill);
+    uint64_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    const uint64_t rounds = (draws + kLanes - 1) / kLanes;
     const auto start = std::chrono::steady_clock::now();
     for (uint64_t r = 0; r < rounds; ++r) {
-        for (int i = 0; i < kRefill; ++i) {
-            u[0][size_t(i)] = g0();
-            u[1][size_t(i)] = g1();
-            u[2][size_t(i)] = g2();
-            u[3][size_t(i)] = g3();
-        }
-        for (const auto& lane : u)
-            for (uint64_t x : lane) sum += x;
+        s0 += g0();
+        s1 += g1();
+        s2 += g2();
+        s3 += g3();
     }
     DrawRate d;
     d.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    d.draws = rounds * kLanes * kRefill;
-    d.checksum = sum;
+    d.draws = rounds * kLanes;
+    d.checksum = s0 + s1 + s2 + s3;
     return d;
 }
 
