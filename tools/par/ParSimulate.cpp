@@ -134,8 +134,8 @@ ClassTable classTable(const OutcomeTable& o) {
     return c;
 }
 
-// A forced spin's rows as one word per [forced][oddRandom], packed as classOf's index: the high half
-// keeps the free draws of the reels without a row (all ones in their bits), the low half holds the
+// A forced spin's rows as one word per [forced][oddRandom], packed as classOf's index: the low half
+// keeps the free draws of the reels without a row (all ones in their bits), the high half holds the
 // rows' half steps.
 std::array<std::array<uint32_t, 101>, 2> rowMix(const SimTables& t, int bits) {
     std::array<std::array<uint32_t, 101>, 2> mix{};
@@ -145,7 +145,7 @@ std::array<std::array<uint32_t, 101>, 2> rowMix(const SimTables& t, int bits) {
                 const int row = t.rows[forced][reel][odd];
                 const unsigned shift = unsigned(bits) * unsigned(2 - reel);
                 const uint32_t ones = (1u << bits) - 1;
-                mix[forced][odd] |= row < 0 ? ones << (16 + shift) : uint32_t(row) << shift;
+                mix[forced][odd] |= row < 0 ? ones << shift : uint32_t(row) << (16 + shift);
             }
     return mix;
 }
@@ -154,7 +154,18 @@ struct LoopTables {
     const SimTables& t;
     const ClassTable& ct;
     std::array<std::array<uint32_t, 101>, 2> mix;
+    uint64_t forcedBits = 0; // a 64-bit draw below this forces the spin (u < forcedBelow)
 };
+
+LoopTables loopTables(const SimTables& t, const ClassTable& ct) {
+    LoopTables lt{t, ct, rowMix(t, ct.bits)};
+    if (t.forcedBelow < kUnitEnd) {
+        lt.forcedBits = t.forcedBelow << 11;
+    } else { // every spin forced: the free spin's rows are the forced ones
+        lt.mix[0] = lt.mix[1];
+    }
+    return lt;
+}
 
 pcg64 laneGenerator(uint64_t seed, uint64_t chunk, int lane) {
     PcgSource src(seed);
@@ -168,8 +179,8 @@ pcg64 laneGenerator(uint64_t seed, uint64_t chunk, int lane) {
 // one more, which is the wheel's segment when the wheel turns (then the lane draws the next carry)
 // and the next spin's oddRandom when not. The draws are the game's, in its order.
 
-// Counts of one lane by [class][segment] (kNoSegment: the wheel did not turn), room for every class.
-constexpr size_t kLaneCells = 256 * kSegments;
+// Counts of one lane by [segment][class] (kNoSegment: the wheel did not turn), room for every class.
+constexpr size_t kLaneCells = kSegments * 256;
 
 template <bool kTwoRanges, unsigned kBits>
 inline void spinFused(const LoopTables& lt, unsigned wheelFrom, pcg64& g, uint64_t& carry, uint32_t* counts) {
@@ -186,14 +197,14 @@ inline void spinFused(const LoopTables& lt, unsigned wheelFrom, pcg64& g, uint64
     }
     const uint64_t next = g();
     const unsigned odd = unsigned(t.spinRandom.lookupDraw(u0));
-    const uint32_t mix = lt.mix[(u1 >> 11) < t.forcedBelow][odd];
+    const uint32_t mix = lt.mix[u1 < lt.forcedBits][odd];
     const unsigned free = (s[0] << (2 * kBits)) | (s[1] << kBits) | s[2];
-    const unsigned cls = lt.ct.classOf[(free & (mix >> 16)) | (mix & 0xffff)];
+    const unsigned cls = lt.ct.classOf[(free & mix) | (mix >> 16)];
     if (__builtin_expect(cls >= wheelFrom, 0)) {
-        ++counts[cls * kSegments + unsigned(t.wheel.lookupDraw(next))];
+        ++counts[unsigned(t.wheel.lookupDraw(next)) * 256 + cls];
         carry = g();
     } else {
-        ++counts[cls * kSegments + kNoSegment];
+        ++counts[kNoSegment * 256 + cls];
         carry = next;
     }
 }
@@ -224,7 +235,9 @@ std::vector<uint64_t> runChunkFused(const LoopTables& lt, uint64_t seed, uint64_
     const size_t cells = lt.ct.classes.size() * kSegments;
     std::vector<uint64_t> counts(cells, 0);
     for (size_t l = 0; l < kLanes; ++l)
-        for (size_t i = 0; i < cells; ++i) counts[i] += laneCounts[l * kLaneCells + i];
+        for (size_t k = 0; k < lt.ct.classes.size(); ++k)
+            for (size_t seg = 0; seg < kSegments; ++seg)
+                counts[k * kSegments + seg] += laneCounts[l * kLaneCells + seg * 256 + k];
     return counts;
 }
 
@@ -378,7 +391,7 @@ SimResult runChunks(const SimOptions& opt, RunChunk run) {
 SimResult simulate(const MachineDefinition& m, const SimOptions& opt) {
     const SimTables t = simTables(m);
     const ClassTable ct = classTable(outcomeTable(m));
-    const LoopTables lt{t, ct, rowMix(t, ct.bits)};
+    const LoopTables lt = loopTables(t, ct);
     auto run = m.freeDraw.twoRanges() ? (ct.bits == 4 ? runChunkFused<true, 4> : runChunkFused<true, 5>)
                                       : (ct.bits == 4 ? runChunkFused<false, 4> : runChunkFused<false, 5>);
     return runChunks(opt, [&](uint64_t chunk, uint64_t n) { return fromCounts(m, ct, run(lt, opt.seed, chunk, n), n); });
