@@ -27,14 +27,14 @@ struct Counters {
 };
 
 // A chunk plays kLanes lanes, each from its own stretch of the seed's generator: lane l of chunk c
-// starts (c * kLanes + l) * kLaneDraws values in (a spin takes at most kMaxSpinDraws values, so
-// stretches never overlap). The result depends only on the seed and the spin count, never on the
+// starts (c * kLanes + l) * kLaneDraws values in (a spin takes at most kMaxSpinDraws values and a
+// lane draws one value ahead, so stretches never overlap). The result depends only on the seed and the spin count, never on the
 // threads.
 constexpr int kLanes = 4;
 constexpr uint64_t kLaneSpins = kSimChunk / kLanes;
 constexpr uint64_t kLaneDraws = kLaneSpins * 16;
 constexpr int kMaxSpinDraws = 2 + 3 * 2 + 1; // spin randoms, range chance + free draw per reel, wheel
-static_assert(kMaxSpinDraws <= 16);
+static_assert(kMaxSpinDraws < 16);
 
 constexpr uint64_t kUnitEnd = uint64_t(1) << 53; // raw 53-bit draws are 0 .. 2^53 - 1
 
