@@ -6,7 +6,7 @@ CORE=${COMPARE_SERVER_CPUS%%[,-]*}
 SPINS=$((COMPARE_QUICK == 1 ? 20000000 : 200000000))
 MACHINES=(one two five nine ten)   # two draws two values per reel
 total=$((COMPARE_ROUNDS * ${#MACHINES[@]})) step=0
-printf 'note\tone thread pinned to core %s; %s spins per run; the peer is the pcg64 generator of the simulation alone (four lanes filling batches side by side, every draw read), counted at the machine'"'"'s draws per spin\n' "$CORE" "$SPINS"
+printf 'note\tone thread pinned to core %s; %s spins per run; the peer is the pcg64 generator of the simulation alone (its four lanes drawing side by side into registers, every draw read), counted at the machine'"'"'s draws per spin\n' "$CORE" "$SPINS"
 for round in $(seq 1 "$COMPARE_ROUNDS"); do
   for m in "${MACHINES[@]}"; do
     out=$(taskset -c "$CORE" "$BIN" "$m" "$SPINS")

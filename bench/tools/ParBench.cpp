@@ -1,5 +1,5 @@
 // velmora-par's simulation on one thread against the generator alone drawing the same number of
-// values the same way (four lanes filling batches side by side). Prints one "key value" per line:
+// values (four lanes drawing side by side into registers, every draw read). Prints one "key value" per line:
 //   velmora-bench-par MACHINE SPINS
 #include <cstdio>
 #include <cstdlib>

@@ -172,6 +172,17 @@ TEST(Simulation, CutPointTablesEqualTheGameFormulasAtEveryBoundary) {
             for (uint64_t u : {c - 2, c - 1, c, c + 1})
                 ASSERT_EQ(t.lookup(u), f(r(u))) << what << " " << machine << " u " << u;
         }
+        // Every coarse bucket at both ends (a bucket it holds a value for is then that value
+        // throughout), and the fine level alone at every cut.
+        constexpr uint64_t width = uint64_t(1) << (53 - StepTable::kCoarseBits);
+        size_t mixed = 0;
+        for (uint64_t lo = 0; lo < last; lo += width) {
+            mixed += t.coarse[lo / width] == StepTable::kMixed;
+            for (uint64_t u : {lo, lo + width - 1}) ASSERT_EQ(t.lookup(u), f(r(u))) << what << " " << machine << " u " << u;
+        }
+        EXPECT_LE(mixed, t.cuts.size()) << what;
+        for (uint64_t c : t.cuts)
+            for (uint64_t u : {c - 1, c}) ASSERT_EQ(t.fineDraw(u << 11), f(r(u))) << what << " " << machine << " u " << u;
     };
     for (const MachineDefinition* m : allMachines()) {
         const SimTables t = simTables(*m);
@@ -215,6 +226,27 @@ TEST(Simulation, FastPathEqualsTheGameFunctionsSpinForSpin) {
                 << m->name << " " << n;
             if (n > 1000) EXPECT_GT(ref.hits, 0u);
         }
+}
+
+// Where no spin or every spin is forced (oddWinRandom never or always under the threshold), the
+// fast loop still plays the game's spins.
+TEST(Simulation, FastPathAtTheEndsOfTheForcedShare) {
+    for (int threshold : {0, 101}) {
+        MachineDefinition m = M("one");
+        m.forcedThreshold = threshold;
+        const uint64_t n = 20000;
+        SimResult fast = simulate(m, {n, 1, 5});
+        SimResult ref = simulateReference(m, {n, 1, 5});
+        EXPECT_EQ(fast.paySum, ref.paySum) << threshold;
+        EXPECT_EQ(fast.hits, ref.hits) << threshold;
+        EXPECT_EQ(fast.wheels, ref.wheels) << threshold;
+        EXPECT_TRUE(fast.winSq == ref.winSq) << threshold;
+    }
+    // The two ends play different spins, so the check above tells them apart.
+    MachineDefinition never = M("one"), always = M("one");
+    never.forcedThreshold = 0;
+    always.forcedThreshold = 101;
+    EXPECT_NE(simulate(never, {20000, 1, 5}).paySum, simulate(always, {20000, 1, 5}).paySum);
 }
 
 TEST(Vectors, OneLinePerLandedTripleInOrder) {

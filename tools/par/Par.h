@@ -96,27 +96,38 @@ inline int fastReelHalfSteps(const FastDraw& f, int reel, const SpinRandoms& sr,
 // behind r = u * 2^-53 (every formula of the draws is built from correctly rounded, hence monotone,
 // operations). A StepTable holds the first u of every step, found by bisection on the game's own
 // formula, so the simulation compares raw draws against cut points instead of converting them to
-// doubles: lookup(u) equals the formula for every u (tests check both sides of every cut).
-// The top bits of u pick one of 256 buckets; each bucket holds its value at its start and at most
-// one further step (steps are at least 2^53 / 128 apart; building a closer table throws).
+// doubles: lookup(u) equals the formula for every u (tests check both sides of every cut and both
+// ends of every coarse bucket).
+// Two levels. The top 12 bits of the draw pick a coarse bucket that holds its value, or kMixed when
+// a step falls inside it (a few buckets in a hundred: a rare branch). The top 8 bits pick a fine
+// bucket holding at most one step (steps are at least 2^53 / 128 apart; building a closer table
+// throws), in one word: (c << 11) | v, v the value at the bucket's end and c the first u of its step,
+// or the bucket's first u when it has none. The value of a 64-bit draw x (u = x >> 11) is then
+// v - ((x | 0x7ff) < word).
 struct StepTable {
     static constexpr int kBucketBits = 8;
     static constexpr int kShift = 53 - kBucketBits;
-    struct Bucket {
-        uint64_t cut = UINT64_MAX; // first u of the bucket's step, UINT64_MAX: none
-        int32_t base = 0;          // the value at the bucket's start
-    };
-    std::array<Bucket, 1u << kBucketBits> buckets{};
+    static constexpr uint64_t kLow = 0x7ff; // the 11 bits of a draw below u
+    static constexpr int kCoarseBits = 12;
+    static constexpr uint8_t kMixed = 0xff; // values are below this
+    std::array<uint8_t, 1u << kCoarseBits> coarse{};
+    std::array<uint64_t, 1u << kBucketBits> words{};
     std::vector<uint64_t> cuts; // every step's first u, in order (for tests)
-    int lookup(uint64_t u) const {
-        const Bucket& b = buckets[u >> kShift];
-        return b.base + int(u >= b.cut);
+    // The value of the 64-bit draw `bits` (as the generator returns it).
+    int lookupDraw(uint64_t bits) const {
+        const unsigned v = coarse[bits >> (64 - kCoarseBits)];
+        if (__builtin_expect(v != kMixed, 1)) return int(v);
+        return fineDraw(bits);
     }
+    int fineDraw(uint64_t bits) const {
+        const uint64_t w = words[bits >> (64 - kBucketBits)];
+        return int(w & kLow) - int((bits | kLow) < w);
+    }
+    // The value of the raw 53-bit u.
+    int lookup(uint64_t u) const { return lookupDraw(u << 11); }
 };
 // The table of f(r) over every r = u * 2^-53; f must be nondecreasing in r (built once, not in the loop).
 StepTable stepTable(const std::function<int(double)>& f);
-// The raw 53-bit value of a 64-bit draw, as unitFromBits reads it.
-inline uint64_t rawUnit(uint64_t bits) { return bits >> 11; }
 
 // Everything the simulation's spin needs, precomputed from the machine's draws.
 struct SimTables {
@@ -128,8 +139,6 @@ struct SimTables {
     // The stop in half steps that replaces reel k's free draw, by [forced][k][oddRandom]; -1 keeps
     // the free draw (always on a free spin). Indexing by `forced` keeps the loop free of branches.
     std::array<std::array<std::array<int8_t, 101>, 3>, 2> rows{};
-    // The same three rows in one word by [forced][oddRandom]: byte k is reel k's, 0xff keeps.
-    std::array<std::array<uint32_t, 101>, 2> rowWords{};
 };
 SimTables simTables(const MachineDefinition& m);
 
@@ -152,8 +161,8 @@ SimResult simulate(const MachineDefinition& m, const SimOptions& opt);
 // drawReelStop, wheelSegment on PcgSource::next): slow, the yardstick of `simulate`.
 SimResult simulateReference(const MachineDefinition& m, const SimOptions& opt);
 
-// The generator alone, as the simulation draws: four lanes' generators filling batches side by side,
-// on the calling thread. The yardstick of `simulate`'s speed (bench/compare).
+// The generator alone, as the simulation draws: the lanes' generators drawing side by side, every
+// draw read, on the calling thread. The yardstick of `simulate`'s speed (bench/compare).
 struct DrawRate {
     uint64_t draws = 0;
     double seconds = 0;

@@ -27,14 +27,14 @@ struct Counters {
 };
 
 // A chunk plays kLanes lanes, each from its own stretch of the seed's generator: lane l of chunk c
-// starts (c * kLanes + l) * kLaneDraws values in (a spin takes at most kMaxSpinDraws values, so
-// stretches never overlap). The result depends only on the seed and the spin count, never on the
+// starts (c * kLanes + l) * kLaneDraws values in (a spin takes at most kMaxSpinDraws values and a
+// lane draws one value ahead, so stretches never overlap). The result depends only on the seed and the spin count, never on the
 // threads.
 constexpr int kLanes = 4;
 constexpr uint64_t kLaneSpins = kSimChunk / kLanes;
 constexpr uint64_t kLaneDraws = kLaneSpins * 16;
 constexpr int kMaxSpinDraws = 2 + 3 * 2 + 1; // spin randoms, range chance + free draw per reel, wheel
-static_assert(kMaxSpinDraws <= 16);
+static_assert(kMaxSpinDraws < 16);
 
 constexpr uint64_t kUnitEnd = uint64_t(1) << 53; // raw 53-bit draws are 0 .. 2^53 - 1
 
@@ -51,8 +51,8 @@ uint64_t firstTrue(const std::function<bool(uint64_t)>& pred) {
 
 double unitOf(uint64_t u) { return double(u) * 0x1.0p-53; } // unitFromBits(u << 11)
 
-// Counters of one lane. The squares gather in 64 bits and are flushed into the 128-bit sums
-// after every batch (a batch is at most kRefill / 5 spins).
+// Counters of one lane of the reference path. The squares gather in 64 bits and are flushed into the
+// 128-bit sums after every spin.
 struct LaneSums {
     Counters c;
     uint64_t sq = 0, wsq = 0;
@@ -82,55 +82,90 @@ inline void count(const MachineDefinition& m, const OutcomeCell& cell, int segme
 }
 
 // ---- The fast path ------------------------------------------------------------------------------
-// Each lane's generator is a local variable (so its state stays in registers) and fills a batch of
-// raw draws; the four lanes fill side by side so that their independent chains overlap. Each lane
-// then plays spins from its batch in the game's order. A spin's outcome is counted by its class
-// (distinct pay, animation, wheel and nudge) and wheel segment; the sums are formed from those
-// counts at the end, so the loop holds no arithmetic on pays.
+// Each lane's generator is a local variable (so its state stays in registers) and two lanes play
+// side by side so that their independent chains overlap. A spin's landed triple indexes a table of
+// outcome classes (distinct pay, animation, wheel and nudge), and the loop only counts spins by
+// class and wheel segment; the sums are formed from those counts at the end, so the loop holds no
+// arithmetic on pays.
 
-constexpr int kRefill = 512; // draws generated per lane and refill
 constexpr int kNoSegment = 12;
 constexpr int kSegments = 13; // wheel segments 0 .. 11, and none
 
-// The outcome table reduced to a class per landed triple.
+// The outcome table reduced to a class per landed triple, for the loop: the triple (s1, s2, s3) in
+// half steps indexes classOf at (s1 << 2b) | (s2 << b) | s3, b = 4 bits per reel for up to 16 half
+// steps, 5 for up to 32 (shifts and ors in place of multiplications); the classes that turn the
+// wheel come last, from wheelFrom on, so that one comparison tells.
 struct ClassTable {
-    std::vector<uint8_t> classOf;     // per cell of the outcome table
+    int bits = 4;
+    std::vector<uint8_t> classOf;     // 2^(3 bits) entries, by packed triple
     std::vector<OutcomeCell> classes; // one cell per class
-    std::vector<uint8_t> wheel;       // per class: 1 when the wheel turns
+    unsigned wheelFrom = 0;           // first class that turns the wheel
 };
 
 ClassTable classTable(const OutcomeTable& o) {
+    if (o.steps > 32) throw std::logic_error("classTable: more than 32 half steps on a reel");
+    auto same = [](const OutcomeCell& a, const OutcomeCell& b) {
+        return a.pay == b.pay && a.anim == b.anim && a.wheel == b.wheel && a.nudged == b.nudged;
+    };
     ClassTable c;
-    c.classOf.resize(o.cells.size());
-    for (size_t i = 0; i < o.cells.size(); ++i) {
-        const OutcomeCell& cell = o.cells[i];
-        size_t k = 0;
-        while (k < c.classes.size() && !(c.classes[k].pay == cell.pay && c.classes[k].anim == cell.anim &&
-                                         c.classes[k].wheel == cell.wheel && c.classes[k].nudged == cell.nudged))
-            ++k;
-        if (k == c.classes.size()) {
-            if (k == 256) throw std::logic_error("classTable: more than 256 outcome classes");
+    for (int pass = 0; pass < 2; ++pass) { // the classes without the wheel, then those with it
+        if (pass == 1) c.wheelFrom = unsigned(c.classes.size());
+        for (const OutcomeCell& cell : o.cells) {
+            if ((cell.wheel != 0) != (pass == 1)) continue;
+            if (std::any_of(c.classes.begin(), c.classes.end(), [&](const OutcomeCell& k) { return same(k, cell); }))
+                continue;
+            if (c.classes.size() == 256) throw std::logic_error("classTable: more than 256 outcome classes");
             OutcomeCell one = cell;
             one.line = -1;
             c.classes.push_back(one);
-            c.wheel.push_back(cell.wheel ? 1 : 0);
         }
-        c.classOf[i] = uint8_t(k);
     }
+    c.bits = o.steps <= 16 ? 4 : 5;
+    c.classOf.assign(size_t(1) << (3 * c.bits), 0);
+    for (int i1 = 0; i1 < o.steps; ++i1)
+        for (int i2 = 0; i2 < o.steps; ++i2)
+            for (int i3 = 0; i3 < o.steps; ++i3) {
+                const OutcomeCell& cell = o.at(i1, i2, i3);
+                const auto k = std::find_if(c.classes.begin(), c.classes.end(),
+                                            [&](const OutcomeCell& x) { return same(x, cell); });
+                c.classOf[(size_t(i1) << (2 * c.bits)) | (size_t(i2) << c.bits) | size_t(i3)] =
+                    uint8_t(k - c.classes.begin());
+            }
     return c;
 }
 
-struct LaneBuffer {
-    std::array<uint64_t, kRefill + kMaxSpinDraws> u;
-    int pos = 0, end = 0;
-    uint64_t todo = 0;
-    bool needsDraws() const { return todo > 0 && end - pos < kMaxSpinDraws; }
-    void compact() {
-        std::copy(u.begin() + pos, u.begin() + end, u.begin());
-        end -= pos;
-        pos = 0;
-    }
+// A forced spin's rows as one word per [forced][oddRandom], packed as classOf's index: the low half
+// keeps the free draws of the reels without a row (all ones in their bits), the high half holds the
+// rows' half steps.
+std::array<std::array<uint32_t, 101>, 2> rowMix(const SimTables& t, int bits) {
+    std::array<std::array<uint32_t, 101>, 2> mix{};
+    for (size_t forced = 0; forced < 2; ++forced)
+        for (size_t odd = 0; odd < 101; ++odd)
+            for (size_t reel = 0; reel < 3; ++reel) {
+                const int row = t.rows[forced][reel][odd];
+                const unsigned shift = unsigned(bits) * unsigned(2 - reel);
+                const uint32_t ones = (1u << bits) - 1;
+                mix[forced][odd] |= row < 0 ? ones << shift : uint32_t(row) << (16 + shift);
+            }
+    return mix;
+}
+
+struct LoopTables {
+    const SimTables& t;
+    const ClassTable& ct;
+    std::array<std::array<uint32_t, 101>, 2> mix;
+    uint64_t forcedBits = 0; // a 64-bit draw below this forces the spin (u < forcedBelow)
 };
+
+LoopTables loopTables(const SimTables& t, const ClassTable& ct) {
+    LoopTables lt{t, ct, rowMix(t, ct.bits)};
+    if (t.forcedBelow < kUnitEnd) {
+        lt.forcedBits = t.forcedBelow << 11;
+    } else { // every spin forced: the free spin's rows are the forced ones
+        lt.mix[0] = lt.mix[1];
+    }
+    return lt;
+}
 
 pcg64 laneGenerator(uint64_t seed, uint64_t chunk, int lane) {
     PcgSource src(seed);
@@ -138,101 +173,71 @@ pcg64 laneGenerator(uint64_t seed, uint64_t chunk, int lane) {
     return src.generator();
 }
 
-inline void fill(pcg64& g, LaneBuffer& b) {
-    uint64_t* out = b.u.data() + b.end;
-    for (int i = 0; i < kRefill; ++i) out[i] = rawUnit(g());
-    b.end += kRefill;
-}
+// No batches: each spin draws its values straight from its lane's generator into registers, so the
+// generator's multiplications and the spin's table lookups overlap in the core. A lane keeps the one
+// value drawn ahead (`carry`): a spin takes it as oddRandom, draws the other values of its spin and
+// one more, which is the wheel's segment when the wheel turns (then the lane draws the next carry)
+// and the next spin's oddRandom when not. The draws are the game's, in its order.
 
-// One spin from draws `u`: oddRandom, oddWinRandom, then each reel's range chance (two-range
-// machines) and free draw, then the wheel segment when the outcome turns the wheel. Returns the
-// number of draws it took.
-template <bool kTwoRanges>
-inline int playFast(const SimTables& t, const ClassTable& ct, int steps, const uint64_t* u, uint64_t* counts) {
-    const int odd = t.spinRandom.lookup(u[0]);
-    const size_t forced = u[1] < t.forcedBelow;
-    const uint32_t rows = t.rowWords[forced][size_t(odd)];
-    int k[3];
+// Counts of one lane by [segment][class] (kNoSegment: the wheel did not turn), room for every class.
+constexpr size_t kLaneCells = kSegments * 256;
+
+template <bool kTwoRanges, unsigned kBits>
+inline void spinFused(const LoopTables& lt, unsigned wheelFrom, pcg64& g, uint64_t& carry, uint32_t* counts) {
+    const SimTables& t = lt.t;
+    const uint64_t u0 = carry, u1 = g();
+    unsigned s[3];
     for (int reel = 0; reel < 3; ++reel) {
-        int free;
-        if constexpr (kTwoRanges)
-            free = t.free[size_t(u[2 + 2 * reel] >= t.firstRangeBelow)].lookup(u[3 + 2 * reel]);
-        else
-            free = t.free[0].lookup(u[2 + reel]);
-        const int row = int((rows >> (8 * reel)) & 0xff);
-        k[reel] = row != 0xff ? row : free;
+        if constexpr (kTwoRanges) {
+            const uint64_t chance = g();
+            s[reel] = unsigned(t.free[size_t((chance >> 11) >= t.firstRangeBelow)].lookupDraw(g()));
+        } else {
+            s[reel] = unsigned(t.free[0].lookupDraw(g()));
+        }
     }
-    constexpr int used = kTwoRanges ? 8 : 5;
-    const unsigned cls = ct.classOf[(size_t(k[0]) * size_t(steps) + size_t(k[1])) * size_t(steps) + size_t(k[2])];
-    const int wheel = ct.wheel[cls];
-    const int segment = t.wheel.lookup(u[used]); // read always (the batch holds it), used when the wheel turns
-    ++counts[cls * kSegments + unsigned(wheel ? segment : kNoSegment)];
-    return used + wheel;
+    const uint64_t next = g();
+    const unsigned odd = unsigned(t.spinRandom.lookupDraw(u0));
+    const uint32_t mix = lt.mix[u1 < lt.forcedBits][odd];
+    const unsigned free = (s[0] << (2 * kBits)) | (s[1] << kBits) | s[2];
+    const unsigned cls = lt.ct.classOf[(free & mix) | (mix >> 16)];
+    if (__builtin_expect(cls >= wheelFrom, 0)) {
+        ++counts[unsigned(t.wheel.lookupDraw(next)) * 256 + cls];
+        carry = g();
+    } else {
+        ++counts[kNoSegment * 256 + cls];
+        carry = next;
+    }
 }
 
-template <bool kTwoRanges>
-std::vector<uint64_t> runChunkFast(const SimTables& t, const ClassTable& ct, int steps, uint64_t seed,
-                                   uint64_t chunk, uint64_t spins) {
-    pcg64 g0 = laneGenerator(seed, chunk, 0), g1 = laneGenerator(seed, chunk, 1);
-    pcg64 g2 = laneGenerator(seed, chunk, 2), g3 = laneGenerator(seed, chunk, 3);
-    std::array<LaneBuffer, kLanes> lanes;
+template <bool kTwoRanges, unsigned kBits>
+std::vector<uint64_t> runChunkFused(const LoopTables& lt, uint64_t seed, uint64_t chunk, uint64_t spins) {
+    const unsigned wheelFrom = lt.ct.wheelFrom; // a local: the counts' stores cannot change it
+    std::array<uint64_t, kLanes> todo{};
     for (int l = 0; l < kLanes; ++l) {
         const uint64_t first = uint64_t(l) * kLaneSpins;
-        lanes[size_t(l)].todo = spins > first ? std::min(kLaneSpins, spins - first) : 0;
+        todo[size_t(l)] = spins > first ? std::min(kLaneSpins, spins - first) : 0;
     }
-    std::vector<uint64_t> counts(ct.classes.size() * kSegments, 0);
-    uint64_t* const c = counts.data();
-    // Spins a lane can surely play from its batch (each takes at most kMaxSpinDraws).
-    auto playable = [](const LaneBuffer& l) {
-        const int room = l.end - l.pos;
-        return room < kMaxSpinDraws ? uint64_t(0) : std::min<uint64_t>(l.todo, uint64_t((room - kMaxSpinDraws) / kMaxSpinDraws + 1));
-    };
-    for (;;) {
-        bool all = true, any = false;
-        for (LaneBuffer& l : lanes) {
-            any = any || l.todo > 0;
-            if (l.needsDraws()) l.compact();
-            else all = false;
+    // Each lane counts into its own table, so that the lanes' increments never wait on each other.
+    std::vector<uint32_t> laneCounts(kLaneCells * kLanes, 0);
+    for (int l = 0; l < kLanes; l += 2) { // two lanes side by side, their chains overlapping
+        pcg64 ga = laneGenerator(seed, chunk, l), gb = laneGenerator(seed, chunk, l + 1);
+        uint64_t ca = ga(), cb = gb();
+        uint32_t* const na = laneCounts.data() + size_t(l) * kLaneCells;
+        uint32_t* const nb = na + kLaneCells;
+        const uint64_t ta = todo[size_t(l)], tb = todo[size_t(l) + 1], both = std::min(ta, tb);
+        for (uint64_t i = 0; i < both; ++i) {
+            spinFused<kTwoRanges, kBits>(lt, wheelFrom, ga, ca, na);
+            spinFused<kTwoRanges, kBits>(lt, wheelFrom, gb, cb, nb);
         }
-        if (!any) break;
-        if (all) { // the common case: every lane at once, four chains side by side
-            uint64_t* o0 = lanes[0].u.data() + lanes[0].end;
-            uint64_t* o1 = lanes[1].u.data() + lanes[1].end;
-            uint64_t* o2 = lanes[2].u.data() + lanes[2].end;
-            uint64_t* o3 = lanes[3].u.data() + lanes[3].end;
-            for (int i = 0; i < kRefill; ++i) {
-                o0[i] = rawUnit(g0());
-                o1[i] = rawUnit(g1());
-                o2[i] = rawUnit(g2());
-                o3[i] = rawUnit(g3());
-            }
-            for (LaneBuffer& l : lanes) l.end += kRefill;
-        } else {
-            if (lanes[0].needsDraws()) fill(g0, lanes[0]);
-            if (lanes[1].needsDraws()) fill(g1, lanes[1]);
-            if (lanes[2].needsDraws()) fill(g2, lanes[2]);
-            if (lanes[3].needsDraws()) fill(g3, lanes[3]);
-        }
-        // The four lanes' spins in turn, so that their chains of lookups overlap (a spin's draws
-        // start where the previous spin of its lane ended); then each lane alone to its batch's end.
-        for (uint64_t n; (n = std::min({playable(lanes[0]), playable(lanes[1]), playable(lanes[2]),
-                                         playable(lanes[3])})) > 0;) {
-            const uint64_t *u0 = lanes[0].u.data(), *u1 = lanes[1].u.data();
-            const uint64_t *u2 = lanes[2].u.data(), *u3 = lanes[3].u.data();
-            int p0 = lanes[0].pos, p1 = lanes[1].pos, p2 = lanes[2].pos, p3 = lanes[3].pos;
-            for (uint64_t i = 0; i < n; ++i) {
-                p0 += playFast<kTwoRanges>(t, ct, steps, u0 + p0, c);
-                p1 += playFast<kTwoRanges>(t, ct, steps, u1 + p1, c);
-                p2 += playFast<kTwoRanges>(t, ct, steps, u2 + p2, c);
-                p3 += playFast<kTwoRanges>(t, ct, steps, u3 + p3, c);
-            }
-            lanes[0].pos = p0; lanes[1].pos = p1; lanes[2].pos = p2; lanes[3].pos = p3;
-            for (LaneBuffer& l : lanes) l.todo -= n;
-        }
-        for (LaneBuffer& l : lanes)
-            for (; l.todo > 0 && l.end - l.pos >= kMaxSpinDraws; --l.todo)
-                l.pos += playFast<kTwoRanges>(t, ct, steps, l.u.data() + l.pos, c);
+        for (uint64_t i = both; i < ta; ++i) spinFused<kTwoRanges, kBits>(lt, wheelFrom, ga, ca, na);
+        for (uint64_t i = both; i < tb; ++i) spinFused<kTwoRanges, kBits>(lt, wheelFrom, gb, cb, nb);
     }
+    const size_t cells = lt.ct.classes.size() * kSegments;
+    std::vector<uint64_t> counts(cells, 0);
+    for (size_t l = 0; l < kLanes; ++l)
+        for (size_t k = 0; k < lt.ct.classes.size(); ++k)
+            for (size_t seg = 0; seg < kSegments; ++seg)
+                counts[k * kSegments + seg] += laneCounts[l * kLaneCells + seg * 256 + k];
     return counts;
 }
 
@@ -308,19 +313,26 @@ SimResult toResult(const std::vector<Counters>& perChunk) {
 StepTable stepTable(const std::function<int(double)>& f) {
     StepTable t;
     const int first = f(0.0), last = f(unitOf(kUnitEnd - 1));
+    if (first < 0 || last >= int(StepTable::kMixed)) throw std::logic_error("stepTable: value out of range");
     for (int v = first + 1; v <= last; ++v)
         t.cuts.push_back(firstTrue([&](uint64_t u) { return f(unitOf(u)) >= v; }));
     constexpr uint64_t width = uint64_t(1) << StepTable::kShift;
-    for (size_t b = 0; b < t.buckets.size(); ++b) {
+    for (size_t b = 0; b < t.words.size(); ++b) {
         const uint64_t lo = b * width, hi = lo + width; // [lo, hi)
-        StepTable::Bucket& bucket = t.buckets[b];
-        bucket.base = f(unitOf(lo));
+        const int base = f(unitOf(lo));
+        uint64_t cut = lo; // none: every u of the bucket is at or past it
         for (uint64_t c : t.cuts)
             if (c > lo && c < hi) {
-                if (bucket.cut != UINT64_MAX || f(unitOf(c)) != bucket.base + 1)
-                    throw std::logic_error("stepTable: two steps in one bucket");
-                bucket.cut = c;
+                if (cut != lo || f(unitOf(c)) != base + 1) throw std::logic_error("stepTable: two steps in one bucket");
+                cut = c;
             }
+        t.words[b] = (cut << 11) | uint64_t(cut == lo ? base : base + 1);
+    }
+    constexpr uint64_t coarseWidth = uint64_t(1) << (53 - StepTable::kCoarseBits);
+    for (size_t b = 0; b < t.coarse.size(); ++b) {
+        const uint64_t lo = b * coarseWidth, hi = lo + coarseWidth;
+        const bool mixed = std::any_of(t.cuts.begin(), t.cuts.end(), [&](uint64_t c) { return c > lo && c < hi; });
+        t.coarse[b] = mixed ? StepTable::kMixed : uint8_t(f(unitOf(lo)));
     }
     return t;
 }
@@ -340,10 +352,6 @@ SimTables simTables(const MachineDefinition& m) {
     t.wheel = stepTable([](double r) { return wheelSegment(r); });
     for (auto& reel : t.rows[0]) reel.fill(-1);
     t.rows[1] = fastDraw(m).forcedHalf;
-    for (size_t forced = 0; forced < 2; ++forced)
-        for (size_t odd = 0; odd < 101; ++odd)
-            for (size_t reel = 0; reel < 3; ++reel)
-                t.rowWords[forced][odd] |= uint32_t(uint8_t(t.rows[forced][reel][odd])) << (8 * reel);
     return t;
 }
 
@@ -381,39 +389,33 @@ SimResult runChunks(const SimOptions& opt, RunChunk run) {
 } // namespace
 
 SimResult simulate(const MachineDefinition& m, const SimOptions& opt) {
-    const OutcomeTable table = outcomeTable(m);
     const SimTables t = simTables(m);
-    const ClassTable ct = classTable(table);
-    const bool two = m.freeDraw.twoRanges();
-    return runChunks(opt, [&](uint64_t chunk, uint64_t n) {
-        return fromCounts(m, ct, two ? runChunkFast<true>(t, ct, table.steps, opt.seed, chunk, n)
-                                     : runChunkFast<false>(t, ct, table.steps, opt.seed, chunk, n), n);
-    });
+    const ClassTable ct = classTable(outcomeTable(m));
+    const LoopTables lt = loopTables(t, ct);
+    auto run = m.freeDraw.twoRanges() ? (ct.bits == 4 ? runChunkFused<true, 4> : runChunkFused<true, 5>)
+                                      : (ct.bits == 4 ? runChunkFused<false, 4> : runChunkFused<false, 5>);
+    return runChunks(opt, [&](uint64_t chunk, uint64_t n) { return fromCounts(m, ct, run(lt, opt.seed, chunk, n), n); });
 }
 
 DrawRate drawRate(uint64_t draws, uint64_t seed) {
-    // The generators of a chunk's four lanes, filling batches side by side as the simulation does,
-    // with every draw read once (summed) so that none is optimised away.
+    // The generators of a chunk's four lanes drawing side by side into registers, as the simulation
+    // draws (it plays two lanes side by side; four is the generator's fastest), with every draw read
+    // once (summed) so that none is optimised away.
     pcg64 g0 = laneGenerator(seed, 0, 0), g1 = laneGenerator(seed, 0, 1);
     pcg64 g2 = laneGenerator(seed, 0, 2), g3 = laneGenerator(seed, 0, 3);
-    std::array<std::array<uint64_t, kRefill>, kLanes> u;
-    uint64_t sum = 0;
-    const uint64_t rounds = (draws + kLanes * kRefill - 1) / (kLanes * kRefill);
+    uint64_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    const uint64_t rounds = (draws + kLanes - 1) / kLanes;
     const auto start = std::chrono::steady_clock::now();
     for (uint64_t r = 0; r < rounds; ++r) {
-        for (int i = 0; i < kRefill; ++i) {
-            u[0][size_t(i)] = rawUnit(g0());
-            u[1][size_t(i)] = rawUnit(g1());
-            u[2][size_t(i)] = rawUnit(g2());
-            u[3][size_t(i)] = rawUnit(g3());
-        }
-        for (const auto& lane : u)
-            for (uint64_t x : lane) sum += x;
+        s0 += g0();
+        s1 += g1();
+        s2 += g2();
+        s3 += g3();
     }
     DrawRate d;
     d.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    d.draws = rounds * kLanes * kRefill;
-    d.checksum = sum;
+    d.draws = rounds * kLanes;
+    d.checksum = s0 + s1 + s2 + s3;
     return d;
 }
 
