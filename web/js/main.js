@@ -43,6 +43,7 @@ const fontsReady = document.fonts
   : Promise.resolve();
 
 // The frame loop: the module advances its clock to the time of the frame and draws.
+let afterFirstComplete = false;
 function loop() {
   if (stopped) return;
   requestAnimationFrame(loop);
@@ -51,9 +52,13 @@ function loop() {
     const t = now();
     mod._vel_frame(t, gapSkipped() ? 1 : 0);
     clearGap();
-    if (stats.firstCompleteFrameAt && pictureUrls.length) {
+    // What the first screen does not need waits for its first complete frame: the other pictures,
+    // and the service worker (which fetches the whole site for offline play).
+    if (stats.firstCompleteFrameAt && !afterFirstComplete) {
+      afterFirstComplete = true;
       prefetchPictures(pictureUrls);
       pictureUrls = [];
+      registerServiceWorker(buildVersion);
     }
     stats.lastUpdateMs = performance.now() - a - stats.lastDrawMs;
   });
@@ -81,7 +86,6 @@ window.VelmoraHost = {
     attach(module);
     stats.startedAt = startClock();
     resize();
-    registerServiceWorker(buildVersion);
     requestAnimationFrame(loop);
   },
   now,
