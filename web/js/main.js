@@ -1,4 +1,5 @@
-// The page's entry: wires the modules to the Emscripten module, runs the frames, loads velmora.js.
+// The page's entry: wires the modules to the Emscripten module and runs the frames. The glue
+// (velmora.js, a deferred script after this module in index.html) runs next and reads window.Module.
 // The C++ side calls window.VelmoraHost.* (platform/web/Host.cpp); events go back through the module's
 // exported vel_* functions. Loading this module installs the input, sound and lifecycle listeners
 // and the test hook (window.velmoraTest).
@@ -130,10 +131,3 @@ window.VelmoraHost = {
     return out;
   },
 };
-
-// The glue reads window.Module as it runs, so this module loads it once Module is set (a module
-// runs after the page is parsed, when a glue script of the page's own might already have run).
-const glue = document.createElement('script');
-glue.src = 'velmora.js';
-glue.async = true;
-document.body.appendChild(glue);
