@@ -27,7 +27,7 @@ endif()
 include_directories(SYSTEM ${VELMORA_WEB_INCLUDE})
 add_compile_options(-fwasm-exceptions)
 add_link_options(-fwasm-exceptions)
-# Sized for download: no RTTI (its type names alone were a sixth of the module's data; the game
+# Sized for download: no RTTI (its type names alone were a third of the module's data; the game
 # needs none) and link-time optimisation across the layers.
 add_compile_options(-fno-rtti -flto)
 add_link_options(-flto)
