@@ -45,6 +45,7 @@ const fontsReady = document.fonts
 
 // The frame loop: the module advances its clock to the time of the frame and draws.
 let afterFirstComplete = false;
+const PREFETCH_PER_FRAME = 16;
 function loop() {
   if (stopped) return;
   requestAnimationFrame(loop);
@@ -53,13 +54,13 @@ function loop() {
     const t = now();
     mod._vel_frame(t, gapSkipped() ? 1 : 0);
     clearGap();
-    // What the first screen does not need waits for its first complete frame: the other pictures,
-    // and the service worker (which fetches the whole site for offline play).
-    if (stats.firstCompleteFrameAt && !afterFirstComplete) {
+    // What the first screen does not need waits for its first complete frame: the service worker
+    // (which fetches the whole site for offline play) and the other pictures, a few a frame so
+    // that starting some 250 fetches does not hold up one frame by a tenth of a second.
+    if (stats.firstCompleteFrameAt) {
+      if (!afterFirstComplete) registerServiceWorker(buildVersion);
       afterFirstComplete = true;
-      prefetchPictures(pictureUrls);
-      pictureUrls = [];
-      registerServiceWorker(buildVersion);
+      if (pictureUrls.length) prefetchPictures(pictureUrls.splice(0, PREFETCH_PER_FRAME));
     }
     stats.lastUpdateMs = performance.now() - a - stats.lastDrawMs;
   });
