@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <unordered_set>
 
 #include "engine/screens/catalogueScreens.h"
 #include "machines/Catalogue.h"
@@ -15,6 +16,13 @@
 #include "platform/Runtime.h"
 
 namespace {
+
+// Every machine screen alive, so an element can be told to be one without RTTI (the web module is
+// built without it to keep its download small).
+std::unordered_set<const vel::DisplayObject*>& liveScreens() {
+    static std::unordered_set<const vel::DisplayObject*> screens;
+    return screens;
+}
 
 constexpr double kReelWindowTop = 65;
 constexpr double kReelWindowHeight = 490;
@@ -74,9 +82,15 @@ MachineScreen::MachineScreen(MachineHost& host, const vel::MachineDefinition& de
         spinPosArray[i] = def.wheelAngles[i];
         spinWinArray[i] = def.wheelPrizes[i];
     }
+    liveScreens().insert(this);
+}
+
+MachineScreen* MachineScreen::of(vel::DisplayObject* e) {
+    return e && liveScreens().count(e) ? static_cast<MachineScreen*>(e) : nullptr;
 }
 
 MachineScreen::~MachineScreen() {
+    liveScreens().erase(this);
     // The held sounds belong to this screen; a screen that is gone plays nothing on.
     if (winCountChannel) {
         winCountChannel->onComplete = nullptr;

@@ -26,6 +26,8 @@ public:
     // a missing one throws vel::LayoutError. Nothing is wired until the screen is on the stage.
     MachineScreen(MachineHost& host, const vel::MachineDefinition& def);
     ~MachineScreen() override;
+    // The machine screen that element is, or nullptr (no dynamic_cast: the web build has no RTTI).
+    static MachineScreen* of(vel::DisplayObject* e);
 
     const vel::MachineDefinition& definition() const { return def_; }
     MachineHost& host() const { return host_; }

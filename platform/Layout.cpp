@@ -1,7 +1,8 @@
 // Loads screen layouts (assets/layouts/<screen>.json) into element trees; see docs/layouts.md.
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <string_view>
 
 #include "platform/RuntimeImpl.h"
 
@@ -15,11 +16,28 @@ using json = nlohmann::json;
 bool safeRelativePath(const std::string& p) {
     if (p.empty() || p[0] == '/' || p.find('\\') != std::string::npos || p.find('\0') != std::string::npos)
         return false;
-    std::stringstream ss(p);
-    std::string part;
-    while (std::getline(ss, part, '/'))
+    // Each piece between slashes (a trailing slash ends the last one).
+    for (size_t start = 0; start < p.size();) {
+        const size_t slash = p.find('/', start);
+        const std::string_view part(p.data() + start, (slash == std::string::npos ? p.size() : slash) - start);
         if (part.empty() || part == "." || part == "..") return false;
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
     return true;
+}
+
+// The whole file, or nothing when it cannot be opened. Plain stdio rather than streams: the web
+// module then carries no iostream or locale code.
+std::optional<std::string> readFile(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return std::nullopt;
+    std::string out;
+    char buf[16384];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    std::fclose(f);
+    return out;
 }
 
 std::optional<uint32_t> parseColor(const std::string& s) {
@@ -83,13 +101,11 @@ struct Loader {
         if (it != impl.layoutCache.end()) return it->second;
         if (!safeRelativePath(screen)) fail(screen, "", "not a valid screen name");
         std::string file = rt.assetsDir() + "/layouts/" + screen + ".json";
-        std::ifstream in(file, std::ios::binary);
-        if (!in) fail(screen, "", "layout file " + file + " not found");
-        std::stringstream buf;
-        buf << in.rdbuf();
+        const std::optional<std::string> text = readFile(file);
+        if (!text) fail(screen, "", "layout file " + file + " not found");
         json j;
         try {
-            j = json::parse(buf.str(), nullptr, true, /*ignore_comments=*/true);
+            j = json::parse(*text, nullptr, true, /*ignore_comments=*/true);
         } catch (const json::parse_error& e) {
             fail(screen, "", std::string("malformed JSON: ") + e.what());
         }
@@ -101,17 +117,15 @@ struct Loader {
         auto it = impl.pictureSizes.find(image);
         if (it != impl.pictureSizes.end()) return it->second;
         std::string file = rt.assetsDir() + "/images/" + image;
-        std::ifstream in(file, std::ios::binary);
-        if (!in) {
+        const std::optional<std::string> read = readFile(file);
+        if (!read) {
             auto& index = pictureIndex();
             auto at = index.find(image);
             if (at == index.end()) fail(screen, element, "picture file images/" + image + " not found");
             impl.pictureSizes.emplace(image, at->second);
             return at->second;
         }
-        std::stringstream buf;
-        buf << in.rdbuf();
-        std::string text = buf.str();
+        const std::string& text = *read;
         size_t open = text.find("<svg");
         size_t close = open == std::string::npos ? std::string::npos : text.find('>', open);
         std::pair<double, double> size{0, 0};
@@ -125,9 +139,15 @@ struct Loader {
                 std::string s = *vb;
                 for (char& c : s)
                     if (c == ',') c = ' ';
-                std::stringstream vs(s);
-                double x, y, vw, vh;
-                if (vs >> x >> y >> vw >> vh && vw > 0 && vh > 0) size = {vw, vh};
+                // Four numbers apart by spaces: min-x, min-y, width, height.
+                double v[4];
+                const char* at = s.c_str();
+                int got = 0;
+                for (char* end = nullptr; got < 4; ++got, at = end) {
+                    v[got] = std::strtod(at, &end);
+                    if (end == at || !std::isfinite(v[got])) break;
+                }
+                if (got == 4 && v[2] > 0 && v[3] > 0) size = {v[2], v[3]};
             }
         }
         if (!(size.first > 0 && size.second > 0))
@@ -140,9 +160,12 @@ struct Loader {
     const std::map<std::string, std::pair<double, double>>& pictureIndex() {
         if (impl.pictureIndex) return *impl.pictureIndex;
         auto& index = impl.pictureIndex.emplace();
-        std::ifstream in(rt.assetsDir() + "/picture-sizes.txt");
-        std::string line;
-        while (std::getline(in, line)) {
+        const std::string text = readFile(rt.assetsDir() + "/picture-sizes.txt").value_or("");
+        for (size_t start = 0; start < text.size();) {
+            size_t eol = text.find('\n', start);
+            if (eol == std::string::npos) eol = text.size();
+            const std::string line = text.substr(start, eol - start);
+            start = eol + 1;
             char* end = nullptr;
             const double w = std::strtod(line.c_str(), &end);
             const char* rest = end;

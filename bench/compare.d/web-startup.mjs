@@ -1,9 +1,12 @@
 // Web comparison: start-up against minimal PixiJS and Phaser apps on loopback, each a page that
 // loads its library and draws one of our pictures. Figures: navigation to the first complete frame
 // (every picture of the first screen on the canvas, one pixel read back) and everything fetched
-// before it, gzipped (level 9). Cold loads, each in a fresh context. Prints TSV rows.
+// before it, gzipped (level 9). Cold loads, each in a fresh context. Every side is watched the same
+// way, by a plain expression evaluated every 20 ms over the DevTools protocol: Playwright's own
+// waiting loads its script into the page first, 10-20 ms of the main thread in the middle of the
+// start being measured. Prints TSV rows.
 //   node bench/compare.d/web-startup.mjs [--rounds 5]
-import { waitReady, webDir } from '../../tests/e2e/lib.mjs';
+import { webDir } from '../../tests/e2e/lib.mjs';
 import { fetchedBefore, gzippedSizeOf, median, parseArgs, row, summary } from '../web/lib.mjs';
 import { benchPictures, compareSides } from '../web/peers.mjs';
 
@@ -27,6 +30,22 @@ new Phaser.Game({ type: Phaser.CANVAS, width: 1280, height: 720, backgroundColor
 </script>`,
 };
 
+// Resolves to the value of expression in the page once it is a number > 0.
+async function stamped(page, expression, timeout = 15000) {
+  const cdp = await page.context().newCDPSession(page);
+  const end = Date.now() + timeout;
+  try {
+    for (;;) {
+      const { result } = await cdp.send('Runtime.evaluate', { expression, returnByValue: true });
+      if (typeof result.value === 'number' && result.value > 0) return result.value;
+      if (Date.now() > end) throw new Error(`${expression} never came`);
+      await new Promise((r) => setTimeout(r, 20));
+    }
+  } finally {
+    await cdp.detach();
+  }
+}
+
 const sides = await compareSides({ pages, sides: ['ours', 'PixiJS', 'Phaser'], rounds: opt.rounds, what: 'loads' },
   async (side, { browser, ours, peers }) => {
     const ctx = await browser.newContext({ viewport: { width: 1280, height: 720 } });
@@ -34,13 +53,11 @@ const sides = await compareSides({ pages, sides: ['ours', 'PixiJS', 'Phaser'], r
     let t, fetched;
     if (side === 'ours') {
       await page.goto(ours.url + '?sw=0');
-      await waitReady(page, { complete: true });
-      t = await page.evaluate(() => window.velmoraTest.stats().firstCompleteFrameAt);
+      t = await stamped(page, 'window.velmoraTest && window.velmoraTest.stats().firstCompleteFrameAt');
       fetched = gzippedSizeOf(await fetchedBefore(page, t), ours.url, webDir());
     } else {
       await page.goto(peers.url + (side === 'PixiJS' ? 'pixi-app.html' : 'phaser-app.html'));
-      await page.waitForFunction(() => window.firstComplete > 0, null, { timeout: 15000 });
-      t = await page.evaluate(() => window.firstComplete);
+      t = await stamped(page, 'window.firstComplete');
       fetched = gzippedSizeOf(await fetchedBefore(page, t), peers.url, peers.root);
     }
     await ctx.close();

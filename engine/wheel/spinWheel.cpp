@@ -101,7 +101,7 @@ spinWheel::spinWheel(vel::Runtime& rt) : vel::DisplayObject(rt, "spinWheel") {
 spinWheel::~spinWheel() { stopSound(spinChannel_); }
 
 void spinWheel::onAddedToStage() {
-    machine = dynamic_cast<MachineScreen*>(parent());
+    machine = MachineScreen::of(parent());
     vel::TweenProps round;
     round.rotation = 360;
     roller->rotation = 0;

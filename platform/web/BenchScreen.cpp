@@ -2,24 +2,37 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <string>
 #include <vector>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 #include "platform/Runtime.h"
 
 namespace vel {
 
 namespace {
+// The SVGs below dir, as paths relative to it (POSIX calls rather than std::filesystem, which
+// would add its code to the module).
+void findSvgs(const std::string& dir, const std::string& rel, std::vector<std::string>& out) {
+    DIR* d = opendir(dir.c_str());
+    if (!d) return;
+    while (const dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        const std::string path = dir + "/" + name, sub = rel.empty() ? name : rel + "/" + name;
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0) continue;
+        if (S_ISDIR(st.st_mode)) findSvgs(path, sub, out);
+        else if (S_ISREG(st.st_mode) && name.size() > 4 && name.ends_with(".svg")) out.push_back(sub);
+    }
+    closedir(d);
+}
+
 std::vector<std::string> svgPictures(const std::string& assetsDir, size_t most) {
     std::vector<std::string> out;
-    std::error_code ec;
-    const std::filesystem::path dir = std::filesystem::path(assetsDir) / "images";
-    for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-        if (it->is_regular_file() && it->path().extension() == ".svg")
-            out.push_back(std::filesystem::relative(it->path(), dir).generic_string());
-    }
+    findSvgs(assetsDir + "/images", "", out);
     std::sort(out.begin(), out.end());
     if (out.size() > most) out.resize(most);
     return out;

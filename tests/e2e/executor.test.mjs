@@ -107,4 +107,32 @@ export const tests = [
       ], 'window contents per frame (inside, outside the clip)');
     },
   },
+  {
+    // The first screen's pictures are decoded at start, so the first frame can be complete.
+    name: 'a picture the page has already loaded is drawn in the frame that defines it; a new one once it arrives',
+    async run({ page, url }) {
+      await openPage(page, url, { bench: '1' });
+      await page.evaluate(`window.drawAndProbe = ${drawAndProbe}`);
+      const got = await page.evaluate(async () => {
+        const svgUrl = (fill) => URL.createObjectURL(new Blob(
+          [`<svg xmlns="http://www.w3.org/2000/svg" width="400" height="100"><rect width="400" height="100" fill="${fill}"/></svg>`],
+          { type: 'image/svg+xml' }));
+        const warm = svgUrl('#f00'), cold = svgUrl('#00f');
+        const pre = new Image();
+        pre.src = warm;
+        await pre.decode();
+        const at = (res) => [[{ kind: 0, x: 100, y: 100, w: 400, h: 100, res }], [[300, 150]]];
+        const out = [];
+        // Defined and drawn in one go, as the module's frame does.
+        window.VelmoraHost.defineImage(98, warm);
+        out.push(window.drawAndProbe(at(98))[0]);
+        window.VelmoraHost.defineImage(97, cold);
+        out.push(window.drawAndProbe(at(97))[0]);
+        await new Promise((r) => setTimeout(r, 300));
+        out.push(window.drawAndProbe(at(97))[0]);
+        return out;
+      });
+      assertEq(got, [[255, 0, 0], [0, 0, 0], [0, 0, 255]], 'warm picture at once, new one absent then drawn');
+    },
+  },
 ];

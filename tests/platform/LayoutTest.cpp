@@ -127,6 +127,41 @@ TEST_F(LayoutTest, ErrorsNameTheScreenTheElementAndTheFault) {
     EXPECT_THROW(rt.loadLayout("../secret"), LayoutError);
 }
 
+// A picture without width and height takes its size from the viewBox's last two of four numbers,
+// apart by spaces or commas; anything short of four finite numbers and a positive size is no size.
+TEST_F(LayoutTest, ViewBoxGivesThePictureSizeOnlyWhenItIsFourNumbers) {
+    struct Case {
+        const char* viewBox;
+        double w, h;  // 0: the layout fails for want of a size
+    } cases[] = {
+        {"0,0,64,32", 64, 32},
+        {"  -10 -5   48.5 16  ", 48.5, 16},
+        {"0 0 1e2 20", 100, 20},
+        {"0 0 64", 0, 0},
+        {"0 0 64px 32", 0, 0},
+        {"0 0 inf 32", 0, 0},
+        {"0 0 nan 32", 0, 0},
+        {"0 0 0 32", 0, 0},
+        {"0 0 64 -32", 0, 0},
+        {"", 0, 0},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string screen = "vb" + std::to_string(n++), image = "t/" + screen + ".svg";
+        write("images/" + image, std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox=")") + c.viewBox + R"("/>)");
+        const std::string layout = R"({"children":[{"name":"p","type":"picture","image":")" + image + R"("}]})";
+        if (c.w == 0) {
+            EXPECT_NE(error(screen, layout).find("has no width/height or viewBox"), std::string::npos) << c.viewBox;
+            continue;
+        }
+        write("layouts/" + screen + ".json", layout);
+        auto root = rt.loadLayout(screen);
+        const auto& p = root->find("p").picture();
+        ASSERT_TRUE(p) << c.viewBox;
+        EXPECT_EQ(std::pair(p->width, p->height), std::pair(c.w, c.h)) << c.viewBox;
+    }
+}
+
 // A picture left out of the file system (the web build fetches it by address) takes its size from
 // the build's index; one in neither is still an error, and lines that are not sizes are skipped.
 TEST_F(LayoutTest, MissingPictureFilesTakeTheirSizeFromTheIndex) {

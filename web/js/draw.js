@@ -4,7 +4,7 @@
 // platform/web/DrawLayout.h.
 import { debugLine } from './bridge.js';
 import { CACHED_WINDOW, KIND, SHAPE, SLOT, STRIDE } from './draw-layout.js';
-import { pictureSource } from './pictures.js';
+import { pendingSource } from './pictures.js';
 import { canvas, clearMarginLayers, extendMargins, noteMarginLayer, view } from './stage.js';
 
 // The layout is read through a view that throws on a name it lacks, so a slot or kind renamed in
@@ -62,9 +62,18 @@ export function defineImage(id, url) {
   const res = { img: new Image(), ready: false, failed: false, rasters: [], wanted: new Map(), turned: new Map(), lastNew: -1e9, url };
   res.img.decoding = 'async';
   stats.pending++;
-  res.img.onload = () => { res.ready = true; stats.pending--; };
+  const loaded = () => { if (!res.ready) { res.ready = true; stats.pending--; } };
+  res.img.onload = loaded;
   res.img.onerror = () => { res.failed = true; stats.pending--; debugLine('picture failed to load: ' + url); };
-  pictureSource(url).then((src) => { res.img.src = src; });
+  const prefetch = pendingSource(url);
+  if (prefetch) {
+    prefetch.then((src) => { res.img.src = src; });
+  } else {
+    // A picture the page has already decoded (the data package's, warmed at start) is complete
+    // as soon as its address is set, so the frame that defines it can draw it.
+    res.img.src = url;
+    if (res.img.complete && res.img.naturalWidth > 0) loaded();
+  }
   images[id] = res;
 }
 

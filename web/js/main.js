@@ -1,4 +1,5 @@
-// The page's entry: wires the modules to the Emscripten module, runs the frames, loads velmora.js.
+// The page's entry: wires the modules to the Emscripten module and runs the frames. The glue
+// (velmora.js, a deferred script after this module in index.html) runs next and reads window.Module.
 // The C++ side calls window.VelmoraHost.* (platform/web/Host.cpp); events go back through the module's
 // exported vel_* functions. Loading this module installs the input, sound and lifecycle listeners
 // and the test hook (window.velmoraTest).
@@ -43,6 +44,8 @@ const fontsReady = document.fonts
   : Promise.resolve();
 
 // The frame loop: the module advances its clock to the time of the frame and draws.
+let afterFirstComplete = false;
+const PREFETCH_PER_FRAME = 16;
 function loop() {
   if (stopped) return;
   requestAnimationFrame(loop);
@@ -51,9 +54,13 @@ function loop() {
     const t = now();
     mod._vel_frame(t, gapSkipped() ? 1 : 0);
     clearGap();
-    if (stats.firstCompleteFrameAt && pictureUrls.length) {
-      prefetchPictures(pictureUrls);
-      pictureUrls = [];
+    // What the first screen does not need waits for its first complete frame: the service worker
+    // (which fetches the whole site for offline play) and the other pictures, a few a frame so
+    // that starting some 250 fetches does not hold up one frame by a tenth of a second.
+    if (stats.firstCompleteFrameAt) {
+      if (!afterFirstComplete) registerServiceWorker(buildVersion);
+      afterFirstComplete = true;
+      if (pictureUrls.length) prefetchPictures(pictureUrls.splice(0, PREFETCH_PER_FRAME));
     }
     stats.lastUpdateMs = performance.now() - a - stats.lastDrawMs;
   });
@@ -81,7 +88,6 @@ window.VelmoraHost = {
     attach(module);
     stats.startedAt = startClock();
     resize();
-    registerServiceWorker(buildVersion);
     requestAnimationFrame(loop);
   },
   now,
@@ -126,10 +132,3 @@ window.VelmoraHost = {
     return out;
   },
 };
-
-// The glue reads window.Module as it runs, so this module loads it once Module is set (a module
-// runs after the page is parsed, when a glue script of the page's own might already have run).
-const glue = document.createElement('script');
-glue.src = 'velmora.js';
-glue.async = true;
-document.body.appendChild(glue);

@@ -14,7 +14,8 @@ export function prefetchPictures(urls) {
   }
 }
 
-// The address to load a picture from: its prefetched bytes when they were asked for, else itself.
-export function pictureSource(url) {
-  return fetched.get(url) || Promise.resolve(url);
+// The promise of the address to load a prefetched picture from (its bytes), or undefined when it
+// was not prefetched and loads from its own address.
+export function pendingSource(url) {
+  return fetched.get(url);
 }
