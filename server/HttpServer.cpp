@@ -209,41 +209,52 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     auto request = std::get<BoardRequest>(std::move(parsed));
     deviceShort_ = shortDeviceId(request.deviceId);
-    if (!server_.readers_) return leaderboardPage(readBoard(request.deviceId), request);
-    // A networked store: wait for it on a reader thread so the event loop keeps serving others.
-    auto guard = asio::make_work_guard(stream_.get_executor());
-    asio::post(*server_.readers_, [self = shared_from_this(), request = std::move(request),
-                                   guard = std::move(guard)]() mutable {
-      auto view = self->readBoard(request.deviceId);
-      asio::post(self->stream_.get_executor(), [self, view = std::move(view), request = std::move(request)] {
-        self->leaderboardPage(view, request);
-      });
-      guard.reset();
-    });
-  }
-
-  std::optional<BoardView> readBoard(const std::string& deviceId) {
-    try {
-      return server_.store_.board(deviceId, boardTop, boardAround);
-    } catch (const StoreError& e) {
-      logLine(LogLevel::error, std::string("board read failed: ") + e.what());
-      return std::nullopt;
+    // The top list this server rendered last: the store leaves it out of the view while it holds.
+    std::shared_ptr<const TopTable> table = server_.currentTop();
+    TopStamp known = table ? table->stamp : TopStamp{};
+    if (!server_.boardReader_) {
+      std::optional<BoardView> view;
+      try {
+        view = server_.store_.boardFor(request.deviceId, boardTop, boardAround, known);
+      } catch (const StoreError& e) {
+        logLine(LogLevel::error, std::string("board read failed: ") + e.what());
+      }
+      return leaderboardPage(std::move(view), request, std::move(table));
     }
+    // A networked store: read on this event loop without waiting, then answer on this session.
+    server_.boardReader_->read(
+        request.deviceId, boardTop, boardAround, known,
+        [self = shared_from_this(), request, table = std::move(table)](std::optional<BoardView> view) mutable {
+          asio::dispatch(self->stream_.get_executor(), [self, view = std::move(view), request = std::move(request),
+                                                        table = std::move(table)]() mutable {
+            self->leaderboardPage(std::move(view), request, std::move(table));
+          });
+        });
   }
 
-  void leaderboardPage(const std::optional<BoardView>& view, const BoardRequest& request) {
+  void leaderboardPage(std::optional<BoardView> view, const BoardRequest& request,
+                       std::shared_ptr<const TopTable> table) {
     if (!view) {
       return fail(Route::leaderboard, http::status::service_unavailable, "leaderboard unavailable; try again later",
                   false);
     }
-    // The page is rendered into this connection's buffer, kept until the answer is written.
-    page_.reserve(16384);  // about one page: one allocation
-    renderLeaderboardInto(page_, *view, request);
-    char* end = std::to_chars(lengthLine_.data(), lengthLine_.data() + 32, page_.size()).ptr;
+    if (!view->topOmitted || !table || table->stamp != view->topStamp) {
+      table = makeTopTable(std::move(view->top), view->topStamp);
+      if (view->topStamp.source != 0) server_.offerTop(table);
+    }
+    // The page's own part is rendered into this connection's buffer; the shared top table is sent
+    // from the table itself, which the answer holds until it is written.
+    page_.reserve(4096);
+    PageParts parts = renderPage(page_, *table, *view, request);
+    std::size_t size = page_.size() + parts.top.size() + parts.tail.size();
+    char* end = std::to_chars(lengthLine_.data(), lengthLine_.data() + 32, size).ptr;
     std::memcpy(end, "\r\n", 2);
     std::string_view length(lengthLine_.data(), static_cast<std::size_t>(end + 2 - lengthLine_.data()));
     std::string_view contentLength = "Content-Length: ";
-    sendPrebuilt(200, pageHeaders, contentLength, length, request_.method() == http::verb::head ? "" : page_, nullptr);
+    if (request_.method() == http::verb::head) {
+      return sendPrebuilt(200, pageHeaders, contentLength, length, {}, nullptr);
+    }
+    sendPrebuilt(200, pageHeaders, contentLength, length, page_, std::move(table), parts.top, parts.tail);
   }
 
   void healthz() {
@@ -278,17 +289,18 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   // Writes an answer of header lines built ahead (each ending in CRLF; `extra1` and `extra2` are
-  // appended to them) and a body that `hold` (or the session) keeps alive until written: no
+  // appended to them) and a body (in up to three parts) that `hold` (or the session) keeps alive until written: no
   // response object and no serializer, so nothing is allocated or formatted per request.
   void sendPrebuilt(int status, std::string_view headers, std::string_view extra1, std::string_view extra2,
-                    std::string_view body, std::shared_ptr<const void> hold) {
+                    std::string_view body, std::shared_ptr<const void> hold, std::string_view body2 = {},
+                    std::string_view body3 = {}) {
     bool keepAlive = !forceClose_ && request_.keep_alive() && !server_.stopping();
     unsigned version = request_.version();
     status_ = status;
     hold_ = std::move(hold);
-    std::array<asio::const_buffer, 6> buffers{
+    std::array<asio::const_buffer, 8> buffers{
         asio::buffer(statusLine(version, status)), asio::buffer(headers), asio::buffer(extra1), asio::buffer(extra2),
-        asio::buffer(connectionEnd(version, keepAlive)), asio::buffer(body)};
+        asio::buffer(connectionEnd(version, keepAlive)), asio::buffer(body), asio::buffer(body2), asio::buffer(body3)};
     stream_.expires_after(server_.options_.writeTimeout);
     asio::async_write(stream_, buffers, [self = shared_from_this(), keepAlive](beast::error_code ec, std::size_t bytes) {
       self->onWrite(ec, bytes, keepAlive);
@@ -431,7 +443,8 @@ HttpServer::HttpServer(ServerOptions options, Store& store)
       acceptor_(io_),
       signals_(io_),
       acceptRetry_(io_) {
-  if (store_.readsWait()) readers_ = std::make_unique<asio::thread_pool>(std::max(1, options_.storeReaders));
+  // One connection to a networked store per request thread: pages pipeline on it.
+  boardReader_ = store_.boardReader(io_, static_cast<std::size_t>(std::max(1, options_.threads)));
   tcp::endpoint endpoint(asio::ip::make_address(options_.host), options_.port);
   acceptor_.open(endpoint.protocol());
   acceptor_.set_option(asio::socket_base::reuse_address(true));
@@ -454,6 +467,18 @@ HttpServer::HttpServer(ServerOptions options, Store& store)
 }
 
 HttpServer::~HttpServer() { stop(); }
+
+std::shared_ptr<const TopTable> HttpServer::currentTop() {
+  std::lock_guard lock(topMutex_);
+  return top_;
+}
+
+void HttpServer::offerTop(std::shared_ptr<const TopTable> table) {
+  std::lock_guard lock(topMutex_);
+  // A slower read may finish after a newer one: keep the newer list of the same source.
+  if (top_ && top_->stamp.source == table->stamp.source && top_->stamp.version > table->stamp.version) return;
+  top_ = std::move(table);
+}
 
 void HttpServer::accept() {
   acceptor_.async_accept(asio::make_strand(io_), [this](beast::error_code ec, tcp::socket socket) {
@@ -576,7 +601,6 @@ void HttpServer::run() {
     }
   }
   work.reset();
-  if (readers_) readers_->join();
   io_.stop();
   for (auto& t : threads) t.join();
 }

@@ -16,8 +16,8 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/thread_pool.hpp>
 
+#include "LeaderboardPage.h"
 #include "Metrics.h"
 #include "RateLimiter.h"
 #include "StaticFiles.h"
@@ -30,7 +30,6 @@ struct ServerOptions {
   unsigned short port = 8080;  // 0: any free port (see HttpServer::port)
   std::string webRoot = "build/web";
   int threads = 1;
-  int storeReaders = 64;  // threads that wait on a networked store for pages, off the event loop
   double postRate = 20;  // score posts per second per address; 0 turns the limit off
   std::size_t maxConnections = 10000;  // beyond this, new connections are closed at once
   // Beyond this many open connections from one address, new ones from it are refused with 429, so
@@ -65,6 +64,8 @@ class HttpServer {
   void admit(boost::asio::ip::tcp::socket socket);
   void sessionEnded(const std::string& address);
   void beginStop();
+  std::shared_ptr<const TopTable> currentTop();
+  void offerTop(std::shared_ptr<const TopTable> table);
 
   ServerOptions options_;
   Store& store_;
@@ -86,10 +87,14 @@ class HttpServer {
   std::chrono::steady_clock::time_point lastAcceptReport_{};
   std::uint64_t acceptFailures_ = 0;
 
+  // The top list of the last page, reused by later pages while the store stamps it current.
+  std::mutex topMutex_;
+  std::shared_ptr<const TopTable> top_;
+
   // Last, so that handlers still queued at destruction (each holding a session that reports to the
   // members above) are destroyed first.
-  std::unique_ptr<boost::asio::thread_pool> readers_;  // only for stores whose reads wait
   boost::asio::io_context io_;
+  std::unique_ptr<BoardReader> boardReader_;  // only for stores whose reads wait; on io_
   boost::asio::ip::tcp::acceptor acceptor_;
   boost::asio::signal_set signals_;
   boost::asio::steady_timer acceptRetry_;
