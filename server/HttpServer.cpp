@@ -75,6 +75,11 @@ bool isHttpSyntaxError(const beast::error_code& ec) {
   return &ec.category() == &beast::error_code(http::error::bad_method).category() && ec != http::error::partial_message;
 }
 
+// The top list of the last page rendered on this thread, reused while its store stamps it current.
+// One per thread, so pages on two threads share no lock and no reference count; a stamp names its
+// store, so a thread serving two servers' pages only renders the list more often.
+thread_local std::shared_ptr<const TopTable> threadTop;
+
 bool isFormContentType(std::string_view type) {
   std::string_view base = type.substr(0, type.find(';'));
   while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
@@ -209,8 +214,8 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     auto request = std::get<BoardRequest>(std::move(parsed));
     deviceShort_ = shortDeviceId(request.deviceId);
-    // The top list this server rendered last: the store leaves it out of the view while it holds.
-    std::shared_ptr<const TopTable> table = server_.currentTop();
+    // The top list this thread rendered last: the store leaves it out of the view while it holds.
+    std::shared_ptr<const TopTable> table = threadTop;
     TopStamp known = table ? table->stamp : TopStamp{};
     if (!server_.boardReader_) {
       std::optional<BoardView> view;
@@ -240,7 +245,7 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     if (!view->topOmitted || !table || table->stamp != view->topStamp) {
       table = makeTopTable(std::move(view->top), view->topStamp);
-      if (view->topStamp.source != 0) server_.offerTop(table);
+      if (view->topStamp.source != 0) threadTop = table;
     }
     // The page's own part is rendered into this connection's buffer; the shared top table is sent
     // from the table itself, which the answer holds until it is written.
@@ -468,17 +473,6 @@ HttpServer::HttpServer(ServerOptions options, Store& store)
 
 HttpServer::~HttpServer() { stop(); }
 
-std::shared_ptr<const TopTable> HttpServer::currentTop() {
-  std::lock_guard lock(topMutex_);
-  return top_;
-}
-
-void HttpServer::offerTop(std::shared_ptr<const TopTable> table) {
-  std::lock_guard lock(topMutex_);
-  // A slower read may finish after a newer one: keep the newer list of the same source.
-  if (top_ && top_->stamp.source == table->stamp.source && top_->stamp.version > table->stamp.version) return;
-  top_ = std::move(table);
-}
 
 void HttpServer::accept() {
   acceptor_.async_accept(asio::make_strand(io_), [this](beast::error_code ec, tcp::socket socket) {

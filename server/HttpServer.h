@@ -17,7 +17,6 @@
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
 
-#include "LeaderboardPage.h"
 #include "Metrics.h"
 #include "RateLimiter.h"
 #include "StaticFiles.h"
@@ -64,8 +63,6 @@ class HttpServer {
   void admit(boost::asio::ip::tcp::socket socket);
   void sessionEnded(const std::string& address);
   void beginStop();
-  std::shared_ptr<const TopTable> currentTop();
-  void offerTop(std::shared_ptr<const TopTable> table);
 
   ServerOptions options_;
   Store& store_;
@@ -86,10 +83,6 @@ class HttpServer {
   std::chrono::milliseconds acceptBackoff_{0};
   std::chrono::steady_clock::time_point lastAcceptReport_{};
   std::uint64_t acceptFailures_ = 0;
-
-  // The top list of the last page, reused by later pages while the store stamps it current.
-  std::mutex topMutex_;
-  std::shared_ptr<const TopTable> top_;
 
   // Last, so that handlers still queued at destruction (each holding a session that reports to the
   // members above) are destroyed first.

@@ -102,6 +102,9 @@ BoardView RankIndex::board(std::string_view deviceId, std::size_t top, std::size
     for (std::size_t back = place; back > first; --back) --it;
     std::size_t last = std::min(players_.size() - 1, place + around);
     view.around.reserve(last - first + 1);
+    // The neighbours' entries lie anywhere in memory: ask for all of them before reading one.
+    auto at = it;
+    for (std::size_t r = first; r <= last && at != order_.end(); ++r, ++at) __builtin_prefetch(at->second);
     for (std::size_t r = first; r <= last && it != order_.end(); ++r, ++it)
       view.around.push_back(entryAt(static_cast<std::int64_t>(r) + 1, it));
   }
