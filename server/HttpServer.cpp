@@ -90,7 +90,7 @@ bool isFormContentType(std::string_view type) {
 
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(tcp::socket socket, HttpServer& server, std::string address)
+  Session(ConnectionSocket socket, HttpServer& server, std::string address)
       : stream_(std::move(socket)), server_(server), address_(std::move(address)) {}
 
   ~Session() { server_.sessionEnded(address_); }
@@ -381,7 +381,7 @@ class Session : public std::enable_shared_from_this<Session> {
     stream_.socket().close(ec);
   }
 
-  beast::tcp_stream stream_;
+  beast::basic_stream<tcp, ConnectionStrand> stream_;
   HttpServer& server_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
@@ -405,7 +405,7 @@ namespace {
 // client has had a moment to read it (closing at once with its request unread would reset it).
 class Refusal : public std::enable_shared_from_this<Refusal> {
  public:
-  Refusal(tcp::socket socket, std::function<void()> ended) : stream_(std::move(socket)), ended_(std::move(ended)) {}
+  Refusal(ConnectionSocket socket, std::function<void()> ended) : stream_(std::move(socket)), ended_(std::move(ended)) {}
   ~Refusal() { ended_(); }
 
   void start() {
@@ -433,7 +433,7 @@ class Refusal : public std::enable_shared_from_this<Refusal> {
     stream_.socket().close(ignored);
   }
 
-  beast::tcp_stream stream_;
+  beast::basic_stream<tcp, ConnectionStrand> stream_;
   std::function<void()> ended_;
   std::array<char, 1024> scratch_{};
 };
@@ -475,7 +475,7 @@ HttpServer::~HttpServer() { stop(); }
 
 
 void HttpServer::accept() {
-  acceptor_.async_accept(asio::make_strand(io_), [this](beast::error_code ec, tcp::socket socket) {
+  acceptor_.async_accept(asio::make_strand(io_), [this](beast::error_code ec, ConnectionSocket socket) {
     if (ec) {
       if (ec == asio::error::operation_aborted || !acceptor_.is_open()) return;
       return acceptFailed(ec);
@@ -504,7 +504,7 @@ void HttpServer::acceptFailed(const beast::error_code& ec) {
   });
 }
 
-void HttpServer::admit(tcp::socket socket) {
+void HttpServer::admit(ConnectionSocket socket) {
   beast::error_code ignored;
   std::string address;
   auto endpoint = socket.remote_endpoint(ignored);

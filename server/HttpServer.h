@@ -16,6 +16,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
 
 #include "Metrics.h"
 #include "RateLimiter.h"
@@ -44,6 +45,11 @@ struct ServerOptions {
 
 class Session;
 
+// A connection's socket runs its handlers on its own strand. The executor type is concrete, not the
+// type-erased default, so no operation copies an executor onto the heap.
+using ConnectionStrand = boost::asio::strand<boost::asio::io_context::executor_type>;
+using ConnectionSocket = boost::asio::ip::tcp::socket::rebind_executor<ConnectionStrand>::other;
+
 class HttpServer {
  public:
   HttpServer(ServerOptions options, Store& store);
@@ -58,9 +64,14 @@ class HttpServer {
 
  private:
   friend class Session;
+
+// A connection's socket runs its handlers on its own strand. The executor type is concrete, not the
+// type-erased default, so no operation copies an executor onto the heap.
+using ConnectionStrand = boost::asio::strand<boost::asio::io_context::executor_type>;
+using ConnectionSocket = boost::asio::ip::tcp::socket::rebind_executor<ConnectionStrand>::other;
   void accept();
   void acceptFailed(const boost::system::error_code& ec);
-  void admit(boost::asio::ip::tcp::socket socket);
+  void admit(ConnectionSocket socket);
   void sessionEnded(const std::string& address);
   void beginStop();
 

@@ -85,7 +85,9 @@ void appendRow(std::string& html, const BoardEntry& e, const char* cls) {
   html += "><td class=\"n\">";
   appendGroupedDigits(html, e.rank);
   html += "</td><td>";
-  appendEscapedHtml(html, shortDeviceId(e.deviceId));
+  std::string shortId;  // a few characters: no allocation for plain identifiers
+  appendShortDeviceId(shortId, e.deviceId);
+  appendEscapedHtml(html, shortId);
   html += "</td><td class=\"n\">";
   char level[24];
   html.append(level, std::to_chars(level, level + sizeof level, e.level).ptr);
