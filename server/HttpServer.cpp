@@ -75,6 +75,11 @@ bool isHttpSyntaxError(const beast::error_code& ec) {
   return &ec.category() == &beast::error_code(http::error::bad_method).category() && ec != http::error::partial_message;
 }
 
+// The top list of the last page rendered on this thread, reused while its store stamps it current.
+// One per thread, so pages on two threads share no lock and no reference count; a stamp names its
+// store, so a thread serving two servers' pages only renders the list more often.
+thread_local std::shared_ptr<const TopTable> threadTop;
+
 bool isFormContentType(std::string_view type) {
   std::string_view base = type.substr(0, type.find(';'));
   while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
@@ -85,7 +90,7 @@ bool isFormContentType(std::string_view type) {
 
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(tcp::socket socket, HttpServer& server, std::string address)
+  Session(ConnectionSocket socket, HttpServer& server, std::string address)
       : stream_(std::move(socket)), server_(server), address_(std::move(address)) {}
 
   ~Session() { server_.sessionEnded(address_); }
@@ -209,41 +214,52 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     auto request = std::get<BoardRequest>(std::move(parsed));
     deviceShort_ = shortDeviceId(request.deviceId);
-    if (!server_.readers_) return leaderboardPage(readBoard(request.deviceId), request);
-    // A networked store: wait for it on a reader thread so the event loop keeps serving others.
-    auto guard = asio::make_work_guard(stream_.get_executor());
-    asio::post(*server_.readers_, [self = shared_from_this(), request = std::move(request),
-                                   guard = std::move(guard)]() mutable {
-      auto view = self->readBoard(request.deviceId);
-      asio::post(self->stream_.get_executor(), [self, view = std::move(view), request = std::move(request)] {
-        self->leaderboardPage(view, request);
-      });
-      guard.reset();
-    });
-  }
-
-  std::optional<BoardView> readBoard(const std::string& deviceId) {
-    try {
-      return server_.store_.board(deviceId, boardTop, boardAround);
-    } catch (const StoreError& e) {
-      logLine(LogLevel::error, std::string("board read failed: ") + e.what());
-      return std::nullopt;
+    // The top list this thread rendered last: the store leaves it out of the view while it holds.
+    std::shared_ptr<const TopTable> table = threadTop;
+    TopStamp known = table ? table->stamp : TopStamp{};
+    if (!server_.boardReader_) {
+      std::optional<BoardView> view;
+      try {
+        view = server_.store_.boardFor(request.deviceId, boardTop, boardAround, known);
+      } catch (const StoreError& e) {
+        logLine(LogLevel::error, std::string("board read failed: ") + e.what());
+      }
+      return leaderboardPage(std::move(view), request, std::move(table));
     }
+    // A networked store: read on this event loop without waiting, then answer on this session.
+    server_.boardReader_->read(
+        request.deviceId, boardTop, boardAround, known,
+        [self = shared_from_this(), request, table = std::move(table)](std::optional<BoardView> view) mutable {
+          asio::dispatch(self->stream_.get_executor(), [self, view = std::move(view), request = std::move(request),
+                                                        table = std::move(table)]() mutable {
+            self->leaderboardPage(std::move(view), request, std::move(table));
+          });
+        });
   }
 
-  void leaderboardPage(const std::optional<BoardView>& view, const BoardRequest& request) {
+  void leaderboardPage(std::optional<BoardView> view, const BoardRequest& request,
+                       std::shared_ptr<const TopTable> table) {
     if (!view) {
       return fail(Route::leaderboard, http::status::service_unavailable, "leaderboard unavailable; try again later",
                   false);
     }
-    // The page is rendered into this connection's buffer, kept until the answer is written.
-    page_.reserve(16384);  // about one page: one allocation
-    renderLeaderboardInto(page_, *view, request);
-    char* end = std::to_chars(lengthLine_.data(), lengthLine_.data() + 32, page_.size()).ptr;
+    if (!view->topOmitted || !table || table->stamp != view->topStamp) {
+      table = makeTopTable(std::move(view->top), view->topStamp);
+      if (view->topStamp.source != 0) threadTop = table;
+    }
+    // The page's own part is rendered into this connection's buffer; the shared top table is sent
+    // from the table itself, which the answer holds until it is written.
+    page_.reserve(4096);
+    PageParts parts = renderPage(page_, *table, *view, request);
+    std::size_t size = page_.size() + parts.top.size() + parts.tail.size();
+    char* end = std::to_chars(lengthLine_.data(), lengthLine_.data() + 32, size).ptr;
     std::memcpy(end, "\r\n", 2);
     std::string_view length(lengthLine_.data(), static_cast<std::size_t>(end + 2 - lengthLine_.data()));
     std::string_view contentLength = "Content-Length: ";
-    sendPrebuilt(200, pageHeaders, contentLength, length, request_.method() == http::verb::head ? "" : page_, nullptr);
+    if (request_.method() == http::verb::head) {
+      return sendPrebuilt(200, pageHeaders, contentLength, length, {}, nullptr);
+    }
+    sendPrebuilt(200, pageHeaders, contentLength, length, page_, std::move(table), parts.top, parts.tail);
   }
 
   void healthz() {
@@ -278,17 +294,18 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   // Writes an answer of header lines built ahead (each ending in CRLF; `extra1` and `extra2` are
-  // appended to them) and a body that `hold` (or the session) keeps alive until written: no
+  // appended to them) and a body (in up to three parts) that `hold` (or the session) keeps alive until written: no
   // response object and no serializer, so nothing is allocated or formatted per request.
   void sendPrebuilt(int status, std::string_view headers, std::string_view extra1, std::string_view extra2,
-                    std::string_view body, std::shared_ptr<const void> hold) {
+                    std::string_view body, std::shared_ptr<const void> hold, std::string_view body2 = {},
+                    std::string_view body3 = {}) {
     bool keepAlive = !forceClose_ && request_.keep_alive() && !server_.stopping();
     unsigned version = request_.version();
     status_ = status;
     hold_ = std::move(hold);
-    std::array<asio::const_buffer, 6> buffers{
+    std::array<asio::const_buffer, 8> buffers{
         asio::buffer(statusLine(version, status)), asio::buffer(headers), asio::buffer(extra1), asio::buffer(extra2),
-        asio::buffer(connectionEnd(version, keepAlive)), asio::buffer(body)};
+        asio::buffer(connectionEnd(version, keepAlive)), asio::buffer(body), asio::buffer(body2), asio::buffer(body3)};
     stream_.expires_after(server_.options_.writeTimeout);
     asio::async_write(stream_, buffers, [self = shared_from_this(), keepAlive](beast::error_code ec, std::size_t bytes) {
       self->onWrite(ec, bytes, keepAlive);
@@ -364,7 +381,7 @@ class Session : public std::enable_shared_from_this<Session> {
     stream_.socket().close(ec);
   }
 
-  beast::tcp_stream stream_;
+  beast::basic_stream<tcp, ConnectionStrand> stream_;
   HttpServer& server_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
@@ -388,7 +405,7 @@ namespace {
 // client has had a moment to read it (closing at once with its request unread would reset it).
 class Refusal : public std::enable_shared_from_this<Refusal> {
  public:
-  Refusal(tcp::socket socket, std::function<void()> ended) : stream_(std::move(socket)), ended_(std::move(ended)) {}
+  Refusal(ConnectionSocket socket, std::function<void()> ended) : stream_(std::move(socket)), ended_(std::move(ended)) {}
   ~Refusal() { ended_(); }
 
   void start() {
@@ -416,7 +433,7 @@ class Refusal : public std::enable_shared_from_this<Refusal> {
     stream_.socket().close(ignored);
   }
 
-  beast::tcp_stream stream_;
+  beast::basic_stream<tcp, ConnectionStrand> stream_;
   std::function<void()> ended_;
   std::array<char, 1024> scratch_{};
 };
@@ -431,7 +448,8 @@ HttpServer::HttpServer(ServerOptions options, Store& store)
       acceptor_(io_),
       signals_(io_),
       acceptRetry_(io_) {
-  if (store_.readsWait()) readers_ = std::make_unique<asio::thread_pool>(std::max(1, options_.storeReaders));
+  // One connection to a networked store per request thread: pages pipeline on it.
+  boardReader_ = store_.boardReader(io_, static_cast<std::size_t>(std::max(1, options_.threads)));
   tcp::endpoint endpoint(asio::ip::make_address(options_.host), options_.port);
   acceptor_.open(endpoint.protocol());
   acceptor_.set_option(asio::socket_base::reuse_address(true));
@@ -455,8 +473,9 @@ HttpServer::HttpServer(ServerOptions options, Store& store)
 
 HttpServer::~HttpServer() { stop(); }
 
+
 void HttpServer::accept() {
-  acceptor_.async_accept(asio::make_strand(io_), [this](beast::error_code ec, tcp::socket socket) {
+  acceptor_.async_accept(asio::make_strand(io_), [this](beast::error_code ec, ConnectionSocket socket) {
     if (ec) {
       if (ec == asio::error::operation_aborted || !acceptor_.is_open()) return;
       return acceptFailed(ec);
@@ -485,7 +504,7 @@ void HttpServer::acceptFailed(const beast::error_code& ec) {
   });
 }
 
-void HttpServer::admit(tcp::socket socket) {
+void HttpServer::admit(ConnectionSocket socket) {
   beast::error_code ignored;
   std::string address;
   auto endpoint = socket.remote_endpoint(ignored);
@@ -576,7 +595,6 @@ void HttpServer::run() {
     }
   }
   work.reset();
-  if (readers_) readers_->join();
   io_.stop();
   for (auto& t : threads) t.join();
 }

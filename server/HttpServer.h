@@ -16,7 +16,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/thread_pool.hpp>
+#include <boost/asio/strand.hpp>
 
 #include "Metrics.h"
 #include "RateLimiter.h"
@@ -30,7 +30,6 @@ struct ServerOptions {
   unsigned short port = 8080;  // 0: any free port (see HttpServer::port)
   std::string webRoot = "build/web";
   int threads = 1;
-  int storeReaders = 64;  // threads that wait on a networked store for pages, off the event loop
   double postRate = 20;  // score posts per second per address; 0 turns the limit off
   std::size_t maxConnections = 10000;  // beyond this, new connections are closed at once
   // Beyond this many open connections from one address, new ones from it are refused with 429, so
@@ -46,6 +45,11 @@ struct ServerOptions {
 
 class Session;
 
+// A connection's socket runs its handlers on its own strand. The executor type is concrete, not the
+// type-erased default, so no operation copies an executor onto the heap.
+using ConnectionStrand = boost::asio::strand<boost::asio::io_context::executor_type>;
+using ConnectionSocket = boost::asio::ip::tcp::socket::rebind_executor<ConnectionStrand>::other;
+
 class HttpServer {
  public:
   HttpServer(ServerOptions options, Store& store);
@@ -60,9 +64,14 @@ class HttpServer {
 
  private:
   friend class Session;
+
+// A connection's socket runs its handlers on its own strand. The executor type is concrete, not the
+// type-erased default, so no operation copies an executor onto the heap.
+using ConnectionStrand = boost::asio::strand<boost::asio::io_context::executor_type>;
+using ConnectionSocket = boost::asio::ip::tcp::socket::rebind_executor<ConnectionStrand>::other;
   void accept();
   void acceptFailed(const boost::system::error_code& ec);
-  void admit(boost::asio::ip::tcp::socket socket);
+  void admit(ConnectionSocket socket);
   void sessionEnded(const std::string& address);
   void beginStop();
 
@@ -88,8 +97,8 @@ class HttpServer {
 
   // Last, so that handlers still queued at destruction (each holding a session that reports to the
   // members above) are destroyed first.
-  std::unique_ptr<boost::asio::thread_pool> readers_;  // only for stores whose reads wait
   boost::asio::io_context io_;
+  std::unique_ptr<BoardReader> boardReader_;  // only for stores whose reads wait; on io_
   boost::asio::ip::tcp::acceptor acceptor_;
   boost::asio::signal_set signals_;
   boost::asio::steady_timer acceptRetry_;

@@ -85,7 +85,9 @@ void appendRow(std::string& html, const BoardEntry& e, const char* cls) {
   html += "><td class=\"n\">";
   appendGroupedDigits(html, e.rank);
   html += "</td><td>";
-  appendEscapedHtml(html, shortDeviceId(e.deviceId));
+  std::string shortId;  // a few characters: no allocation for plain identifiers
+  appendShortDeviceId(shortId, e.deviceId);
+  appendEscapedHtml(html, shortId);
   html += "</td><td class=\"n\">";
   char level[24];
   html.append(level, std::to_chars(level, level + sizeof level, e.level).ptr);
@@ -94,55 +96,54 @@ void appendRow(std::string& html, const BoardEntry& e, const char* cls) {
   html += "</td></tr>";
 }
 
-// The top list is the same on most pages: each thread keeps its rows' text and writes a row again
-// only when its rank, player, level, score or highlight differ from the last page's.
-struct CachedRow {
-  BoardEntry entry;
-  const char* cls = nullptr;
-  std::string html;
-};
-
-void appendTopRows(std::string& html, const std::vector<BoardEntry>& rows, const std::string& requester,
-                   std::int64_t requesterRank) {
-  thread_local std::vector<CachedRow> cache;
-  if (cache.size() < rows.size()) cache.resize(rows.size());
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const BoardEntry& e = rows[i];
-    const char* cls = rowClass(e, requester, requesterRank);
-    CachedRow& c = cache[i];
-    if (c.cls != cls || c.entry.rank != e.rank || c.entry.best != e.best || c.entry.level != e.level ||
-        c.entry.deviceId != e.deviceId) {
-      c.html.clear();
-      appendRow(c.html, e, cls);
-      c.entry = e;
-      c.cls = cls;
-    }
-    html += c.html;
-  }
-}
+constexpr std::string_view tableStart =
+    "<table><thead><tr><th class=\"n\">Rank</th><th>Player</th><th class=\"n\">Level</th>"
+    "<th class=\"n\">Score</th></tr></thead><tbody>";
+constexpr std::string_view tableEnd = "</tbody></table>";
+constexpr std::string_view pageTail = "</main></body></html>";
 
 void appendTable(std::string& html, const std::vector<BoardEntry>& rows, const std::string& requester,
-                 std::int64_t requesterRank, bool top) {
-  html += "<table><thead><tr><th class=\"n\">Rank</th><th>Player</th><th class=\"n\">Level</th>"
-          "<th class=\"n\">Score</th></tr></thead><tbody>";
-  if (top) {
-    appendTopRows(html, rows, requester, requesterRank);
-  } else {
-    for (const auto& e : rows) appendRow(html, e, rowClass(e, requester, requesterRank));
+                 std::int64_t requesterRank) {
+  html += tableStart;
+  for (const auto& e : rows) appendRow(html, e, rowClass(e, requester, requesterRank));
+  html += tableEnd;
+}
+
+// The top table with the rows near the requester highlighted: the others are copied from the
+// shared text.
+void appendHighlightedTop(std::string& html, const TopTable& table, const std::string& requester,
+                          std::int64_t requesterRank) {
+  html += tableStart;
+  for (std::size_t i = 0; i < table.entries.size(); ++i) {
+    const BoardEntry& e = table.entries[i];
+    const char* cls = rowClass(e, requester, requesterRank);
+    if (*cls) appendRow(html, e, cls);
+    else html.append(table.html, table.rowStart[i], table.rowStart[i + 1] - table.rowStart[i]);
   }
-  html += "</tbody></table>";
+  html += tableEnd;
 }
 
 }  // namespace
 
-std::string renderLeaderboard(const BoardView& view, const BoardRequest& request) {
-  std::string html;
-  html.reserve(16384);
-  renderLeaderboardInto(html, view, request);
-  return html;
+std::shared_ptr<const TopTable> makeTopTable(std::vector<BoardEntry> entries, const TopStamp& stamp) {
+  auto table = std::make_shared<TopTable>();
+  table->stamp = stamp;
+  table->entries = std::move(entries);
+  if (!table->entries.empty()) {
+    table->html.reserve(128 + table->entries.size() * 112);
+    table->html += tableStart;
+    table->rowStart.reserve(table->entries.size() + 1);
+    for (const auto& e : table->entries) {
+      table->rowStart.push_back(table->html.size());
+      appendRow(table->html, e, "");
+    }
+    table->rowStart.push_back(table->html.size());
+    table->html += tableEnd;
+  }
+  return table;
 }
 
-void renderLeaderboardInto(std::string& html, const BoardView& view, const BoardRequest& request) {
+PageParts renderPage(std::string& html, const TopTable& table, const BoardView& view, const BoardRequest& request) {
   std::int64_t rank = view.playerRank.value_or(0);
   html.clear();
   html += "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\">"
@@ -163,17 +164,32 @@ void renderLeaderboardInto(std::string& html, const BoardView& view, const Board
   html += "</div></header><main>";
   if (!view.around.empty()) {
     html += "<h2>Around you</h2>";
-    appendTable(html, view.around, request.deviceId, rank, false);
+    appendTable(html, view.around, request.deviceId, rank);
     html += "<h2>Top ";
-    html += std::to_string(view.top.size());
+    char count[24];
+    html.append(count, std::to_chars(count, count + sizeof count, table.entries.size()).ptr);
     html += "</h2>";
   }
-  if (view.top.empty()) {
+  if (table.entries.empty()) {
     html += "<p class=\"empty\">No scores yet. Be the first!</p>";
-  } else {
-    appendTable(html, view.top, request.deviceId, rank, true);
+    return {{}, pageTail};
   }
-  html += "</main></body></html>";
+  // Rows within two places of the requester are highlighted; a requester further down (or not
+  // ranked) sees the shared table as it is.
+  if (rank > 0 && rank <= static_cast<std::int64_t>(table.entries.size()) + 2) {
+    appendHighlightedTop(html, table, request.deviceId, rank);
+    return {{}, pageTail};
+  }
+  return {table.html, pageTail};
+}
+
+std::string renderLeaderboard(const BoardView& view, const BoardRequest& request) {
+  auto table = makeTopTable(view.top, view.topStamp);
+  std::string html;
+  PageParts parts = renderPage(html, *table, view, request);
+  html += parts.top;
+  html += parts.tail;
+  return html;
 }
 
 }  // namespace velmora::server

@@ -112,41 +112,48 @@ void logRequest(std::string_view method, std::string_view path, int status, std:
 
 namespace {
 
-// The text as whole characters: each valid UTF-8 sequence is one, each byte that is not part of one
-// becomes U+FFFD, so a cut never splits a character and the result is always valid UTF-8.
-std::vector<std::string_view> characters(std::string_view text) {
+// Calls `each` with the text's characters in order: each valid UTF-8 sequence is one, each byte
+// that is not part of one becomes U+FFFD, so a cut never splits a character and the result is
+// always valid UTF-8.
+template <class Each>
+void forEachCharacter(std::string_view text, Each each) {
   static constexpr std::string_view replacement = "\xEF\xBF\xBD";
-  std::vector<std::string_view> out;
   std::size_t i = 0;
   while (i < text.size()) {
     auto c = static_cast<unsigned char>(text[i]);
     std::size_t length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
     if (length > 1 && i + length <= text.size() && validUtf8(text.substr(i, length))) {
-      out.push_back(text.substr(i, length));
+      each(text.substr(i, length));
       i += length;
     } else {
-      out.push_back(length == 1 ? text.substr(i, 1) : replacement);
+      each(length == 1 ? text.substr(i, 1) : replacement);
       ++i;
     }
   }
-  return out;
-}
-
-std::string joined(const std::vector<std::string_view>& chars, std::size_t from, std::size_t to) {
-  std::string out;
-  for (std::size_t i = from; i < to; ++i) out.append(chars[i]);
-  return out;
 }
 
 }  // namespace
 
-std::string shortDeviceId(std::string_view deviceId) {
+// Two passes over the text (count, then copy), so nothing is allocated but the result.
+void appendShortDeviceId(std::string& out, std::string_view deviceId) {
   static constexpr std::string_view ellipsis = "\xE2\x80\xA6";
-  auto chars = characters(deviceId);
-  std::size_t n = chars.size();
-  if (n <= 4) return joined(chars, 0, std::min<std::size_t>(n, 1)).append(ellipsis);
-  if (n <= 10) return joined(chars, 0, 3).append(ellipsis);
-  return joined(chars, 0, 4).append(ellipsis).append(joined(chars, n - 4, n));
+  std::size_t n = 0;
+  forEachCharacter(deviceId, [&](std::string_view) { ++n; });
+  std::size_t head = n <= 4 ? std::min<std::size_t>(n, 1) : n <= 10 ? 3 : 4;
+  std::size_t tailFrom = n <= 10 ? n : n - 4;
+  std::size_t i = 0;
+  forEachCharacter(deviceId, [&](std::string_view c) {
+    if (i == head) out += ellipsis;
+    if (i < head || i >= tailFrom) out += c;
+    ++i;
+  });
+  if (n <= head) out += ellipsis;
+}
+
+std::string shortDeviceId(std::string_view deviceId) {
+  std::string out;
+  appendShortDeviceId(out, deviceId);
+  return out;
 }
 
 }  // namespace velmora::server

@@ -22,5 +22,6 @@ void logRequest(std::string_view method, std::string_view path, int status, std:
 // A device identifier cut down to a few characters at each end, so logs and pages never
 // carry the whole identifier.
 std::string shortDeviceId(std::string_view deviceId);
+void appendShortDeviceId(std::string& out, std::string_view deviceId);
 
 }  // namespace velmora::server

@@ -21,6 +21,7 @@ PlayerRecord applyPost(const PlayerRecord* current, const ScorePost& post, std::
 }
 
 void RankIndex::put(const std::string& deviceId, const PlayerRecord& record) {
+  ++version_;
   auto it = players_.find(std::string_view(deviceId));
   if (it == players_.end()) {
     it = players_.emplace(deviceId, record).first;
@@ -39,10 +40,37 @@ const PlayerRecord* RankIndex::find(std::string_view deviceId) const {
   return it == players_.end() ? nullptr : &it->second;
 }
 
+std::pair<std::size_t, RankIndex::Order::const_iterator> RankIndex::locate(const PlayerRecord& record) const {
+  // Down from the root, adding the sizes of the subtrees passed on the left; the node found is
+  // where the neighbours start, so a page needs no second descent (find_by_order).
+  const Key key{record.best, record.bestSeq};
+  std::size_t before = 0;
+  for (auto node = order_.node_begin(); node != order_.node_end();) {
+    auto left = node.get_l_child();
+    auto right = node.get_r_child();
+    // Both children are fetched at once: the left one is read for its size whichever way the
+    // descent goes, and on a large board each is a cache miss.
+    if (right != order_.node_end()) __builtin_prefetch(&**right);
+    const Key& here = (**node).first;
+    if (key < here) {
+      node = left;
+      continue;
+    }
+    std::size_t leftSize = left == order_.node_end() ? 0 : left.get_metadata();
+    if (here < key) {
+      before += leftSize + 1;
+      node = right;
+    } else {
+      return {before + leftSize, *node};
+    }
+  }
+  return {before, order_.end()};
+}
+
 std::optional<std::int64_t> RankIndex::rankOf(std::string_view deviceId) const {
   const PlayerRecord* record = find(deviceId);
   if (!record) return std::nullopt;
-  return static_cast<std::int64_t>(order_.order_of_key(Key{record->best, record->bestSeq})) + 1;
+  return static_cast<std::int64_t>(locate(*record).first) + 1;
 }
 
 BoardEntry RankIndex::entryAt(std::int64_t rank, Order::const_iterator it) const {
@@ -50,20 +78,35 @@ BoardEntry RankIndex::entryAt(std::int64_t rank, Order::const_iterator it) const
   return BoardEntry{rank, id, record.best, record.level};
 }
 
-BoardView RankIndex::board(std::string_view deviceId, std::size_t top, std::size_t around) const {
+BoardView RankIndex::board(std::string_view deviceId, std::size_t top, std::size_t around,
+                           const TopStamp& known) const {
   BoardView view;
   view.players = static_cast<std::int64_t>(players_.size());
-  view.top.reserve(std::min(top, players_.size()));
-  std::int64_t rank = 1;
-  for (auto it = order_.begin(); it != order_.end() && view.top.size() < top; ++it, ++rank) {
-    view.top.push_back(entryAt(rank, it));
+  view.topStamp = TopStamp{source_, version_, top};
+  view.topOmitted = known == view.topStamp;
+  if (!view.topOmitted) {
+    view.top.reserve(std::min(top, players_.size()));
+    std::int64_t rank = 1;
+    for (auto it = order_.begin(); it != order_.end() && view.top.size() < top; ++it, ++rank) {
+      view.top.push_back(entryAt(rank, it));
+    }
   }
-  view.playerRank = rankOf(deviceId);
-  if (view.playerRank && *view.playerRank > static_cast<std::int64_t>(top)) {
-    std::int64_t first = std::max<std::int64_t>(1, *view.playerRank - static_cast<std::int64_t>(around));
-    std::int64_t last = std::min<std::int64_t>(view.players, *view.playerRank + static_cast<std::int64_t>(around));
-    auto it = order_.find_by_order(static_cast<std::size_t>(first - 1));
-    for (std::int64_t r = first; r <= last && it != order_.end(); ++r, ++it) view.around.push_back(entryAt(r, it));
+  const PlayerRecord* record = find(deviceId);
+  if (!record) return view;
+  auto [place, it] = locate(*record);
+  if (it == order_.end()) return view;
+  view.playerRank = static_cast<std::int64_t>(place) + 1;
+  if (place >= top) {
+    // Back to the first neighbour shown, then forward past the last one.
+    std::size_t first = place - std::min(place, around);
+    for (std::size_t back = place; back > first; --back) --it;
+    std::size_t last = std::min(players_.size() - 1, place + around);
+    view.around.reserve(last - first + 1);
+    // The neighbours' entries lie anywhere in memory: ask for all of them before reading one.
+    auto at = it;
+    for (std::size_t r = first; r <= last && at != order_.end(); ++r, ++at) __builtin_prefetch(at->second);
+    for (std::size_t r = first; r <= last && it != order_.end(); ++r, ++it)
+      view.around.push_back(entryAt(static_cast<std::int64_t>(r) + 1, it));
   }
   return view;
 }

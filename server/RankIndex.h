@@ -17,7 +17,8 @@ class RankIndex {
   void put(const std::string& deviceId, const PlayerRecord& record);
   const PlayerRecord* find(std::string_view deviceId) const;
   std::optional<std::int64_t> rankOf(std::string_view deviceId) const;  // 1-based
-  BoardView board(std::string_view deviceId, std::size_t top, std::size_t around) const;
+  // `known`: when it stamps the current top list, the view leaves `top` out (see Store::boardFor).
+  BoardView board(std::string_view deviceId, std::size_t top, std::size_t around, const TopStamp& known = {}) const;
   std::size_t size() const { return players_.size(); }
   void reserve(std::size_t n) { players_.reserve(n); }
 
@@ -38,9 +39,14 @@ class RankIndex {
                                  __gnu_pbds::tree_order_statistics_node_update>;
 
   BoardEntry entryAt(std::int64_t rank, Order::const_iterator it) const;
+  // The player's place (0-based) and node in one descent of the tree; end() when absent.
+  std::pair<std::size_t, Order::const_iterator> locate(const PlayerRecord& record) const;
 
   Players players_;
   Order order_;
+  // Changes with every put, so a stamp of (source, version) names one state of the board.
+  std::uint64_t source_ = newTopSource();
+  std::uint64_t version_ = 0;
 };
 
 }  // namespace velmora::server

@@ -3,9 +3,19 @@
 #include <hiredis/hiredis.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <deque>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/write.hpp>
 
 #include "Log.h"
 
@@ -171,6 +181,7 @@ std::int64_t RedisStore::decodeBest(std::string_view member) {
 RedisStore::RedisStore(std::string host, int port, int db) : host_(std::move(host)), port_(port), db_(db) {
   auto first = connect();
   if (!first) throw StoreError("cannot reach redis at " + host_ + ":" + std::to_string(port_) + ": " + state_);
+  boardSha_ = first->boardSha;
   readers_.push_back(std::move(first));
   lastHealth_ = probe();
   writer_ = std::thread([this] { writerLoop(); });
@@ -340,6 +351,49 @@ BoardEntry entry(std::int64_t rank, const redisReply* member, const redisReply* 
   e.level = level && level->type != REDIS_REPLY_NIL ? toInt(level) : 1;
   return e;
 }
+
+// The device identifiers of a ZRANGE reply of members.
+std::vector<std::string> memberIds(const redisReply* members) {
+  std::vector<std::string> ids;
+  ids.reserve(members->elements);
+  for (std::size_t k = 0; k < members->elements; ++k) {
+    std::string member = toString(members->element[k]);
+    ids.push_back(member.size() > 40 ? member.substr(40) : std::string());
+  }
+  return ids;
+}
+
+// The top list from a ZRANGE reply and the HMGET of its levels; false when they do not match.
+bool topEntries(const redisReply* members, const redisReply* levels, std::vector<BoardEntry>& out) {
+  if (!levels || levels->type != REDIS_REPLY_ARRAY || levels->elements != members->elements) return false;
+  out.reserve(members->elements);
+  for (std::size_t k = 0; k < members->elements; ++k)
+    out.push_back(entry(static_cast<std::int64_t>(k) + 1, members->element[k], levels->element[k]));
+  return true;
+}
+
+// The player's part of a page from the board script's reply (its shape checked by the caller).
+void playerPart(BoardView& view, const redisReply* mine) {
+  view.players = toInt(mine->element[0]);
+  std::int64_t rank = toInt(mine->element[1]);
+  if (rank >= 0) view.playerRank = rank + 1;
+  if (mine->elements >= 4) {
+    std::int64_t first = toInt(mine->element[2]) + 1;
+    std::size_t n = static_cast<std::size_t>(toInt(mine->element[3]));
+    if (mine->elements < 4 + 2 * n) throw StoreError("redis board reply is short");
+    for (std::size_t k = 0; k < n; ++k) {
+      view.around.push_back(entry(first + static_cast<std::int64_t>(k), mine->element[4 + k], mine->element[4 + n + k]));
+    }
+  }
+}
+
+bool goodPlayerReply(const redisReply* mine) {
+  return mine && mine->type == REDIS_REPLY_ARRAY && mine->elements >= 2;
+}
+
+std::string replyError(const redisReply* r) {
+  return r && r->type == REDIS_REPLY_ERROR ? toString(r) : "bad reply";
+}
 }  // namespace
 
 std::vector<BoardEntry> RedisStore::readTop(RedisConnection& c, std::size_t top) {
@@ -348,20 +402,12 @@ std::vector<BoardEntry> RedisStore::readTop(RedisConnection& c, std::size_t top)
   Reply members = c.command({"ZRANGE", boardKey, "0", std::to_string(top - 1)});
   if (!members || members->type != REDIS_REPLY_ARRAY) throw StoreError("redis top read failed: " + c.error());
   if (members->elements == 0) return list;
-  std::vector<std::string> ids;
+  std::vector<std::string> ids = memberIds(members.get());
   std::vector<std::string_view> args{"HMGET", levelKey};
-  ids.reserve(members->elements);
-  for (std::size_t k = 0; k < members->elements; ++k) {
-    std::string member = toString(members->element[k]);
-    ids.push_back(member.size() > 40 ? member.substr(40) : std::string());
-  }
   for (auto& id : ids) args.push_back(id);
   Reply levels = c.command(args);
-  if (!levels || levels->type != REDIS_REPLY_ARRAY || levels->elements != members->elements)
+  if (!topEntries(members.get(), levels.get(), list))
     throw StoreError("redis top read failed: " + (levels ? toString(levels.get()) : c.error()));
-  for (std::size_t k = 0; k < members->elements; ++k) {
-    list.push_back(entry(static_cast<std::int64_t>(k) + 1, members->element[k], levels->element[k]));
-  }
   return list;
 }
 
@@ -373,10 +419,9 @@ BoardView RedisStore::board(std::string_view deviceId, std::size_t top, std::siz
   c->append({"EVALSHA", c->boardSha, "2", boardKey, levelKey, playerPrefix, deviceId, topText, aroundText});
   Reply version = c->read();
   Reply mine = c->read();
-  if (!version || !mine || mine->type != REDIS_REPLY_ARRAY || mine->elements < 2) {
+  if (!version || !goodPlayerReply(mine.get())) {
     // The connection is dropped here, not pooled: a broken or script-less one is rebuilt on demand.
-    std::string why = !mine ? c->error() : (mine->type == REDIS_REPLY_ERROR ? toString(mine.get()) : "bad reply");
-    throw StoreError("redis board read failed: " + why);
+    throw StoreError("redis board read failed: " + (!mine ? c->error() : replyError(mine.get())));
   }
   std::string versionText = version->type == REDIS_REPLY_STRING ? toString(version.get()) : "0";
 
@@ -401,18 +446,8 @@ BoardView RedisStore::board(std::string_view deviceId, std::size_t top, std::siz
   giveBackReader(std::move(c));
 
   BoardView view;
-  view.players = toInt(mine->element[0]);
-  std::int64_t rank = toInt(mine->element[1]);
-  if (rank >= 0) view.playerRank = rank + 1;
   view.top = std::move(topList);
-  if (mine->elements >= 4) {
-    std::int64_t first = toInt(mine->element[2]) + 1;
-    std::size_t n = static_cast<std::size_t>(toInt(mine->element[3]));
-    if (mine->elements < 4 + 2 * n) throw StoreError("redis board reply is short");
-    for (std::size_t k = 0; k < n; ++k) {
-      view.around.push_back(entry(first + static_cast<std::int64_t>(k), mine->element[4 + k], mine->element[4 + n + k]));
-    }
-  }
+  playerPart(view, mine.get());
   return view;
 }
 
@@ -496,6 +531,329 @@ StoreHealth RedisStore::health() {
 void RedisStore::close() {
   queue_.close();
   if (writer_.joinable()) writer_.join();
+}
+
+namespace {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+
+// Appends one command in the Redis protocol (an array of bulk strings), so arguments are never
+// read as command text.
+template <class Args>
+void appendArgs(std::string& out, const Args& args) {
+  char number[24];
+  auto appendCount = [&](char kind, std::size_t n) {
+    out.push_back(kind);
+    out.append(number, std::to_chars(number, number + sizeof number, n).ptr);
+    out += "\r\n";
+  };
+  appendCount('*', args.size());
+  for (std::string_view a : args) {
+    appendCount('$', a.size());
+    out += a;
+    out += "\r\n";
+  }
+}
+void appendCommand(std::string& out, std::initializer_list<std::string_view> args) { appendArgs(out, args); }
+void appendCommand(std::string& out, const std::vector<std::string_view>& args) { appendArgs(out, args); }
+
+constexpr std::chrono::milliseconds readPatience{2000};  // as the blocking connections' timeout
+
+// One connection for pages on the server's event loop. Requests queue their commands with a
+// handler for as many replies; Redis answers in order, so each reply goes to the oldest handler
+// waiting. Commands that arrive while a write is out go together in the next one, so a busy
+// server sends and reads many pages' commands per system call. A reply that has not come within
+// readPatience, or a lost connection, fails every request waiting (the next one reconnects).
+class PageConnection : public std::enable_shared_from_this<PageConnection> {
+ public:
+  using Replies = std::vector<Reply>;
+  using Handler = std::function<void(Replies*)>;  // null: failed
+
+  PageConnection(asio::io_context& io, std::string host, int port, int db, std::string boardSha,
+                 std::shared_ptr<std::atomic<std::uint64_t>> source)
+      : strand_(asio::make_strand(io)),
+        socket_(strand_),
+        resolver_(strand_),
+        timer_(strand_),
+        host_(std::move(host)),
+        port_(port),
+        db_(db),
+        boardSha_(std::move(boardSha)),
+        source_(std::move(source)) {}
+
+  ~PageConnection() {
+    if (reader_) redisReaderFree(reader_);
+  }
+
+  const std::string& boardSha() const { return boardSha_; }
+  // The source of top stamps: a new one after every reconnect, since a restarted Redis counts anew.
+  std::uint64_t source() const { return source_->load(); }
+
+  // Thread-safe: `commands` is already in protocol form.
+  void send(std::string commands, std::size_t replies, Handler handler) {
+    asio::dispatch(strand_, [self = shared_from_this(), commands = std::move(commands), replies,
+                             handler = std::move(handler)]() mutable {
+      self->enqueue(std::move(commands), replies, std::move(handler));
+    });
+  }
+
+  // Fails what waits and closes; the next request reconnects. On the strand.
+  void drop(const std::string& why) { fail(why); }
+
+ private:
+  struct Waiting {
+    std::size_t replies;
+    Handler handler;
+    std::chrono::steady_clock::time_point since;
+    Replies got;
+  };
+  enum class State { closed, connecting, open };
+
+  void enqueue(std::string commands, std::size_t replies, Handler handler) {
+    if (state_ == State::closed) connect();
+    out_ += commands;
+    waiting_.push_back({replies, std::move(handler), std::chrono::steady_clock::now(), {}});
+    if (state_ == State::open) flush();
+    if (!timerArmed_) armTimer(waiting_.front().since + readPatience);
+  }
+
+  void connect() {
+    state_ = State::connecting;
+    std::uint64_t generation = ++generation_;
+    if (!reader_) reader_ = redisReaderCreate();
+    // The connection's first commands, ahead of any request: the database and the page script
+    // (loaded again in case Redis restarted without it).
+    if (db_ != 0) {
+      std::string dbText = std::to_string(db_);
+      appendCommand(out_, {"SELECT", dbText});
+      waiting_.push_back({1, setupCheck("select failed"), std::chrono::steady_clock::now(), {}});
+    }
+    appendCommand(out_, {"SCRIPT", "LOAD", boardScript});
+    waiting_.push_back({1, setupCheck("cannot load the page script"), std::chrono::steady_clock::now(), {}});
+    resolver_.async_resolve(host_, std::to_string(port_), [self = shared_from_this(), generation](
+                                                               const boost::system::error_code& ec,
+                                                               tcp::resolver::results_type results) {
+      if (generation != self->generation_) return;
+      if (ec) return self->fail("cannot resolve " + self->host_ + ": " + ec.message());
+      asio::async_connect(self->socket_, results, [self, generation](const boost::system::error_code& ec2,
+                                                                     const tcp::endpoint&) {
+        if (generation != self->generation_) return;
+        if (ec2) return self->fail("cannot reach redis: " + ec2.message());
+        boost::system::error_code ignored;
+        self->socket_.set_option(tcp::no_delay(true), ignored);
+        if (self->connectedBefore_) self->source_->store(newTopSource());
+        self->connectedBefore_ = true;
+        self->state_ = State::open;
+        self->flush();
+        self->readMore(generation);
+      });
+    });
+  }
+
+  Handler setupCheck(std::string what) {
+    return [self = shared_from_this(), what = std::move(what)](Replies* r) {
+      if (!r) return;
+      const redisReply* reply = (*r)[0].get();
+      if (reply->type == REDIS_REPLY_ERROR) self->fail(what + ": " + toString(reply));
+    };
+  }
+
+  void flush() {
+    if (writing_ || out_.empty()) return;
+    writing_ = true;
+    std::swap(out_, sending_);
+    out_.clear();
+    asio::async_write(socket_, asio::buffer(sending_),
+                      [self = shared_from_this(), generation = generation_](const boost::system::error_code& ec,
+                                                                           std::size_t) {
+                        self->writing_ = false;
+                        self->sending_.clear();
+                        if (generation != self->generation_) return self->flushIfOpen();
+                        if (ec) return self->fail("redis write failed: " + ec.message());
+                        self->flush();
+                      });
+  }
+
+  // After a write of an older connection ended: the current one may have commands queued.
+  void flushIfOpen() {
+    if (state_ == State::open) flush();
+  }
+
+  void readMore(std::uint64_t generation) {
+    socket_.async_read_some(asio::buffer(input_), [self = shared_from_this(), generation](
+                                                      const boost::system::error_code& ec, std::size_t n) {
+      if (generation != self->generation_) return;
+      if (ec) return self->fail("redis connection lost: " + ec.message());
+      if (redisReaderFeed(self->reader_, self->input_.data(), n) != REDIS_OK) return self->fail("redis reply unreadable");
+      for (;;) {
+        void* reply = nullptr;
+        if (redisReaderGetReply(self->reader_, &reply) != REDIS_OK) return self->fail("redis reply unreadable");
+        if (!reply) break;
+        if (self->waiting_.empty()) {
+          freeReplyObject(reply);
+          return self->fail("redis sent a reply nobody asked for");
+        }
+        Waiting& front = self->waiting_.front();
+        front.got.emplace_back(static_cast<redisReply*>(reply));
+        if (front.got.size() == front.replies) {
+          Waiting done = std::move(front);
+          self->waiting_.pop_front();
+          done.handler(&done.got);
+          if (generation != self->generation_) return;  // the handler dropped the connection
+        }
+      }
+      self->readMore(generation);
+    });
+  }
+
+  void armTimer(std::chrono::steady_clock::time_point at) {
+    timerArmed_ = true;
+    timer_.expires_at(at);
+    timer_.async_wait([self = shared_from_this()](const boost::system::error_code&) {
+      self->timerArmed_ = false;
+      if (self->waiting_.empty()) return;
+      auto due = self->waiting_.front().since + readPatience;
+      if (std::chrono::steady_clock::now() >= due) {
+        return self->fail("no answer from redis in " + std::to_string(readPatience.count()) + " ms");
+      }
+      self->armTimer(due);
+    });
+  }
+
+  void fail(const std::string& why) {
+    ++generation_;
+    state_ = State::closed;
+    boost::system::error_code ignored;
+    resolver_.cancel();
+    socket_.close(ignored);
+    if (reader_) {
+      redisReaderFree(reader_);
+      reader_ = nullptr;
+    }
+    out_.clear();
+    std::deque<Waiting> failed;
+    failed.swap(waiting_);
+    if (!failed.empty()) {
+      logLine(LogLevel::error, "redis page reads failed: " + why + " (" + std::to_string(failed.size()) + " waiting)");
+    }
+    for (auto& w : failed) w.handler(nullptr);
+  }
+
+  asio::strand<asio::io_context::executor_type> strand_;
+  tcp::socket socket_;
+  tcp::resolver resolver_;
+  asio::steady_timer timer_;
+  std::string host_;
+  int port_;
+  int db_;
+  std::string boardSha_;
+  std::shared_ptr<std::atomic<std::uint64_t>> source_;
+  redisReader* reader_ = nullptr;
+  State state_ = State::closed;
+  std::uint64_t generation_ = 0;  // handlers of an older connection find a newer number and stop
+  bool connectedBefore_ = false;
+  bool writing_ = false;
+  bool timerArmed_ = false;
+  std::string out_;      // commands not yet written
+  std::string sending_;  // commands being written
+  std::deque<Waiting> waiting_;
+  std::array<char, 16384> input_{};
+};
+
+// Pages on the event loop: the player's part and the top list's version in one round trip; the
+// top list itself (two more) only when its version is not the one the caller has.
+class RedisBoardReader final : public BoardReader {
+ public:
+  RedisBoardReader(asio::io_context& io, std::size_t connections, const std::string& host, int port, int db,
+                   const std::string& boardSha) {
+    auto source = std::make_shared<std::atomic<std::uint64_t>>(newTopSource());
+    for (std::size_t i = 0; i < std::max<std::size_t>(1, connections); ++i)
+      connections_.push_back(std::make_shared<PageConnection>(io, host, port, db, boardSha, source));
+  }
+
+  void read(std::string_view deviceId, std::size_t top, std::size_t around, const TopStamp& known,
+            Done done) override {
+    auto c = connections_[next_.fetch_add(1, std::memory_order_relaxed) % connections_.size()];
+    std::string commands;
+    commands.reserve(256);
+    char topText[24], aroundText[24];
+    std::string_view topArg(topText, static_cast<std::size_t>(std::to_chars(topText, topText + 24, top).ptr - topText));
+    std::string_view aroundArg(aroundText,
+                               static_cast<std::size_t>(std::to_chars(aroundText, aroundText + 24, around).ptr - aroundText));
+    appendCommand(commands, {"GET", topVersionKey});
+    appendCommand(commands, {"EVALSHA", c->boardSha(), "2", boardKey, levelKey, playerPrefix, deviceId, topArg, aroundArg});
+    c->send(std::move(commands), 2, [c, top, known, done = std::move(done)](PageConnection::Replies* r) mutable {
+      if (!r) return done(std::nullopt);
+      const redisReply* version = (*r)[0].get();
+      const redisReply* mine = (*r)[1].get();
+      if (!goodPlayerReply(mine)) {
+        std::string why = replyError(mine);
+        logLine(LogLevel::error, "board read failed: redis: " + why);
+        if (why.rfind("NOSCRIPT", 0) == 0) c->drop(why);
+        return done(std::nullopt);
+      }
+      BoardView view;
+      try {
+        playerPart(view, mine);
+      } catch (const StoreError& e) {
+        logLine(LogLevel::error, std::string("board read failed: ") + e.what());
+        return done(std::nullopt);
+      }
+      // Posts that change the first cachedTop places bump the version (in the same script as
+      // their write), so a list of other sizes is never reused.
+      if (top == cachedTop) {
+        std::uint64_t v = 0;
+        if (version->type == REDIS_REPLY_STRING) std::from_chars(version->str, version->str + version->len, v);
+        view.topStamp = TopStamp{c->source(), v, top};
+        view.topOmitted = known == view.topStamp;
+      }
+      if (view.topOmitted || top == 0) return done(std::move(view));
+      readTop(std::move(c), std::move(view), top, std::move(done));
+    });
+  }
+
+ private:
+  static void readTop(std::shared_ptr<PageConnection> c, BoardView view, std::size_t top, Done done) {
+    std::string command;
+    std::string last = std::to_string(top - 1);
+    appendCommand(command, {"ZRANGE", boardKey, "0", last});
+    auto connection = c;
+    connection->send(std::move(command), 1, [c = std::move(c), view = std::move(view), done = std::move(done)](
+                                                PageConnection::Replies* r) mutable {
+      if (!r) return done(std::nullopt);
+      const redisReply* members = (*r)[0].get();
+      if (members->type != REDIS_REPLY_ARRAY) {
+        logLine(LogLevel::error, "board read failed: redis top: " + replyError(members));
+        return done(std::nullopt);
+      }
+      if (members->elements == 0) return done(std::move(view));
+      std::vector<std::string> ids = memberIds(members);
+      std::vector<std::string_view> args{"HMGET", levelKey};
+      for (auto& id : ids) args.push_back(id);
+      std::string command;
+      appendCommand(command, args);
+      std::shared_ptr<redisReply> kept((*r)[0].release(), freeReplyObject);
+      c->send(std::move(command), 1, [kept = std::move(kept), view = std::move(view), done = std::move(done)](
+                                         PageConnection::Replies* levels) mutable {
+        if (!levels) return done(std::nullopt);
+        if (!topEntries(kept.get(), (*levels)[0].get(), view.top)) {
+          logLine(LogLevel::error, "board read failed: redis top levels: " + replyError((*levels)[0].get()));
+          return done(std::nullopt);
+        }
+        done(std::move(view));
+      });
+    });
+  }
+
+  std::vector<std::shared_ptr<PageConnection>> connections_;
+  std::atomic<std::size_t> next_{0};
+};
+
+}  // namespace
+
+std::unique_ptr<BoardReader> RedisStore::boardReader(boost::asio::io_context& io, std::size_t connections) {
+  return std::make_unique<RedisBoardReader>(io, connections, host_, port_, db_, boardSha_);
 }
 
 }  // namespace velmora::server

@@ -3,7 +3,7 @@
 // hash of levels (so a page reads the levels of a whole list in one command).
 // Several servers on one Redis therefore see the same ranks. Posts go through one writer
 // thread that stores every queued post with a few pipelined script calls, each carrying a group of
-// posts; reads use a small pool of connections.
+// posts; pages use connections on the server's event loop (boardReader), other reads a small pool.
 #pragma once
 
 #include <chrono>
@@ -30,7 +30,8 @@ class RedisStore final : public Store {
 
   void submit(ScorePost post, Done done) override;
   BoardView board(std::string_view deviceId, std::size_t top, std::size_t around) override;
-  bool readsWait() const override { return true; }
+  // Pages on the server's event loop, each connection pipelining many pages' commands.
+  std::unique_ptr<BoardReader> boardReader(boost::asio::io_context& io, std::size_t connections) override;
   std::optional<PlayerRecord> player(std::string_view deviceId) override;
   StoreHealth health() override;
   void close() override;
@@ -54,6 +55,7 @@ class RedisStore final : public Store {
   std::string host_;
   int port_;
   int db_;
+  std::string boardSha_;  // of the page script, the same on every connection
 
   std::mutex poolMutex_;
   std::vector<std::unique_ptr<RedisConnection>> readers_;

@@ -264,8 +264,14 @@ bool SqliteStore::writeBatch(std::deque<Pending>& batch) {
 }
 
 BoardView SqliteStore::board(std::string_view deviceId, std::size_t top, std::size_t around) {
+  return boardFor(deviceId, top, around, {});
+}
+
+// The index changes only after a commit, so a reused top list never shows a post that is not durable.
+BoardView SqliteStore::boardFor(std::string_view deviceId, std::size_t top, std::size_t around,
+                                const TopStamp& known) {
   std::shared_lock lock(indexMutex_);
-  return index_.board(deviceId, top, around);
+  return index_.board(deviceId, top, around, known);
 }
 
 std::optional<PlayerRecord> SqliteStore::player(std::string_view deviceId) {

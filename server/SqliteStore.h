@@ -31,6 +31,7 @@ class SqliteStore final : public Store {
 
   void submit(ScorePost post, Done done) override;
   BoardView board(std::string_view deviceId, std::size_t top, std::size_t around) override;
+  BoardView boardFor(std::string_view deviceId, std::size_t top, std::size_t around, const TopStamp& known) override;
   std::optional<PlayerRecord> player(std::string_view deviceId) override;
   StoreHealth health() override;
   void close() override;

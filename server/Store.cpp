@@ -1,5 +1,6 @@
 #include "Store.h"
 
+#include <atomic>
 #include <charconv>
 
 #include "RedisStore.h"
@@ -14,6 +15,11 @@ bool parsePort(std::string_view text, int& port) {
 }
 
 }  // namespace
+
+std::uint64_t newTopSource() {
+  static std::atomic<std::uint64_t> next{1};
+  return next.fetch_add(1);
+}
 
 std::unique_ptr<Store> openStore(const std::string& url, const StoreOptions& options) {
   std::string_view text(url);

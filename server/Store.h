@@ -13,6 +13,10 @@
 
 #include "ScorePost.h"
 
+namespace boost::asio {
+class io_context;
+}
+
 namespace velmora::server {
 
 struct StoreError : std::runtime_error {
@@ -37,11 +41,24 @@ struct BoardEntry {
   std::int64_t level = 1;
 };
 
+// One state of a store's top list: a page may reuse a top list it rendered while the store still
+// gives the same stamp. Versions only grow within a source; source 0 means "do not reuse".
+struct TopStamp {
+  std::uint64_t source = 0;
+  std::uint64_t version = 0;
+  std::size_t size = 0;  // players asked for
+  bool operator==(const TopStamp&) const = default;
+};
+// A fresh source for TopStamp, unique in the process.
+std::uint64_t newTopSource();
+
 struct BoardView {
-  std::vector<BoardEntry> top;
+  std::vector<BoardEntry> top;  // empty when `topOmitted`
   std::optional<std::int64_t> playerRank;  // absent: the player has not posted yet
   std::vector<BoardEntry> around;          // the player and neighbours, when outside `top`
   std::int64_t players = 0;
+  TopStamp topStamp;        // the state `top` comes from
+  bool topOmitted = false;  // the caller's list of `known` (see Store::boardFor) is still current
 };
 
 struct StoreHealth {
@@ -54,6 +71,16 @@ struct StoreHealth {
   std::int64_t logBytes = -1;     // size of the store's write-ahead log, when it has one here
 };
 
+// Reads boards without blocking the thread that asks; see Store::boardReader.
+class BoardReader {
+ public:
+  // Called once, on a thread of the event loop: the board, or nothing when the store failed (logged).
+  using Done = std::function<void(std::optional<BoardView>)>;
+  virtual ~BoardReader() = default;
+  virtual void read(std::string_view deviceId, std::size_t top, std::size_t around, const TopStamp& known,
+                    Done done) = 0;
+};
+
 class Store {
  public:
   // Called once per post, from a store thread: true once the post is durable, false if it was not stored.
@@ -63,8 +90,18 @@ class Store {
   virtual void submit(ScorePost post, Done done) = 0;
   // Top `top` players, the player's rank and, when outside the top, `around` neighbours each side.
   virtual BoardView board(std::string_view deviceId, std::size_t top, std::size_t around) = 0;
-  // True when board() waits on the network, so callers should not run it on an event loop thread.
-  virtual bool readsWait() const { return false; }
+  // The same, but leaves `top` out when `known` stamps the current top list (a page then reuses its copy).
+  virtual BoardView boardFor(std::string_view deviceId, std::size_t top, std::size_t around, const TopStamp& known) {
+    (void)known;
+    return board(deviceId, top, around);
+  }
+  // For a store whose reads wait on the network: a reader of boards on the caller's event loop, so
+  // no request thread waits (null: board() answers without waiting).
+  virtual std::unique_ptr<BoardReader> boardReader(boost::asio::io_context& io, std::size_t connections) {
+    (void)io;
+    (void)connections;
+    return nullptr;
+  }
   virtual std::optional<PlayerRecord> player(std::string_view deviceId) = 0;
   // Never waits on the network or the disk: answers from state the store keeps up to date itself.
   virtual StoreHealth health() = 0;

@@ -694,6 +694,53 @@ TEST_P(HangingStoreTest, FilesHealthAndMetricsAnswerWhileRedisHangs) {
   EXPECT_EQ(health.status, 200) << "health follows Redis back";
 }
 
+// Pages on Redis reuse the top list they rendered until any server's post changes it; a Redis that
+// hangs fails the pages waiting on it (after the read limit, not forever), and pages come back with it.
+TEST(RedisPages, TopListFollowsPostsOfAnotherServerAndSurvivesAHang) {
+  ScratchDir scratch("redis-pages");
+  RedisServer redis(scratch.path() / "redis");
+  auto storeA = openStore(redis.url());
+  auto storeB = openStore(redis.url());
+  ServerOptions options;
+  options.port = 0;
+  options.webRoot = (scratch.path() / "web").string();
+  options.threads = 2;
+  options.postRate = 0;
+  HttpServer a(options, *storeA), b(options, *storeB);
+  std::thread runA([&] { a.run(); }), runB([&] { b.run(); });
+  HttpClient toA(a.port()), toB(b.port());
+  auto cell = [](const std::string& id, int level) {
+    return "<td>" + shortDeviceId(id) + "</td><td class=\"n\">" + std::to_string(level) + "</td>";
+  };
+
+  ASSERT_EQ(toA.postForm(post("first", 100, 1)).status, 200);
+  for (int i = 0; i < 3; ++i) EXPECT_NE(toA.get(boardPath + "0/nobody").body.find(cell("first", 1)), std::string::npos);
+  ASSERT_EQ(toB.postForm(post("second", 500, 2)).status, 200);  // a new leader, through the other server
+  ASSERT_EQ(toB.postForm(post("first", 1, 7)).status, 200);     // no new best; the level shown changes
+  for (int i = 0; i < 3; ++i) {
+    std::string page = HttpClient(a.port()).get(boardPath + "0/nobody").body;
+    EXPECT_NE(page.find("<td class=\"n\">1</td>" + cell("second", 2)), std::string::npos) << page;
+    EXPECT_NE(page.find("<td class=\"n\">2</td>" + cell("first", 7)), std::string::npos) << page;
+  }
+
+  redis.signal(SIGSTOP);
+  auto begin = std::chrono::steady_clock::now();
+  EXPECT_EQ(toA.get(boardPath + "0/nobody").status, 503);
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(10)) << "a page waited on a hung Redis";
+  redis.signal(SIGCONT);
+  HttpResponse back;
+  for (int attempt = 0; attempt < 50 && back.status != 200; ++attempt) back = HttpClient(a.port()).get(boardPath + "0/second");
+  EXPECT_EQ(back.status, 200);
+  EXPECT_NE(back.body.find("Your rank <b>1</b> of 2"), std::string::npos);
+
+  a.stop();
+  b.stop();
+  runA.join();
+  runB.join();
+  storeA->close();
+  storeB->close();
+}
+
 INSTANTIATE_TEST_SUITE_P(Redis, HangingStoreTest, ::testing::Values("redis"), velmora::test::backendName);
 
 INSTANTIATE_TEST_SUITE_P(Backends, HttpTest, ::testing::Values("sqlite", "redis"), velmora::test::backendName);

@@ -203,6 +203,52 @@ TEST(Page, ShortIdentifierKeepsOnlyAFewCharacters) {
     EXPECT_TRUE(validUtf8(shortDeviceId(id))) << testing::PrintToString(id);
 }
 
+// One rendered top table serves every page: for each place of the requester the page built on the
+// shared table is the page rendered from scratch, and the rows within two places of the requester
+// (and only those) are highlighted, in the top list and in "Around you".
+TEST(Page, SharedTopTableGivesTheSamePageForEveryRequester) {
+  const std::int64_t players = 110;
+  std::vector<BoardEntry> all;
+  for (std::int64_t r = 1; r <= players; ++r) all.push_back({r, "player-" + std::to_string(r), 1000000 - r, 1 + r % 9});
+  std::vector<BoardEntry> top(all.begin(), all.begin() + 100);
+  auto table = makeTopTable(top, TopStamp{7, 1, 100});
+  for (std::int64_t r : {0, 1, 2, 50, 98, 100, 101, 102, 103, 110}) {
+    BoardView view;
+    view.top = top;
+    view.players = players;
+    if (r > 0) view.playerRank = r;
+    if (r > 100) {
+      for (std::int64_t k = std::max<std::int64_t>(1, r - 2); k <= std::min(players, r + 2); ++k)
+        view.around.push_back(all[static_cast<std::size_t>(k - 1)]);
+    }
+    BoardRequest request{4321, r > 0 ? "player-" + std::to_string(r) : "nobody"};
+    std::string page = renderLeaderboard(view, request);
+
+    BoardView omitted = view;
+    omitted.top.clear();
+    omitted.topOmitted = true;
+    std::string head;
+    PageParts parts = renderPage(head, *table, omitted, request);
+    EXPECT_EQ(head + std::string(parts.top) + std::string(parts.tail), page) << "requester at " << r;
+    EXPECT_EQ(parts.top.empty(), r > 0 && r <= 102) << "the shared text is sent as it is, unless it has a highlight";
+
+    std::size_t near = 0;
+    for (std::int64_t k = std::max<std::int64_t>(1, r - 2); r > 0 && k <= r + 2; ++k) {
+      if (k == r) continue;
+      near += k <= 100;                       // in the top list
+      near += r > 100 && k <= players;        // and again in "Around you"
+    }
+    auto count = [&](const std::string& what) {
+      std::size_t n = 0;
+      for (auto at = page.find(what); at != std::string::npos; at = page.find(what, at + 1)) ++n;
+      return n;
+    };
+    EXPECT_EQ(count("class=\"near\""), near) << "requester at " << r;
+    EXPECT_EQ(count("class=\"me\""), r > 0 ? 1u : 0u) << "requester at " << r;
+    EXPECT_EQ(count("<tr"), 101u + (view.around.empty() ? 0 : 1 + view.around.size()));
+  }
+}
+
 TEST(Listen, ParsesHostAndPort) {
   auto a = parseListen("127.0.0.1:8080");
   ASSERT_TRUE(a);

@@ -273,6 +273,31 @@ TEST(RedisStore, FailsPostsWhileRedisIsDownAndRecovers) {
   store->close();
 }
 
+// A page may reuse its top list only while the index has not changed since it was read.
+TEST(SqliteStore, TopStampHoldsUntilTheNextPost) {
+  velmora::test::ScratchDir scratch("sqlite-stamp");
+  auto store = openStore("sqlite:" + (scratch.path() / "board.db").string());
+  ASSERT_EQ(StoreTest::postAll(*store, {{"a", 300, 1}, {"b", 200, 1}}), 2u);
+  BoardView first = store->boardFor("a", 100, 2, {});
+  EXPECT_FALSE(first.topOmitted);
+  ASSERT_EQ(first.top.size(), 2u);
+  ASSERT_NE(first.topStamp.source, 0u);
+
+  BoardView same = store->boardFor("b", 100, 2, first.topStamp);
+  EXPECT_TRUE(same.topOmitted);
+  EXPECT_TRUE(same.top.empty());
+  EXPECT_EQ(same.playerRank, 2);
+  EXPECT_FALSE(store->boardFor("b", 2, 2, first.topStamp).topOmitted) << "another size is another list";
+
+  ASSERT_EQ(StoreTest::postAll(*store, {{"b", 100, 5}}), 1u);  // no new best; the level shown changes
+  BoardView after = store->boardFor("b", 100, 2, first.topStamp);
+  EXPECT_FALSE(after.topOmitted);
+  ASSERT_EQ(after.top.size(), 2u);
+  EXPECT_EQ(after.top[1].level, 5);
+  EXPECT_NE(after.topStamp, first.topStamp);
+  store->close();
+}
+
 TEST(SqliteStore, ReportsAnUnusablePath) {
   velmora::test::ScratchDir scratch("sqlite-bad");
   std::filesystem::create_directories(scratch.path() / "a-folder");
