@@ -172,9 +172,13 @@ if [ "$BIG" != 0 ] && [[ " $STORES " == *" sqlite-full "* ]]; then
     echo "server section: filling SQLite with $BIG players (kept in $cached)" >&2
     mkdir -p "$(dirname "$cached")"
     rm -f "$cached.part" "$cached.part-wal" "$cached.part-shm"
-    fill_err=/dev/stderr; [ "${COMPARE_TTY:-0}" = 1 ] && [ -w /dev/tty ] && fill_err=/dev/tty
-    # Its summary line to the log, its progress line (shown on a terminal only) to the terminal.
-    taskset -c "$CCPU" "$LOADER" --store "sqlite:$cached.part" --players "$BIG" >&2 2>"$fill_err"
+    # Its summary line to the log; on a terminal, its progress line there (the loader draws it
+    # only when its stderr is a terminal).
+    if [ "${COMPARE_TTY:-0}" = 1 ] && [ -w /dev/tty ]; then
+      taskset -c "$CCPU" "$LOADER" --store "sqlite:$cached.part" --players "$BIG" >&2 2>/dev/tty
+    else
+      taskset -c "$CCPU" "$LOADER" --store "sqlite:$cached.part" --players "$BIG" >&2
+    fi
     mv "$cached.part" "$cached"
   fi
   cp "$cached" "$W/board-$BIG.db"
