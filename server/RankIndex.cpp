@@ -20,9 +20,9 @@ PlayerRecord applyPost(const PlayerRecord* current, const ScorePost& post, std::
   return next;
 }
 
-void RankIndex::put(const std::string& deviceId, const PlayerRecord& record) {
+void RankIndex::put(std::string_view deviceId, const PlayerRecord& record) {
   ++version_;
-  auto it = players_.find(std::string_view(deviceId));
+  auto it = players_.find(deviceId);
   if (it == players_.end()) {
     it = players_.emplace(deviceId, record).first;
     order_.insert({Key{record.best, record.bestSeq}, &*it});

@@ -14,7 +14,7 @@ namespace velmora::server {
 
 class RankIndex {
  public:
-  void put(const std::string& deviceId, const PlayerRecord& record);
+  void put(std::string_view deviceId, const PlayerRecord& record);
   const PlayerRecord* find(std::string_view deviceId) const;
   std::optional<std::int64_t> rankOf(std::string_view deviceId) const;  // 1-based
   // `known`: when it stamps the current top list, the view leaves `top` out (see Store::boardFor).

@@ -1,8 +1,12 @@
 #include "SqliteStore.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <filesystem>
 #include <unordered_map>
@@ -47,10 +51,13 @@ SqliteStore::SqliteStore(const std::string& path, Sync sync, std::uint64_t logLi
     // through the log per commit (about a quarter of the default 4 KiB). No effect on an existing file.
     exec("PRAGMA page_size=1024");
     exec("PRAGMA journal_mode=WAL");
-    // FULL syncs the log at every commit; group commit makes that one fsync per batch, not per post.
-    exec(sync_ == Sync::full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
-    exec("PRAGMA cache_size=-65536");          // 64 MiB: the hot part of a large board stays in memory
-    sizeCacheToBoard();
+    // Commits are not synced by SQLite itself: at sync=full the syncer thread syncs the log after
+    // them (one sync for every batch committed meanwhile; see syncLoop), at normal only checkpoints
+    // sync. NORMAL still syncs the log's header when the log starts over and syncs both files
+    // around every checkpoint, so a synced log holds every commit before it.
+    exec("PRAGMA synchronous=NORMAL");
+    exec("PRAGMA cache_size=-16384");  // 16 MiB: the B-tree's inner pages of a 10 M board; see mapBoard
+    mapBoard();
     exec("PRAGMA wal_autocheckpoint=0");       // see checkpointLoop
     // A reset log is cut back to half the limit; keepLogBounded folds it in before it reaches that.
     exec(("PRAGMA journal_size_limit=" + std::to_string(logLimit_ / 2)).c_str());
@@ -96,7 +103,9 @@ SqliteStore::SqliteStore(const std::string& path, Sync sync, std::uint64_t logLi
     sqlite3_close(db_);
     throw;
   }
+  if (sync_ == Sync::full) openLogForSync();
   writer_ = std::thread([this] { writerLoop(); });
+  if (logFile_ >= 0) syncer_ = std::thread([this] { syncLoop(); });
   checkpointer_ = std::thread([this] { checkpointLoop(); });
 }
 
@@ -107,19 +116,37 @@ SqliteStore::~SqliteStore() {
   sqlite3_finalize(commit_);
   sqlite3_finalize(rollback_);
   sqlite3_close(db_);
+  if (logFile_ >= 0) ::close(logFile_);
 }
 
-// A post reads the B-tree path to its player's row: with a page cache smaller than the file, a
-// large board reads pages from the kernel at every post (CPU per post rose 1.75x from 10,000 to
-// 10,000,000 players with 64 MiB). The cache is sized to hold the whole file, plus room to grow,
-// within 2 GiB (SQLite fills it only as pages are read).
-void SqliteStore::sizeCacheToBoard() {
+// The board file is mapped into memory, so a page the cache does not hold is a copy from the
+// mapping instead of a read call, and the page cache itself stays small: SQLite walks its cache's
+// hash table at the end of every commit, which with the whole of a 10,000,000-player file cached
+// (550,000 pages) cost more CPU than the commit's own writes. The mapping is twice the file (room
+// to grow), at least 256 MiB; SQLite caps it at its build's limit (2 GiB in Debian's), and pages
+// past the mapping are read as before. The kernel holds mapped pages once, as its file cache.
+void SqliteStore::mapBoard() {
   std::error_code ec;
   auto bytes = std::filesystem::file_size(path_, ec);
-  if (ec) return;
-  constexpr std::uintmax_t limit = std::uintmax_t(2) << 30;
-  std::uintmax_t cache = std::min<std::uintmax_t>(limit, bytes + bytes / 4);
-  if (cache > (std::uintmax_t(64) << 20)) exec(("PRAGMA cache_size=-" + std::to_string(cache >> 10)).c_str());
+  if (ec) bytes = 0;
+  std::uintmax_t map = std::max<std::uintmax_t>(bytes * 2, std::uintmax_t(256) << 20);
+  exec(("PRAGMA mmap_size=" + std::to_string(map)).c_str());
+}
+
+// The log file, opened a second time for the syncer: a sync on any descriptor of a file writes out
+// all of it. The log exists from the first read in WAL mode (load) and is only cut back, never
+// replaced, while the store's connection is open. Its folder is synced once, so that a log just
+// created is found after a power cut.
+void SqliteStore::openLogForSync() {
+  const std::string logPath = path_ + "-wal";
+  logFile_ = ::open(logPath.c_str(), O_RDWR | O_CLOEXEC);
+  if (logFile_ < 0) throw StoreError("cannot open " + logPath + ": " + std::strerror(errno));
+  std::filesystem::path folder = std::filesystem::path(path_).parent_path();
+  int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
 }
 
 void SqliteStore::exec(const char* sql) {
@@ -187,27 +214,120 @@ void SqliteStore::submit(ScorePost post, Done done) { queue_.push(std::move(post
 
 void SqliteStore::writerLoop() {
   std::deque<Pending> batch;
-  while (queue_.take(batch, batchLimit_)) {
-    bool durable = writeBatch(batch);
-    for (auto& pending : batch) pending.done(durable);
-    batch.clear();
+  for (;;) {
+    {
+      // A batch committed while the syncer is busy is synced by its next pass whenever it is
+      // committed; waiting until that pass starts lets posts gather into one transaction, instead
+      // of many small ones that each rewrite the B-tree's inner pages.
+      std::unique_lock lock(flightMutex_);
+      flightTaken_.wait(lock, [&] { return flights_.size() == syncing_; });
+    }
+    if (!queue_.take(batch, batchLimit_)) break;
+    auto flight = std::make_shared<Flight>();
+    flight->batch.swap(batch);
+    if (!writeBatch(*flight)) {
+      for (auto& pending : flight->batch) pending.done(false);
+      continue;
+    }
+    if (logFile_ < 0) {
+      // sync=normal: the commit is in the log file, which outlives the process.
+      finish(*flight, true);
+      continue;
+    }
+    std::lock_guard lock(flightMutex_);
+    flights_.push_back(std::move(flight));
+    flightReady_.notify_one();
+  }
+  std::lock_guard lock(flightMutex_);
+  flightsClosed_ = true;
+  flightReady_.notify_one();
+}
+
+// sync=full: commits are synced here, off the writer, so that the next batch is written while the
+// previous ones sync. One sync covers every commit made before it started; only then are those
+// posts answered and shown on the board.
+void SqliteStore::syncLoop() {
+  std::unique_lock lock(flightMutex_);
+  for (;;) {
+    flightReady_.wait(lock, [&] { return flightsClosed_ || !flights_.empty(); });
+    if (flights_.empty()) return;
+    std::vector<std::shared_ptr<Flight>> synced(flights_.begin(), flights_.end());
+    syncing_ = synced.size();
+    flightTaken_.notify_one();
+    lock.unlock();
+    bool durable = ::fdatasync(logFile_) == 0;
+    if (!durable) {
+      std::string message = std::string("log sync failed: ") + std::strerror(errno);
+      logLine(LogLevel::error, "sqlite: " + message);
+      std::lock_guard state(stateMutex_);
+      state_ = message;
+    }
+    for (auto& flight : synced) finish(*flight, durable);
+    lock.lock();
+    // Dropped only once on the board, so the writer always finds their players in one or the other.
+    flights_.erase(flights_.begin(), flights_.begin() + static_cast<std::ptrdiff_t>(synced.size()));
+    syncing_ = 0;
   }
 }
 
-bool SqliteStore::writeBatch(std::deque<Pending>& batch) {
+// Shows a committed batch on the board and answers its posts. A batch whose sync failed is still
+// in the file, so the board shows it, but its posts are answered as not stored.
+void SqliteStore::finish(Flight& flight, bool durable) {
+  // Applied in slices so that page readers never wait long behind a large batch.
+  constexpr std::size_t slice = 256;
+  auto it = flight.changed.begin();
+  while (it != flight.changed.end()) {
+    std::unique_lock lock(indexMutex_);
+    for (std::size_t n = 0; n < slice && it != flight.changed.end(); ++n, ++it) index_.put(it->first, it->second);
+  }
+  {
+    std::lock_guard lock(stateMutex_);
+    if (durable) {
+      state_ = "ok";
+      ++batches_;
+      written_ += flight.batch.size();
+    }
+  }
+  for (auto& pending : flight.batch) pending.done(durable);
+}
+
+bool SqliteStore::writeBatch(Flight& flight) {
+  // Batches committed but not yet synced are newer than the board: a player is looked up in this
+  // batch, then in those (newest first), then on the board.
+  std::vector<std::shared_ptr<Flight>> unsynced;
+  {
+    std::lock_guard lock(flightMutex_);
+    unsynced.assign(flights_.rbegin(), flights_.rend());
+  }
+  auto currentOf = [&](std::string_view device, PlayerRecord& out) {
+    for (auto& earlier : unsynced) {
+      if (auto it = earlier->changed.find(device); it != earlier->changed.end()) {
+        out = it->second;
+        return true;
+      }
+    }
+    std::shared_lock lock(indexMutex_);
+    const PlayerRecord* record = index_.find(device);
+    if (record) out = *record;
+    return record != nullptr;
+  };
+
   // Fold the batch over the current board first: one row per player, written once.
-  std::unordered_map<std::string_view, PlayerRecord> changed;
-  changed.reserve(batch.size());
+  auto& changed = flight.changed;
+  changed.reserve(flight.batch.size());
   std::uint64_t seq = seq_;
-  for (auto& pending : batch) {
+  for (auto& pending : flight.batch) {
+    std::string_view device = pending.post.deviceId;
+    auto it = changed.find(device);
+    PlayerRecord found;
     const PlayerRecord* current = nullptr;
-    auto it = changed.find(pending.post.deviceId);
     if (it != changed.end()) current = &it->second;
-    else current = index_.find(pending.post.deviceId);  // only this thread changes the index
+    else if (currentOf(device, found)) current = &found;
     bool usedSeq = false;
     PlayerRecord next = applyPost(current, pending.post, seq + 1, &usedSeq);
     if (usedSeq) ++seq;
-    changed[pending.post.deviceId] = next;
+    if (it != changed.end()) it->second = next;
+    else changed.emplace(device, next);
   }
 
   auto fail = [&](const char* what) {
@@ -221,6 +341,7 @@ bool SqliteStore::writeBatch(std::deque<Pending>& batch) {
     return false;
   };
 
+  std::unique_lock gate(writeGate_);
   if (sqlite3_step(begin_) != SQLITE_DONE) {
     sqlite3_reset(begin_);
     return fail("begin failed");
@@ -241,25 +362,12 @@ bool SqliteStore::writeBatch(std::deque<Pending>& batch) {
   int rc = sqlite3_step(commit_);
   sqlite3_reset(commit_);
   if (rc != SQLITE_DONE) return fail("commit failed");
+  gate.unlock();
 
-  // Applied in slices so that page readers never wait long behind a large batch; every slice is
-  // already committed, so a reader can never see anything that is not durable.
-  constexpr std::size_t slice = 256;
-  auto it = changed.begin();
-  while (it != changed.end()) {
-    std::unique_lock lock(indexMutex_);
-    for (std::size_t n = 0; n < slice && it != changed.end(); ++n, ++it) index_.put(std::string(it->first), it->second);
-  }
   seq_ = seq;
   keepLogBounded();
-  {
-    std::lock_guard lock(checkpointMutex_);
-    checkpointDue_ = true;
-  }
-  std::lock_guard lock(stateMutex_);
-  state_ = "ok";
-  ++batches_;
-  written_ += batch.size();
+  std::lock_guard lock(checkpointMutex_);
+  checkpointDue_ = true;
   return true;
 }
 
@@ -334,9 +442,10 @@ void SqliteStore::checkpointLoop() {
     sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
   }
   const std::string logFile = path_ + "-wal";
+  int boardFile = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
   std::unique_lock lock(checkpointMutex_);
   while (!checkpointStop_) {
-    checkpointWake_.wait_for(lock, std::chrono::milliseconds(200), [&] { return checkpointStop_; });
+    checkpointWake_.wait_for(lock, std::chrono::milliseconds(50), [&] { return checkpointStop_; });
     std::error_code ec;
     auto size = std::filesystem::file_size(logFile, ec);
     logBytes_ = ec ? 0 : static_cast<std::int64_t>(size);
@@ -349,18 +458,37 @@ void SqliteStore::checkpointLoop() {
     {
       std::lock_guard run(checkpointRun_);
       rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &done);
+      // Under a steady stream of commits a pass never quite catches up, and the log only starts
+      // over once everything in it is copied. Past a quarter of the limit, the few frames
+      // committed during the pass are copied with the writer held between two transactions
+      // (the gate: SQLite's busy wait polls and would rarely find the gap), so the next commit
+      // starts the log over. The writer waits for that remainder only, not for the whole copy.
+      if (rc == SQLITE_OK && 32 + logFrames_.load() * (pageSize_ + 24) >= logLimit_ / 4) {
+        // The passes leave the copied pages to the kernel; writing them out here, before the
+        // writer is held, keeps the checkpoint's own sync of the database short. Two rounds: the
+        // second copies what came during the first one's sync, leaving a few frames for the last.
+        for (int round = 0; round < 2 && rc == SQLITE_OK; ++round) {
+          if (boardFile >= 0) ::fdatasync(boardFile);
+          rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &done);
+        }
+        if (boardFile >= 0) ::fdatasync(boardFile);
+        std::lock_guard gate(writeGate_);
+        rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_RESTART, &logFrames, &done);
+      }
     }
     if (rc != SQLITE_OK && rc != SQLITE_BUSY)
       logLine(LogLevel::warn, std::string("sqlite: checkpoint failed: ") + sqlite3_errmsg(db));
     lock.lock();
   }
   lock.unlock();
+  if (boardFile >= 0) ::close(boardFile);
   sqlite3_close(db);
 }
 
 void SqliteStore::close() {
   queue_.close();
   if (writer_.joinable()) writer_.join();
+  if (syncer_.joinable()) syncer_.join();
   {
     std::lock_guard lock(checkpointMutex_);
     checkpointStop_ = true;

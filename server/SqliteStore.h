@@ -5,9 +5,11 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <thread>
+#include <unordered_map>
 
 #include "RankIndex.h"
 #include "PostQueue.h"
@@ -38,12 +40,21 @@ class SqliteStore final : public Store {
 
  private:
   using Pending = PostQueue::Pending;
+  // A committed batch on its way to the board: its posts and each player's new record (keyed by
+  // the identifiers in `batch`).
+  struct Flight {
+    std::deque<Pending> batch;
+    std::unordered_map<std::string_view, PlayerRecord> changed;
+  };
 
-  void sizeCacheToBoard();
+  void mapBoard();
   void exec(const char* sql);
   void load();
+  void openLogForSync();
   void writerLoop();
-  bool writeBatch(std::deque<Pending>& batch);
+  bool writeBatch(Flight& flight);
+  void syncLoop();
+  void finish(Flight& flight, bool durable);
   void checkpointLoop();
   void keepLogBounded();
   static int onWalCommit(void* self, sqlite3* db, const char* name, int pages);
@@ -63,9 +74,20 @@ class SqliteStore final : public Store {
   PostQueue queue_;
   std::thread writer_;
 
+  // sync=full: committed batches wait here for the syncer (see syncLoop).
+  int logFile_ = -1;
+  std::mutex flightMutex_;
+  std::condition_variable flightReady_;
+  std::condition_variable flightTaken_;
+  std::deque<std::shared_ptr<Flight>> flights_;  // committed, oldest first; the first syncing_ are being synced
+  std::size_t syncing_ = 0;
+  bool flightsClosed_ = false;
+  std::thread syncer_;
+
   // WAL checkpoints run on their own connection and thread, so the writer never stalls on one.
   std::mutex checkpointMutex_;
   std::mutex checkpointRun_;  // one checkpoint at a time: a second one would fail at once with BUSY
+  std::mutex writeGate_;      // held by the writer for a transaction; see checkpointLoop
   std::condition_variable checkpointWake_;
   bool checkpointDue_ = false;
   bool checkpointStop_ = false;

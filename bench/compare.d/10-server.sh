@@ -2,6 +2,9 @@
 # static files, the leaderboard page and the score post on SQLite (both durabilities) and Redis.
 # CPU per request is the servers' own user + system time over wrk's count of answers.
 #   COMPARE_BOARD_SIZES="10000 1000000"   boards (players) to measure; COMPARE_STORES to pick stores
+#   COMPARE_BIG_BOARD=10000000            the large board: score posts at sync=full only (0: none;
+#                                         --quick skips it). Filled once into the build folder and
+#                                         copied for every run, so later runs skip the fill.
 set -euo pipefail
 . "$COMPARE_ROOT/bench/lib.sh"
 W=$COMPARE_WORK
@@ -10,7 +13,7 @@ CCPU=$COMPARE_CLIENT_CPUS
 REDIS_CPU=${COMPARE_REDIS_CPUS:-6}
 SERVER=${COMPARE_SERVER_BIN:-$COMPARE_BUILD/server/velmora-server}   # another binary, to compare two builds
 LOADER=$COMPARE_BUILD/bench/server/velmora-bench-load
-if [ "$COMPARE_QUICK" = 1 ]; then DUR=2; SIZES=${COMPARE_BOARD_SIZES:-10000}; else DUR=6; SIZES=${COMPARE_BOARD_SIZES:-10000 1000000}; fi
+if [ "$COMPARE_QUICK" = 1 ]; then DUR=2; SIZES=${COMPARE_BOARD_SIZES:-10000}; BIG=0; else DUR=6; SIZES=${COMPARE_BOARD_SIZES:-10000 1000000}; BIG=${COMPARE_BIG_BOARD:-10000000}; fi
 STORES=${COMPARE_STORES:-sqlite-full sqlite-normal redis}
 CONN=64
 TICK=$(getconf CLK_TCK)
@@ -159,12 +162,38 @@ for n in $SIZES; do
   fi
 done
 
+# The large board: filled once through the store (about two minutes for 10 M players; the fill's
+# progress goes to the terminal when there is one) and kept in the build folder, then copied for
+# this run. Posts only, at full durability: the figure the board's size changes most.
+if [ "$BIG" != 0 ] && [[ " $STORES " == *" sqlite-full "* ]]; then
+  write_scripts "$BIG"
+  cached="$COMPARE_BUILD/bench-boards/board-$BIG.db"
+  if [ ! -f "$cached" ]; then
+    echo "server section: filling SQLite with $BIG players (kept in $cached)" >&2
+    mkdir -p "$(dirname "$cached")"
+    rm -f "$cached.part" "$cached.part-wal" "$cached.part-shm"
+    # Its summary line to the log; on a terminal, its progress line there (the loader draws it
+    # only when its stderr is a terminal).
+    if [ "${COMPARE_TTY:-0}" = 1 ] && [ -w /dev/tty ]; then
+      taskset -c "$CCPU" "$LOADER" --store "sqlite:$cached.part" --players "$BIG" >&2 2>/dev/tty
+    else
+      taskset -c "$CCPU" "$LOADER" --store "sqlite:$cached.part" --players "$BIG" >&2
+    fi
+    mv "$cached.part" "$cached"
+  fi
+  cp "$cached" "$W/board-$BIG.db"
+  echo "server section: starting on $BIG players" >&2
+  start_ours "full$BIG" "sqlite:$W/board-$BIG.db" warn
+  configs+=("full$BIG:$BIG:SQLite sync=full:posts")
+fi
+
 printf 'note\tserver and nginx (2 workers) pinned to cores %s, wrk -t4 -c%d on cores %s, %d s per run; ours at --threads 2 --post-rate 0; Redis on core %s\n' \
   "$SCPU" "$CONN" "$CCPU" "$DUR" "$REDIS_CPU"
 printf 'note\tstatic files and pages are answered from memory by both; "with a log line" rows: nginx access_log to a file, ours --log-level info to a file; the other rows log nothing per request on either side\n'
 printf 'note\tposts and pages are set against nginx serving a static file of the answer'"'"'s size (16 bytes, 15 KB): the cost of an HTTP exchange with nothing behind it\n'
 
-steps_per_round=$((3 + 2 * ${#configs[@]}))
+steps_per_round=3
+for c in "${configs[@]}"; do [[ $c == *:posts ]] && steps_per_round=$((steps_per_round + 1)) || steps_per_round=$((steps_per_round + 2)); done
 total=$((COMPARE_ROUNDS * steps_per_round)) step=0
 tick() { step=$((step + 1)); printf 'progress\t%d\t%d\n' "$step" "$total"; }
 N="http://127.0.0.1:$nginx_PORT" L="http://127.0.0.1:$nginxlog_PORT"
@@ -174,10 +203,11 @@ for round in $(seq 1 "$COMPARE_ROUNDS"); do
   pair "static 15 KB file" "$round" nginx "$nginx_PIDS" "$N/page.html" "$web_PID" "$O/page.html"; tick
   pair "static 15 KB file, with a log line" "$round" nginx "$nginxlog_PIDS" "$L/page.html" "$weblog_PID" "$OL/page.html"; tick
   for c in "${configs[@]}"; do
-    IFS=: read -r name n label <<<"$c"
+    IFS=: read -r name n label only <<<"$c"
     eval "pid=\$${name}_PID port=\$${name}_PORT"
     pair "$label, $n players: score post" "$round" "nginx 16-byte file" "$nginx_PIDS" "$N/small.txt" \
       "$pid" "http://127.0.0.1:$port/" "$W/post-$n.lua"; tick
+    [ "$only" = posts ] && continue
     pair "$label, $n players: leaderboard page" "$round" "nginx 15 KB file" "$nginx_PIDS" "$N/page.html" \
       "$pid" "http://127.0.0.1:$port/" "$W/page-$n.lua"; tick
   done

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "RedisStore.h"
+#include "SqliteStore.h"
 #include "StoreFixture.h"
 
 using namespace velmora::server;
@@ -314,4 +315,48 @@ TEST(SqliteStore, CreatesTheFolderOfItsFile) {
   auto store = openStore("sqlite:" + (scratch.path() / "data" / "deeper" / "v.db").string());
   EXPECT_TRUE(std::filesystem::exists(scratch.path() / "data" / "deeper" / "v.db"));
   store->close();
+}
+
+// At sync=full a batch is written while earlier ones are still syncing, so a post must build on
+// its player's record from those batches, not on the board they have not reached yet. A small log
+// limit cuts batches to 16 posts; few players post many times each, at both durabilities, and the
+// result must match the reference and survive reopening.
+TEST(SqliteStore, BatchesStillSyncingBuildOnEachOther) {
+  for (auto sync : {SqliteStore::Sync::full, SqliteStore::Sync::normal}) {
+    velmora::test::ScratchDir scratch("sqlite-pipeline");
+    const std::string path = (scratch.path() / "board.db").string();
+    std::mt19937_64 rng(77);
+    std::vector<ScorePost> posts;
+    Reference reference;
+    for (int i = 0; i < 3000; ++i) {
+      ScorePost p{"p" + std::to_string(rng() % 40), static_cast<std::int64_t>(rng() % 500), 1 + static_cast<std::int64_t>(i % 9)};
+      posts.push_back(p);
+      reference.post(p);
+    }
+    auto check = [&](Store& store) {
+      auto order = reference.ranking();
+      BoardView view = store.board("p0", 100, 2);
+      ASSERT_EQ(view.top.size(), order.size());
+      for (std::size_t i = 0; i < order.size(); ++i) {
+        const auto& row = reference.rows.at(order[i]);
+        EXPECT_EQ(view.top[i].deviceId, order[i]) << "rank " << i + 1;
+        EXPECT_EQ(view.top[i].best, row.best) << order[i];
+        auto record = store.player(order[i]);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->latest, row.latest) << order[i];
+        EXPECT_EQ(record->level, row.level) << order[i];
+      }
+    };
+    {
+      SqliteStore store(path, sync, 64 << 10);
+      ASSERT_EQ(StoreTest::postAll(store, posts), posts.size());
+      check(store);
+      EXPECT_EQ(store.health().postsWritten, posts.size());
+      EXPECT_GE(store.health().batches, posts.size() / 16);
+      store.close();
+    }
+    SqliteStore reopened(path, sync);
+    check(reopened);
+    reopened.close();
+  }
 }
