@@ -108,6 +108,34 @@ export const tests = [
     },
   },
   {
+    // The lobby's sheen sweeps in from beyond the stage's left edge inside a tile's clipping window:
+    // only what a window lets show may carry on over the margins.
+    name: 'the margins carry on what shows at the edge of the stage, not what a clipping window hides',
+    context: { viewport: { width: 1600, height: 720 } },  // a 0.75 fit: 159 canvas pixels of margin each side
+    async run({ page, url }) {
+      await openPage(page, url, { bench: '1' });
+      await page.evaluate(defineRedPicture);
+      await page.evaluate(`window.drawAndProbe = ${drawAndProbe}`);
+      const frame = [
+        rect(0, 0, 1708, 960, BLUE),
+        { kind: PUSH, m: [1, 0, 0, 1, 300, 100], x: 0, y: 0, w: 200, h: 200 },
+        rect(-300, 100, 900, 200, RED),
+        { kind: POP },
+        { kind: PUSH, m: [1, 0, 0, 1, 200, 400], x: 0, y: 0, w: 200, h: 100 },
+        { kind: PICTURE, m: [1, 0, 0, 1, -100, 400], x: 0, y: 0, w: 400, h: 100, res: 99 },
+        { kind: POP },
+        rect(1508, 600, 300, 200, RED),  // unclipped, past the right edge
+      ];
+      const got = await page.evaluate(([f]) => {
+        for (let i = 0; i < 3; i++) window.drawAndProbe([f, []]);
+        const g = document.getElementById('stage').getContext('2d');
+        return [[10, 150], [10, 330], [1590, 525], [459, 150], [346, 330]].map(([x, y]) => [...g.getImageData(x, y, 1, 1).data].slice(0, 3));
+      }, [frame]);
+      assertEq(got, [[0, 0, 255], [0, 0, 255], [255, 0, 0], [255, 0, 0], [255, 0, 0]],
+        'left margin beside the clipped rectangle and picture, right margin beside the open one, inside both windows');
+    },
+  },
+  {
     // The first screen's pictures are decoded at start, so the first frame can be complete.
     name: 'a picture the page has already loaded is drawn in the frame that defines it; a new one once it arrives',
     async run({ page, url }) {

@@ -24,12 +24,12 @@ const stageRect = (page) => page.evaluate(() => {
   const a = window.velmoraTest.stageToClient(0, 0), b = window.velmoraTest.stageToClient(1708, 960);
   return { left: a.x, top: a.y, width: b.x - a.x, height: b.y - a.y };
 });
-// A canvas pixel at client coordinates.
-const clientPixel = (page, x, y) => page.evaluate(([cx, cy]) => {
+// Canvas pixels at client coordinates, read from one frame.
+const clientPixels = (page, points) => page.evaluate((pts) => {
   const c = document.getElementById('stage');
-  const k = c.width / c.getBoundingClientRect().width;
-  return [...c.getContext('2d').getImageData(Math.floor(cx * k), Math.floor(cy * k), 1, 1).data];
-}, [x, y]);
+  const k = c.width / c.getBoundingClientRect().width, g = c.getContext('2d');
+  return pts.map(([cx, cy]) => [...g.getImageData(Math.floor(cx * k), Math.floor(cy * k), 1, 1).data]);
+}, points);
 const close = (p, q) => p.slice(0, 3).every((v, i) => Math.abs(v - q[i]) <= 6);
 
 // The drawn shape of an element: its stage box through the mapping, in client pixels.
@@ -73,14 +73,12 @@ export const tests = SIZES.map(([w, h, dpr]) => ({
     const lines = [0.1, 0.25, 0.4, 0.5, 0.6, 0.75, 0.9];
     await page.waitForTimeout(500);  // the lobby settled in
     if (s.left > 2 || s.top > 2) {
-      let same = 0;
-      for (const f of lines) {
-        const [outer, edge] = s.left > 2
-          ? [[0.5, s.top + s.height * f], [s.left + 0.5, s.top + s.height * f]]
-          : [[s.left + s.width * f, 0.5], [s.left + s.width * f, s.top + 0.5]];
-        if (close(await clientPixel(page, ...outer), await clientPixel(page, ...edge))) same++;
-      }
-      assert(same >= 5, `the margins extend the stage's edge (${same} of ${lines.length} lines)`);
+      const pairs = lines.map((f) => (s.left > 2
+        ? [[0.5, s.top + s.height * f], [s.left + 0.5, s.top + s.height * f]]
+        : [[s.left + s.width * f, 0.5], [s.left + s.width * f, s.top + 0.5]]));
+      const px = await clientPixels(page, pairs.flat());
+      const same = lines.filter((_, i) => close(px[2 * i], px[2 * i + 1])).length;
+      assert(same >= 5, `the margins extend the stage's edge (${same} of ${lines.length} lines: ${JSON.stringify(px)})`);
     }
     const portrait = h > w;
     assertEq((await page.evaluate(() => window.velmoraTest.portrait())).shown, portrait, 'turn-your-phone screen');

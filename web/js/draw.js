@@ -5,7 +5,7 @@
 import { debugLine } from './bridge.js';
 import { CACHED_WINDOW, KIND, SHAPE, SLOT, STRIDE } from './draw-layout.js';
 import { pendingSource } from './pictures.js';
-import { canvas, clearMarginLayers, extendMargins, noteMarginLayer, view } from './stage.js';
+import { canvas, clearMarginLayers, extendMargins, noteMarginLayer, popMarginClip, pushMarginClip, view } from './stage.js';
 
 // The layout is read through a view that throws on a name it lacks, so a slot or kind renamed in
 // DrawLayout.h stops the page at load instead of drawing from the wrong place.
@@ -451,13 +451,24 @@ function execRange(buf, start, end, inCache) {
         ctx.beginPath();
         ctx.rect(buf[o + X], buf[o + Y], buf[o + Width], buf[o + Height]);
         ctx.clip();
+        if (ctx === mainCtx) noteClip(buf, o);
         break;
       case K_POP_CLIP:
-        if (clips > 0) { ctx.restore(); clips--; }
+        if (clips > 0) { ctx.restore(); clips--; if (ctx === mainCtx) popMarginClip(); }
         break;
     }
   }
-  while (clips-- > 0) ctx.restore();
+  for (; clips > 0; clips--) { ctx.restore(); if (ctx === mainCtx) popMarginClip(); }
+}
+
+// A clipping window on the main canvas bounds what can carry on over the margins: its device
+// rectangle, or nothing for a turned one.
+function noteClip(buf, o) {
+  const a = buf[o + A], d = buf[o + D];
+  if (buf[o + B] !== 0 || buf[o + C] !== 0) { pushMarginClip(0, 0, 0, 0); return; }
+  const xa = kx * (a * buf[o + X] + buf[o + Tx]) - ox, xb = kx * (a * (buf[o + X] + buf[o + Width]) + buf[o + Tx]) - ox;
+  const ya = ky * (d * buf[o + Y] + buf[o + Ty]) - oy, yb = ky * (d * (buf[o + Y] + buf[o + Height]) + buf[o + Ty]) - oy;
+  pushMarginClip(Math.min(xa, xb), Math.min(ya, yb), Math.max(xa, xb), Math.max(ya, yb));
 }
 
 // A cached clipping window: its subtree is drawn once into a raster of the window's on-screen

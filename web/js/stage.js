@@ -86,19 +86,27 @@ export function onLayout(fn) { layoutListeners.push(fn); }
 // a dimming rectangle over everything). No bars, no second copy of the picture, and no read of the
 // canvas itself (which would copy the whole frame).
 const marginLayers = [];
-export function clearMarginLayers() { marginLayers.length = 0; }
+// The clipping windows open on the main canvas, innermost last, as device rectangles [x0, y0, x1, y1]
+// (empty for a turned window): only what shows inside them can reach the margins.
+const marginClips = [];
+export function clearMarginLayers() { marginLayers.length = 0; marginClips.length = 0; }
+export function pushMarginClip(x0, y0, x1, y1) {
+  const outer = marginClips[marginClips.length - 1];
+  marginClips.push(outer ? [Math.max(x0, outer[0]), Math.max(y0, outer[1]), Math.min(x1, outer[2]), Math.min(y1, outer[3])] : [x0, y0, x1, y1]);
+}
+export function popMarginClip() { marginClips.pop(); }
 // Notes a layer drawn at device rectangle (dx, dy, w, h): a raster at its own pixel size, or a CSS
-// colour, when it reaches an edge that has a margin beside it.
+// colour, when the part of it that shows reaches an edge that has a margin beside it.
 export function noteMarginLayer(src, dx, dy, w, h, alpha) {
   const { x0, y0, sw, sh } = view;
-  if (x0 > 0) {
-    if (dy + h <= y0 || dy >= y0 + sh || !(dx <= x0 + 0.5 || dx + w >= x0 + sw - 0.5) || dx + w <= x0 || dx >= x0 + sw) return;
-  } else if (y0 > 0) {
-    if (dx + w <= x0 || dx >= x0 + sw || !(dy <= y0 + 0.5 || dy + h >= y0 + sh - 0.5) || dy + h <= y0 || dy >= y0 + sh) return;
-  } else {
-    return;
-  }
-  marginLayers.push({ src, dx, dy, w, h, alpha });
+  if (!(x0 > 0 || y0 > 0)) return;
+  // The part that shows: inside the stage and every open clipping window.
+  const clip = marginClips[marginClips.length - 1];
+  const vx0 = Math.max(dx, x0, clip ? clip[0] : -Infinity), vx1 = Math.min(dx + w, x0 + sw, clip ? clip[2] : Infinity);
+  const vy0 = Math.max(dy, y0, clip ? clip[1] : -Infinity), vy1 = Math.min(dy + h, y0 + sh, clip ? clip[3] : Infinity);
+  if (vx1 <= vx0 || vy1 <= vy0) return;
+  if (x0 > 0 ? !(vx0 <= x0 + 0.5 || vx1 >= x0 + sw - 0.5) : !(vy0 <= y0 + 0.5 || vy1 >= y0 + sh - 0.5)) return;
+  marginLayers.push({ src, dx, dy, w, h, alpha, vx0, vx1, vy0, vy1 });
 }
 
 // Margins lie on one axis only (a uniform fit); the other is under a pixel and left as it is.
@@ -114,10 +122,11 @@ export function extendMargins(ctx) {
     ctx.globalAlpha = l.alpha;
     if (typeof l.src === 'string') ctx.fillStyle = l.src;
     const start = across ? l.dx : l.dy, len = across ? l.w : l.h;
-    // The stretch of the layer along the edge, within the stage.
-    const a0 = across ? Math.max(l.dy, y0) : Math.max(l.dx, x0), a1 = across ? Math.min(l.dy + l.h, y0 + sh) : Math.min(l.dx + l.w, x0 + sw);
+    // The stretch of the layer that shows, across the edge and along it.
+    const v0 = across ? l.vx0 : l.vy0, v1 = across ? l.vx1 : l.vy1;
+    const a0 = across ? l.vy0 : l.vx0, a1 = across ? l.vy1 : l.vx1;
     for (const [edge, m0, m1] of [[lo, 0, lo], [hi - 1, hi, far]]) {
-      if (m1 <= m0 || edge < start - 0.5 || edge >= start + len) continue;
+      if (m1 <= m0 || edge < v0 - 0.5 || edge >= v1) continue;
       if (typeof l.src === 'string') {
         if (across) ctx.fillRect(m0, a0, m1 - m0, a1 - a0); else ctx.fillRect(a0, m0, a1 - a0, m1 - m0);
         continue;
