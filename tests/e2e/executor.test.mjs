@@ -110,14 +110,21 @@ export const tests = [
   {
     // The lobby's sheen sweeps in from beyond the stage's left edge inside a tile's clipping window:
     // only what a window lets show may carry on over the margins.
-    name: 'the margins carry on what shows at the edge of the stage, not what a clipping window hides',
+    name: 'the margins carry on what shows at the edge of the stage: not what a clipping window hides, nor a small thing crossing the edge',
     context: { viewport: { width: 1600, height: 720 } },  // a 0.75 fit: 159 canvas pixels of margin each side
     async run({ page, url }) {
       await openPage(page, url, { bench: '1' });
       await page.evaluate(defineRedPicture);
       await page.evaluate(`window.drawAndProbe = ${drawAndProbe}`);
+      // A blue background with a small red spot across its left edge and a red bar crossing the edge.
+      await page.evaluate(async () => {
+        const svg = '<svg xmlns="http://www.w3.org/2000/svg" width="1708" height="960"><rect width="1708" height="960" fill="#00f"/>' +
+          '<rect y="596" width="10" height="8" fill="#f00"/><rect y="700" width="400" height="60" fill="#f00"/></svg>';
+        window.VelmoraHost.defineImage(96, 'data:image/svg+xml,' + encodeURIComponent(svg));
+        await new Promise((r) => setTimeout(r, 300));
+      });
       const frame = [
-        rect(0, 0, 1708, 960, BLUE),
+        { kind: PICTURE, x: 0, y: 0, w: 1708, h: 960, res: 96 },
         { kind: PUSH, m: [1, 0, 0, 1, 300, 100], x: 0, y: 0, w: 200, h: 200 },
         rect(-300, 100, 900, 200, RED),
         { kind: POP },
@@ -129,10 +136,12 @@ export const tests = [
       const got = await page.evaluate(([f]) => {
         for (let i = 0; i < 3; i++) window.drawAndProbe([f, []]);
         const g = document.getElementById('stage').getContext('2d');
-        return [[10, 150], [10, 330], [1590, 525], [459, 150], [346, 330]].map(([x, y]) => [...g.getImageData(x, y, 1, 1).data].slice(0, 3));
+        return [[10, 150], [10, 330], [1590, 525], [459, 150], [346, 330], [10, 450], [10, 547], [160, 450]]
+          .map(([x, y]) => [...g.getImageData(x, y, 1, 1).data].slice(0, 3));
       }, [frame]);
-      assertEq(got, [[0, 0, 255], [0, 0, 255], [255, 0, 0], [255, 0, 0], [255, 0, 0]],
-        'left margin beside the clipped rectangle and picture, right margin beside the open one, inside both windows');
+      assertEq(got, [[0, 0, 255], [0, 0, 255], [255, 0, 0], [255, 0, 0], [255, 0, 0], [0, 0, 255], [255, 0, 0], [255, 0, 0]],
+        'left margin beside the clipped rectangle and picture, right margin beside the open one, inside both windows; ' +
+        'left margin beside the spot, beside the bar, and the spot itself');
     },
   },
   {

@@ -83,8 +83,9 @@ export function onLayout(fn) { layoutListeners.push(fn); }
 // The margins around the stage carry the screen's edges outwards: each picture raster or filled
 // rectangle of the frame that reaches the stage's edge is noted as it is drawn, and its edge pixels are
 // stretched over the margin beside it, in drawing order (the background, a header bar across the top,
-// a dimming rectangle over everything). No bars, no second copy of the picture, and no read of the
-// canvas itself (which would copy the whole frame).
+// a dimming rectangle over everything; small things crossing the edge are left out, see edgeStrip).
+// No bars, no second copy of the picture, and no read of the canvas itself (which would copy the
+// whole frame).
 const marginLayers = [];
 // The clipping windows open on the main canvas, innermost last, as device rectangles [x0, y0, x1, y1]
 // (empty for a turned window): only what shows inside them can reach the margins.
@@ -109,9 +110,79 @@ export function noteMarginLayer(src, dx, dy, w, h, alpha) {
   marginLayers.push({ src, dx, dy, w, h, alpha, vx0, vx1, vy0, vy1 });
 }
 
+// A margin beside a picture carries on, line by line, the picture's pixel at the stage's edge. A pixel
+// that stands out both from its neighbours along the edge (the median of SPAN stage units of them)
+// and from the strip inwards from the edge (the median of STRIP units) is a small thing crossing the
+// edge, a star or a thin diagonal: it would be drawn out into a streak, so the line takes the median
+// of its neighbours instead. A smooth background carries on exactly, a bar crossing the whole strip
+// keeps its sharp edges, and a transparent edge stays transparent. Each strip is reduced once per
+// raster and place (the pixels are read back from the raster, never from the frame).
+const STRIP = 32, SPAN = 32, STANDS_OUT = 8;
+const strips = new WeakMap();  // raster -> Map(key -> one-pixel line canvas, or the frame it was seen in)
+let reader = null;
+function edgeStrip(src, across, first, count, edgeAt) {
+  let m = strips.get(src);
+  if (!m) strips.set(src, (m = new Map()));
+  const key = `${across ? 'x' : 'y'}${first}:${count}:${edgeAt}`;
+  let line = m.get(key);
+  if (line && typeof line === 'object') return line;
+  // A picture sliding past the edge is in a new place every frame: its edge is carried on as it is
+  // until it comes to rest (in the same place two frames running; the map holds the frame it was
+  // last seen in), so motion costs no reading.
+  if (line !== marginFrame - 1) {
+    if (m.size >= 8) m.clear();  // only the latest few places are kept
+    m.set(key, marginFrame);
+    return null;
+  }
+  const len = across ? src.height : src.width;
+  // Copied through a canvas kept for reading, so the raster itself stays as the browser keeps it.
+  const sw = across ? count : len, sh = across ? len : count;
+  if (!reader) reader = document.createElement('canvas').getContext('2d', { willReadFrequently: true });
+  if (reader.canvas.width < sw || reader.canvas.height < sh) {
+    reader.canvas.width = Math.max(reader.canvas.width, sw);
+    reader.canvas.height = Math.max(reader.canvas.height, sh);
+  }
+  reader.clearRect(0, 0, sw, sh);
+  reader.drawImage(src, across ? first : 0, across ? 0 : first, sw, sh, 0, 0, sw, sh);
+  const px = reader.getImageData(0, 0, sw, sh).data;
+  const at = (i, j) => (across ? i * count + j : j * len + i) * 4;
+  const edge = new Uint8Array(len * 4);
+  for (let i = 0; i < len; i++) for (let ch = 0; ch < 4; ch++) edge[i * 4 + ch] = px[at(i, edgeAt) + ch];
+  line = document.createElement('canvas');
+  line.width = across ? 1 : len;
+  line.height = across ? len : 1;
+  const g = line.getContext('2d'), out = g.createImageData(line.width, line.height);
+  const r = Math.max(1, Math.round((SPAN / 2) * view.kx));
+  const v = new Uint8Array(Math.max(count, 2 * r + 1)), inward = [0, 0, 0, 0], along = [0, 0, 0, 0];
+  const median = (n) => { const w = v.subarray(0, n); w.sort(); return w[n >> 1]; };
+  for (let i = 0; i < len; i++) {
+    let offAlong = 0, offInward = 0;
+    for (let ch = 0; ch < 4; ch++) {
+      for (let j = 0; j < count; j++) v[j] = px[at(i, j) + ch];
+      inward[ch] = median(count);
+      offInward = Math.max(offInward, Math.abs(edge[i * 4 + ch] - inward[ch]));
+    }
+    if (offInward > STANDS_OUT) {
+      const i0 = Math.max(0, i - r), i1 = Math.min(len - 1, i + r);
+      for (let ch = 0; ch < 4; ch++) {
+        for (let k = i0; k <= i1; k++) v[k - i0] = edge[k * 4 + ch];
+        along[ch] = median(i1 - i0 + 1);
+        offAlong = Math.max(offAlong, Math.abs(edge[i * 4 + ch] - along[ch]));
+      }
+    }
+    const spike = offAlong > STANDS_OUT && offInward > STANDS_OUT;
+    for (let ch = 0; ch < 4; ch++) out.data[i * 4 + ch] = spike ? along[ch] : edge[i * 4 + ch];
+  }
+  g.putImageData(out, 0, 0);
+  m.set(key, line);
+  return line;
+}
+
 // Margins lie on one axis only (a uniform fit); the other is under a pixel and left as it is.
+let marginFrame = 0;
 export function extendMargins(ctx) {
   const { x0, y0, sw, sh } = view, W = canvas.width, H = canvas.height;
+  marginFrame++;
   if (!marginLayers.length) return;
   const across = x0 > 0;  // margins left and right
   const lo = across ? x0 : y0, hi = across ? x0 + sw : y0 + sh, far = across ? W : H;
@@ -131,9 +202,17 @@ export function extendMargins(ctx) {
         if (across) ctx.fillRect(m0, a0, m1 - m0, a1 - a0); else ctx.fillRect(a0, m0, a1 - a0, m1 - m0);
         continue;
       }
-      const e = Math.min(len - 1, Math.max(0, Math.floor(edge - start)));
-      if (across) ctx.drawImage(l.src, e, a0 - l.dy, 1, a1 - a0, m0, a0, m1 - m0, a1 - a0);
-      else ctx.drawImage(l.src, a0 - l.dx, e, a1 - a0, 1, a0, m0, a1 - a0, m1 - m0);
+      // The strip runs inwards from the edge, within the part of the raster that shows.
+      const lo1 = Math.max(0, Math.floor(v0 - start)), hi1 = Math.min(len, Math.ceil(v1 - start));
+      const e = Math.min(hi1 - 1, Math.max(lo1, Math.floor(edge - start)));
+      const n = Math.max(1, Math.min(hi1 - lo1, Math.round(STRIP * view.kx)));
+      const first = Math.min(hi1 - n, Math.max(lo1, edge === lo ? e : e - n + 1));
+      const strip = edgeStrip(l.src, across, first, n, e - first);
+      if (!strip) {
+        if (across) ctx.drawImage(l.src, e, a0 - l.dy, 1, a1 - a0, m0, a0, m1 - m0, a1 - a0);
+        else ctx.drawImage(l.src, a0 - l.dx, e, a1 - a0, 1, a0, m0, a1 - a0, m1 - m0);
+      } else if (across) ctx.drawImage(strip, 0, a0 - l.dy, 1, a1 - a0, m0, a0, m1 - m0, a1 - a0);
+      else ctx.drawImage(strip, a0 - l.dx, 0, a1 - a0, 1, a0, m0, a1 - a0, m1 - m0);
     }
   }
   ctx.restore();
