@@ -87,4 +87,22 @@ export const tests = [
       assertEq((await ads(page)).overlay, null, 'Space closed the video');
     },
   },
+  {
+    name: 'an ad over a dialog gives the focus back to the dialog\'s button once it closes',
+    async run({ page, url }) {
+      await openPage(page, url, { adLoadMs: '200' });
+      await page.waitForFunction(() => window.velmoraTest.ads().interstitialReady);
+      await page.evaluate(() => window.VelmoraHost.showDialog(77, 'EXIT?', 'Leave the game?', ['YES', 'NO']));
+      await page.keyboard.press('Tab');  // from YES to NO
+      const focused = () => page.evaluate(() => document.activeElement && (document.activeElement.dataset.label || document.activeElement.className));
+      assertEq(await focused(), 'NO', 'Tab moved to the second button');
+      await page.evaluate(() => window.VelmoraHost.ads.showInterstitial());
+      assertEq(await focused(), 'close', 'the ad takes the focus');
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(() => !window.velmoraTest.ads().overlay);
+      assertEq(await focused(), 'NO', 'back on the dialog\'s button');
+      await page.keyboard.press('Enter');
+      assertEq(await page.evaluate(() => window.velmoraTest.dialogs().length), 0, 'Enter there answered the dialog');
+    },
+  },
 ];

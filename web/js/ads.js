@@ -5,7 +5,7 @@ import { settings } from './settings.js';
 import { STAGE_W, STAGE_H, cssHeight, onLayout, overlays, placeOnStage, removeFromStage } from './stage.js';
 import { storeGet, storeSet } from './store.js';
 
-const ads = { initialized: false, interReady: false, videoReady: false, interLoading: 0, videoLoading: 0, overlay: null };
+const ads = { initialized: false, interReady: false, videoReady: false, interLoading: 0, videoLoading: 0, overlay: null, returnFocus: null };
 const banner = { el: null, visible: true };
 // Each promotion is one of our own machines, shown with its lobby tile.
 const PROMOS = [
@@ -53,11 +53,16 @@ function adOverlay(kind) {
   el.querySelector('.bar').hidden = kind !== 'video';
   overlays.appendChild(el);
   ads.overlay = el;
+  ads.returnFocus = document.activeElement;
   return el;
 }
+// Focus goes back where it was before the ad (a dialog's button, say), if that is still on the page.
 function closeOverlay() {
   if (ads.overlay) ads.overlay.remove();
   ads.overlay = null;
+  const back = ads.returnFocus;
+  ads.returnFocus = null;
+  if (back && back !== document.body && back.isConnected && typeof back.focus === 'function') back.focus({ preventScroll: true });
 }
 
 export function showInterstitial() {

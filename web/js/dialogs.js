@@ -31,12 +31,16 @@ export function showDialog(id, title, message, labels) {
     cancel: () => finish(''),
   };
   let finished = false;
+  const returnFocus = document.activeElement;
   function finish(label) {
     if (finished) return;
     finished = true;
+    const hadFocus = back.contains(document.activeElement);
     back.remove();
     const i = dialogStack.indexOf(entry);
     if (i >= 0) dialogStack.splice(i, 1);
+    // Focus goes back where it was before the dialog, if that is still on the page.
+    if (hadFocus && returnFocus && returnFocus !== document.body && returnFocus.isConnected) returnFocus.focus({ preventScroll: true });
     call(() => withString(label, (ptr) => mod._vel_dialog_done(id, ptr, now())));
   }
   labels.forEach((label, i) => {
