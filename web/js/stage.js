@@ -207,12 +207,11 @@ export function extendMargins(ctx) {
       const e = Math.min(hi1 - 1, Math.max(lo1, Math.floor(edge - start)));
       const n = Math.max(1, Math.min(hi1 - lo1, Math.round(STRIP * view.kx)));
       const first = Math.min(hi1 - n, Math.max(lo1, edge === lo ? e : e - n + 1));
+      // The reduced line once the picture is at rest, else the raster's own edge line.
       const strip = edgeStrip(l.src, across, first, n, e - first);
-      if (!strip) {
-        if (across) ctx.drawImage(l.src, e, a0 - l.dy, 1, a1 - a0, m0, a0, m1 - m0, a1 - a0);
-        else ctx.drawImage(l.src, a0 - l.dx, e, a1 - a0, 1, a0, m0, a1 - a0, m1 - m0);
-      } else if (across) ctx.drawImage(strip, 0, a0 - l.dy, 1, a1 - a0, m0, a0, m1 - m0, a1 - a0);
-      else ctx.drawImage(strip, a0 - l.dx, 0, a1 - a0, 1, a0, m0, a1 - a0, m1 - m0);
+      const img = strip || l.src, at = strip ? 0 : e;
+      if (across) ctx.drawImage(img, at, a0 - l.dy, 1, a1 - a0, m0, a0, m1 - m0, a1 - a0);
+      else ctx.drawImage(img, a0 - l.dx, at, a1 - a0, 1, a0, m0, a1 - a0, m1 - m0);
     }
   }
   ctx.restore();
