@@ -7,7 +7,8 @@
 #include <string>
 #include <unordered_set>
 
-#include "engine/screens/catalogueScreens.h"
+#include "engine/MachineArt.h"
+#include "engine/screens/nudgeScreen.h"
 #include "machines/Catalogue.h"
 #include "machines/Levels.h"
 #include "machines/Machines.h"
@@ -41,7 +42,8 @@ std::string MachineScreen::formatBet(double bet) { return vel::formatNumber(bet)
 
 MachineScreen::MachineScreen(MachineHost& host, const vel::MachineDefinition& def)
     : vel::DisplayObject(host.hostRuntime(), std::string(def.screen)), host_(host), def_(def) {
-    runtime().loadLayoutInto(*this, std::string(def.screen));
+    const std::string screen(def.screen);
+    runtime().loadLayoutInto(*this, screen, machineScreenLayout(runtime().layoutDocument(screen), def));
     auto el = [this](const char* path) { return &find(path); };
     ui_.buttonCont.group = el("buttonCont");
     ui_.buttonCont.spinBtn = el("buttonCont.spinBtn");
@@ -78,6 +80,7 @@ MachineScreen::MachineScreen(MachineHost& host, const vel::MachineDefinition& de
     ui_.hundredXImg = el("hundredXImg");
     ui_.wheel = el("wheel");
     ui_.wheelLight = el("wheelLight");
+    labelWheel(*ui_.wheel, def);
     for (size_t i = 0; i < 12; ++i) {
         spinPosArray[i] = def.wheelAngles[i];
         spinWinArray[i] = def.wheelPrizes[i];
@@ -200,18 +203,10 @@ void MachineScreen::play(const std::string& sound) {
 
 // ---- the machines ------------------------------------------------------------------------------
 
-gameOne::gameOne(MachineHost& host) : MachineScreen(host, vel::machineOne) {}
-gameFive::gameFive(MachineHost& host) : MachineScreen(host, vel::machineFive) {}
-
 std::unique_ptr<MachineScreen> makeMachineScreen(MachineHost& host, int machineNumber) {
     const vel::CatalogueEntry* entry = vel::catalogueEntry(machineNumber);
     if (!entry) return nullptr;
-    switch (machineNumber) {
-    case 1: return std::make_unique<gameOne>(host);
-    case 5: return std::make_unique<gameFive>(host);
-    default:
-        if (auto screen = makeCatalogueScreen(host, machineNumber)) return screen;
-    }
-    // A catalogued machine without a screen class of its own is the shared screen on its definition.
-    return std::make_unique<MachineScreen>(host, *entry->definition);
+    const vel::MachineDefinition& def = *entry->definition;
+    if (def.hasNudges) return std::make_unique<nudgeScreen>(host, def);
+    return std::make_unique<MachineScreen>(host, def);
 }

@@ -56,17 +56,8 @@ std::string payChartChanceText(double chance) {
     return "1 in " + vel::formatEnUs(std::max(1.0, std::round(1 / chance)));
 }
 
-PayChartBitmapRule payChartBitmapRule(int machineNumber) {
-    switch (machineNumber) {
-    case 2:
-    case 3: return {false, false};
-    case 8: return {true, false};
-    default: return {true, true};
-    }
-}
-
 PayChart::PayChart(MachineScreen& screen, const vel::MachineDefinition& def)
-    : vel::DisplayObject(screen.runtime(), std::string(def.paychart)), rule_(payChartBitmapRule(def.number)) {
+    : vel::DisplayObject(screen.runtime(), std::string(def.paychart)), rule_(def.payChartBitmap) {
     runtime().loadLayoutInto(*this, std::string(def.paychart));
     closeBtn = &find("closeBtn");
     iconHolder = &find("iconHolder");

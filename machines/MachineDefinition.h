@@ -124,6 +124,21 @@ struct RuleConstants {
     int multiplierFactor = 0; // M (Machines Two, Six, Seven)
 };
 
+// A stop a reel's strip shows as another symbol's picture, where the rules count it as that symbol
+// on that reel (Machine Nine's stop 6 "as 2bar" on reels 1 and 3).
+struct StripPicture {
+    int reel = 0;  // 1..3
+    int stop = 0;
+    std::string_view symbol;
+};
+
+// When a pay chart's clipping window leaves its cached-picture mode: at the press that starts a drag,
+// and at the end of a throw.
+struct PayChartBitmap {
+    bool offOnPress = true;
+    bool offAtThrowEnd = true;
+};
+
 struct MachineDefinition;
 using EvaluateFn = Evaluation (*)(const MachineDefinition&, const Stops&);
 
@@ -171,11 +186,23 @@ struct MachineDefinition {
     std::array<double, 12> wheelAngles{};
     // Double or nothing measures the stage ratio as height / width (Eight, Nine).
     bool invertedAspect = false;
-    // Lobby button wired to gotoLobby (all but One and Ten).
-    bool lobbyButtonGoesToLobby = true;
+
+    // Presentation: the picture folder assets/images/machines/<art>/ ("": the machine's name, so a
+    // machine may show another's pictures), the stops a strip shows as another symbol, the symbol
+    // each highlight state shows for the value the rules evaluated (empty: the reel's strip, value v
+    // showing stop v), and the pay chart's cached-picture rule.
+    std::string_view art;
+    std::span<const StripPicture> stripPictures;
+    std::span<const std::string_view> highlightSymbols;
+    PayChartBitmap payChartBitmap{};
 
     // Name of the symbol a reel shows at a stop ("" for a half stop or a stop off the strip).
     std::string_view symbolName(int reel, double stop) const;
+    std::string_view artFolder() const { return art.empty() ? name : art; }
+    // The symbol whose picture reel 1..3 shows at whole stop 0..topStop.
+    std::string_view stripPicture(int reel, int stop) const;
+    // The symbols of reel 1..3's highlight states, state v + 1 for the evaluated value v.
+    std::span<const std::string_view> highlightStates(int reel) const;
     // Every pay line whose `jackpotAnimation` is set starts the jackpot animation.
     bool hasJackpotAnimation() const;
 };

@@ -3,6 +3,7 @@
 //   velmora-par simulate MACHINE --spins N [--threads T] [--seed S]
 //   velmora-par vectors MACHINE
 #include "tools/par/Par.h"
+#include "tools/par/ParCatalogue.h"
 
 #include <charconv>
 #include <cstdio>
@@ -21,6 +22,7 @@ const char* kUsage =
     "  velmora-par sheet [MACHINE|all] [--json] [--svg FILE]\n"
     "  velmora-par simulate MACHINE --spins N [--threads T] [--seed S]\n"
     "  velmora-par vectors MACHINE\n"
+    "  velmora-par catalogue --json\n"
     "MACHINE is one of: one two three four five six seven eight nine ten\n";
 
 int fail(const std::string& msg) {
@@ -111,6 +113,13 @@ int runVectors(const std::vector<std::string>& args) {
     return 0;
 }
 
+// The catalogue as JSON (the only form: the art tools read it).
+int runCatalogue(const std::vector<std::string>& args) {
+    if (args.size() != 1 || args[0] != "--json") return fail("catalogue takes --json");
+    std::cout << vel::par::catalogueJson();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -122,6 +131,7 @@ int main(int argc, char** argv) {
         if (cmd == "sheet") return runSheet(args);
         if (cmd == "simulate") return runSimulate(args);
         if (cmd == "vectors") return runVectors(args);
+        if (cmd == "catalogue") return runCatalogue(args);
         if (cmd == "--help" || cmd == "-h" || cmd == "help") { std::cout << kUsage; return 0; }
     } catch (const std::exception& e) {
         std::cerr << "velmora-par: " << e.what() << "\n";
