@@ -54,8 +54,8 @@ export async function servePeers(pages) {
 // Runs measure(side, { browser, ours, peers }) for every side, rounds times, interleaved, with our
 // build and the peers' pages served and one browser; returns side -> [values] (a measure that
 // returns undefined adds nothing). Progress on a terminal.
-export async function compareSides({ pages, sides, rounds, browserArgs = [], what = 'runs' }, measure) {
-  const ours = await startServer({ scratchDir: path.join(repoRoot, 'build/e2e') });
+export async function compareSides({ pages, sides, rounds, browserArgs = [], what = 'runs', webDir }, measure) {
+  const ours = await startServer({ scratchDir: path.join(repoRoot, 'build/e2e'), ...(webDir ? { dir: webDir } : {}) });
   const peers = await servePeers(pages);
   const browser = await launchBrowser(browserArgs);
   const results = new Map(sides.map((s) => [s, []]));
