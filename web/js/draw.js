@@ -26,7 +26,7 @@ const { Rect: S_RECT, RoundRect: S_ROUND_RECT } = checked(SHAPE, 'shape kind');
 // Frame and raster figures, for the test hook and the benchmark.
 export const stats = {
   startedAt: 0, firstFrameAt: 0, firstCompleteFrameAt: 0, firstCompletePictures: 0, firstCompleteMissing: 0, frames: 0,
-  lastUpdateMs: 0, lastDrawMs: 0, lastCommands: 0, rasterised: 0, textsDirect: 0, maxRasterRatio: 0, pending: 0,
+  lastUpdateMs: 0, lastDrawMs: 0, lastCommands: 0, rasterised: 0, warmed: 0, textsDirect: 0, maxRasterRatio: 0, pending: 0,
 };
 
 const mainCtx = canvas.getContext('2d', { alpha: false });
@@ -58,8 +58,30 @@ function newCanvas(w, h) {
   return c;
 }
 
+// The first screen's pictures, fetched, decoded and rasterised by the page while the module is still
+// on its way (warmPicture), at the size the stage's fit draws them when the layout keeps their own
+// size: url -> { img, raster }.
+const warm = new Map();
+export function warmPicture(url, fit) {
+  if (warm.has(url)) return;
+  const img = new Image(), entry = { img, raster: null };
+  warm.set(url, entry);
+  img.src = url;
+  img.decode().then(() => {
+    const k = fit();
+    const w = Math.max(1, Math.ceil(img.naturalWidth * k - 0.01)), h = Math.max(1, Math.ceil(img.naturalHeight * k - 0.01));
+    if (!(img.naturalWidth > 0 && img.naturalHeight > 0) || entry.raster) return;
+    const cv = newCanvas(w, h);
+    cv.getContext('2d').drawImage(img, 0, 0, w, h);
+    entry.raster = { w, h, tkey: '', canvas: cv, used: frameSerial, dropped: false };
+    stats.warmed++;
+  }, () => debugLine('picture failed to load: ' + url));
+}
+
 export function defineImage(id, url) {
   const res = { img: new Image(), ready: false, failed: false, rasters: [], wanted: new Map(), turned: new Map(), lastNew: -1e9, url };
+  const early = warm.get(url);
+  if (early && early.raster) res.rasters.push(early.raster);
   res.img.decoding = 'async';
   stats.pending++;
   const loaded = () => { if (!res.ready) { res.ready = true; stats.pending--; } };
