@@ -55,8 +55,8 @@ export async function servePeers(pages) {
 // build and the peers' pages served and one browser; returns side -> [values] (a measure that
 // returns undefined adds nothing; one that returns null keeps the round's place empty, so rounds of
 // different sides stay aligned). Progress on a terminal.
-export async function compareSides({ pages, sides, rounds, browserArgs = [], what = 'runs' }, measure) {
-  const ours = await startServer({ scratchDir: path.join(repoRoot, 'build/e2e') });
+export async function compareSides({ pages, sides, rounds, browserArgs = [], what = 'runs', webDir }, measure) {
+  const ours = await startServer({ scratchDir: path.join(repoRoot, 'build/e2e'), ...(webDir ? { dir: webDir } : {}) });
   const peers = await servePeers(pages);
   const browser = await launchBrowser(browserArgs);
   const results = new Map(sides.map((s) => [s, []]));

@@ -2,7 +2,9 @@
 # written from HEADER beside them in STAGE) bundled into one minified module OUT_DIR/js/main.js, and
 # Emscripten's glue GLUE minified into OUT_DIR/velmora.js. One module instead of a chain of imports
 # is one request before the first frame instead of three rounds of them. The glue runs inside a
-# function so its names can be shortened; it still takes its settings from window.Module. EXTRA:
+# function so its names can be shortened; it still takes its settings from window.Module.
+# TEST_BUILD (ON or OFF) becomes the constant VELMORA_TEST_BUILD of the modules: the test build's
+# code (the test hook, the ad-timing switches) is left out of the shipped bundle altogether. EXTRA:
 # modules the build wrote (js/first-pictures.js), bundled with the others. PRELOADS: preload links
 # for the first screen's pictures, put in OUT_DIR/index.html in place of its marker line.
 foreach(v ESBUILD JS_DIR HEADER STAGE GLUE OUT_DIR)
@@ -21,8 +23,14 @@ if(rc)
   message(FATAL_ERROR "writing the draw-command layout failed")
 endif()
 
+if(TEST_BUILD)
+  set(test_build true)
+else()
+  set(test_build false)
+endif()
 file(REMOVE_RECURSE ${OUT_DIR}/js)
 execute_process(COMMAND ${ESBUILD} ${STAGE}/js/main.js --bundle --format=esm --minify --target=es2020
+  --define:VELMORA_TEST_BUILD=${test_build}
   --log-level=warning --outfile=${OUT_DIR}/js/main.js RESULT_VARIABLE rc)
 if(rc)
   message(FATAL_ERROR "bundling the page's modules failed")
