@@ -118,7 +118,10 @@ SqliteStore::SqliteStore(const std::string& path, Sync sync, std::uint64_t logLi
   checker_ = std::thread([this] { checkLoop(); });
   if (sync_ == Sync::full) openLogForSync();
   writer_ = std::thread([this] { writerLoop(); });
-  if (logFile_ >= 0) syncer_ = std::thread([this] { syncLoop(); });
+  if (logFile_ >= 0) {
+    syncer_ = std::thread([this] { syncLoop(); });
+    finisher_ = std::thread([this] { finishLoop(); });
+  }
   checkpointer_ = std::thread([this] { checkpointLoop(); });
 }
 
@@ -253,7 +256,7 @@ void SqliteStore::writerLoop() {
       // committed; waiting until that pass starts lets posts gather into one transaction, instead
       // of many small ones that each rewrite the B-tree's inner pages.
       std::unique_lock lock(flightMutex_);
-      flightTaken_.wait(lock, [&] { return flights_.size() == syncing_; });
+      flightTaken_.wait(lock, [&] { return flights_.size() == synced_ + syncing_; });
     }
     if (!queue_.take(batch, batchLimit_)) break;
     auto flight = std::make_shared<Flight>();
@@ -278,14 +281,14 @@ void SqliteStore::writerLoop() {
 
 // sync=full: commits are synced here, off the writer, so that the next batch is written while the
 // previous ones sync. One sync covers every commit made before it started; only then are those
-// posts answered and shown on the board.
+// posts shown on the board and answered, by the finisher, so that the next sync can start at once.
 void SqliteStore::syncLoop() {
   std::unique_lock lock(flightMutex_);
   for (;;) {
-    flightReady_.wait(lock, [&] { return flightsClosed_ || !flights_.empty(); });
-    if (flights_.empty()) return;
-    std::vector<std::shared_ptr<Flight>> synced(flights_.begin(), flights_.end());
-    syncing_ = synced.size();
+    flightReady_.wait(lock, [&] { return flightsClosed_ || flights_.size() > synced_; });
+    if (flights_.size() == synced_) break;
+    std::vector<std::shared_ptr<Flight>> batch(flights_.begin() + static_cast<std::ptrdiff_t>(synced_), flights_.end());
+    syncing_ = batch.size();
     flightTaken_.notify_one();
     lock.unlock();
     bool durable = ::fdatasync(logFile_) == 0;
@@ -295,11 +298,29 @@ void SqliteStore::syncLoop() {
       std::lock_guard state(stateMutex_);
       state_ = message;
     }
-    for (auto& flight : synced) finish(*flight, durable);
+    for (auto& flight : batch) flight->durable = durable;
+    lock.lock();
+    synced_ += batch.size();
+    syncing_ = 0;
+    flightSynced_.notify_one();
+  }
+  syncerDone_ = true;
+  flightSynced_.notify_one();
+}
+
+// Puts synced batches on the board and answers them, oldest first.
+void SqliteStore::finishLoop() {
+  std::unique_lock lock(flightMutex_);
+  for (;;) {
+    flightSynced_.wait(lock, [&] { return syncerDone_ || synced_ > 0; });
+    if (synced_ == 0) return;
+    std::vector<std::shared_ptr<Flight>> batch(flights_.begin(), flights_.begin() + static_cast<std::ptrdiff_t>(synced_));
+    lock.unlock();
+    for (auto& flight : batch) finish(*flight, flight->durable);
     lock.lock();
     // Dropped only once on the board, so the writer always finds their players in one or the other.
-    flights_.erase(flights_.begin(), flights_.begin() + static_cast<std::ptrdiff_t>(synced.size()));
-    syncing_ = 0;
+    flights_.erase(flights_.begin(), flights_.begin() + static_cast<std::ptrdiff_t>(batch.size()));
+    synced_ -= batch.size();
   }
 }
 
@@ -541,6 +562,7 @@ void SqliteStore::close() {
   if (checker_.joinable()) checker_.join();
   if (writer_.joinable()) writer_.join();
   if (syncer_.joinable()) syncer_.join();
+  if (finisher_.joinable()) finisher_.join();
   {
     std::lock_guard lock(checkpointMutex_);
     checkpointStop_ = true;

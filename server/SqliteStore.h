@@ -51,6 +51,7 @@ class SqliteStore final : public Store {
   struct Flight {
     std::deque<Pending> batch;
     std::unordered_map<std::string_view, PlayerRecord> changed;
+    bool durable = false;  // set by the syncer
   };
 
   void exec(const char* sql);
@@ -61,6 +62,7 @@ class SqliteStore final : public Store {
   void writerLoop();
   bool writeBatch(Flight& flight);
   void syncLoop();
+  void finishLoop();
   void finish(Flight& flight, bool durable);
   void checkpointLoop();
   void keepLogBounded();
@@ -97,10 +99,16 @@ class SqliteStore final : public Store {
   std::mutex flightMutex_;
   std::condition_variable flightReady_;
   std::condition_variable flightTaken_;
-  std::deque<std::shared_ptr<Flight>> flights_;  // committed, oldest first; the first syncing_ are being synced
+  // Committed, oldest first: the first synced_ wait for the finisher, the next syncing_ are being
+  // synced, the rest wait for the next sync.
+  std::deque<std::shared_ptr<Flight>> flights_;
+  std::size_t synced_ = 0;
   std::size_t syncing_ = 0;
   bool flightsClosed_ = false;
+  bool syncerDone_ = false;
+  std::condition_variable flightSynced_;
   std::thread syncer_;
+  std::thread finisher_;
 
   // WAL checkpoints run on their own connection and thread, so the writer never stalls on one.
   std::mutex checkpointMutex_;
