@@ -11,8 +11,14 @@ import { startStaticServer } from './static-server.mjs';
 
 export const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 
+// The test build (build preset web-test): the page's test switches (?rules=, ?seed=, ad timings,
+// ?screen=test, ?bench=) and window.velmoraTest exist only there.
 export function webDir() {
-  return path.resolve(process.env.VELMORA_WEB_DIR || path.join(repoRoot, 'build/web'));
+  return path.resolve(process.env.VELMORA_WEB_DIR || path.join(repoRoot, 'build/web-test'));
+}
+// The game as shipped (build preset web), what scripts/run serves.
+export function shippedWebDir() {
+  return path.resolve(process.env.VELMORA_SHIPPED_WEB_DIR || path.join(repoRoot, 'build/web'));
 }
 
 function freePort() {
@@ -38,9 +44,9 @@ async function waitForHttp(url, ms) {
   }
 }
 
-// Serves the web build on 127.0.0.1: velmora-server when it is built, else the small static server.
-export async function startServer({ scratchDir }) {
-  const dir = webDir();
+// Serves the web build (the test build unless dir says otherwise) on 127.0.0.1: velmora-server when
+// it is built, else the small static server.
+export async function startServer({ scratchDir, dir = webDir() }) {
   if (!fs.existsSync(path.join(dir, 'index.html'))) throw new Error(`no web build at ${dir} (run scripts/build)`);
   const serverBin = process.env.VELMORA_SERVER || path.join(repoRoot, 'build/native/server/velmora-server');
   if (fs.existsSync(serverBin) && process.env.VELMORA_STATIC_SERVER !== '1') {

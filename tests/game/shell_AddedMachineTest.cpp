@@ -45,7 +45,7 @@ TEST_F(AddedMachine, OpensFromTheSecondPageSpinsAndPaysItsOwnLines) {
     EXPECT_EQ(chart->name(), "gameElevenPaychart");
     bool listed = false;
     for (size_t i = 0; i < chart->iconHolder->numChildren(); ++i)
-        listed |= chart->iconHolder->childAt(i)->find("pay").text() == "x 150";
+        if (const auto* pay = chart->iconHolder->childAt(i)->tryFind("pay")) listed |= pay->text() == "x 150";
     EXPECT_TRUE(listed) << "the chart shows the machine's own two-jackpot pay";
 }
 
