@@ -144,34 +144,34 @@ using EvaluateFn = Evaluation (*)(const MachineDefinition&, const Stops&);
 
 struct MachineDefinition {
     // Identity.
-    std::string_view name;          // "one" .. "ten"
-    int number = 0;                 // 1 .. 10
+    std::string_view name;          // "one", "two" ...
+    int number = 0;                 // 1 and up, one per machine of the catalogue
     std::string_view screen;        // "gameOne"
     std::string_view paychart;      // "gameOnePaychart"
 
-    // 1. Symbols: the picture at each stop of each reel's strip, and the top stop R.
+    // Symbols: the picture at each stop of each reel's strip, and the top stop R.
     std::array<std::array<std::string_view, kMaxTopStop + 1>, 3> symbols{};
     int topStop = 0;
-    // 2. Reel base offset B: a reel rests at y = B - 200 * stop.
+    // Reel base offset B: a reel rests at y = B - 200 * stop.
     int baseOffset = 235;
-    // 3. Free draw.
+    // Free draw.
     FreeDraw freeDraw{};
-    // 4. Forced draw: oddWinRandom below the threshold walks the band table.
+    // Forced draw: oddWinRandom below the threshold walks the band table.
     int forcedThreshold = 15;
     std::span<const BandRow> bands;
-    // 5. Landing-light set per reel (lights jackpotLightN and plays bigWinStop).
+    // Landing-light set per reel (lights jackpotLightN and plays bigWinStop).
     std::array<StopSet, 3> landingLights{};
-    // 6. Fast spin: num1 in fastSpin[0] and num2 in fastSpin[1].
+    // Fast spin: num1 in fastSpin[0] and num2 in fastSpin[1].
     std::array<StopSet, 2> fastSpin{};
-    // 7. Spin sound and whether reel 3's stop cuts it.
+    // Spin sound and whether reel 3's stop cuts it.
     std::string_view spinSound = "spinSnd";
     bool cutSpinSoundAtReel3 = false;
-    // 8. Diagnostic text: at every reel stop (One, Eight) or at evaluation (Nine).
+    // Diagnostic text: at every reel stop (One, Eight) or at evaluation (Nine).
     bool logsAtReelStops = false;
     bool logsAtEvaluation = false;
-    // 9. Nudge step between reel 3's stop and evaluation (Three, Four).
+    // Nudge step between reel 3's stop and evaluation (Three, Four).
     bool hasNudges = false;
-    // 10. Remapping, pay rules and highlight rule (evaluate), the pay lines they name, and whether a
+    // Remapping, pay rules and highlight rule (evaluate), the pay lines they name, and whether a
     //     running jackpot animation is cut when a reel's looping scroll (re)starts.
     EvaluateFn evaluate = nullptr;
     std::span<const PayLine> lines;
@@ -180,7 +180,7 @@ struct MachineDefinition {
     // What the player reads for each symbol and group word the labels of `lines` name
     // (machines/PayLineText.h).
     std::span<const SymbolName> symbolNames;
-    // 11. Bonus wheel: reel 3's trigger stop and the twelve segments.
+    // Bonus wheel: reel 3's trigger stop and the twelve segments.
     double wheelTriggerStop = 0;
     std::array<int, 12> wheelPrizes{};
     std::array<double, 12> wheelAngles{};
@@ -211,7 +211,7 @@ struct MachineDefinition {
 
 // The definitions of the catalogue's machines (machines/Catalogue.h), in machine-number order.
 std::span<const MachineDefinition* const> allMachines();
-// By machine name ("one" .. "ten") or screen name ("gameOne" .. "gameTen"); nullptr if unknown.
+// By machine name ("one") or screen name ("gameOne"), among the catalogue's; nullptr if unknown.
 const MachineDefinition* machineByName(std::string_view name);
 const MachineDefinition* machineByScreen(std::string_view screen);
 
