@@ -4,7 +4,7 @@
 # (-p 1000), as dieharder's authors advise: a sound generator shows a WEAK now and then, a real
 # fault stays and turns to FAILED. Prints the battery and the reruns; exits 1 on a FAILED.
 #   tools/par/battery.sh [SEED] [VELMORA_PAR=path/to/velmora-par]
-# Takes an hour or more: dieharder is single-threaded and the battery reads about 200 GB.
+# Takes about half an hour (dieharder runs on one core), the reruns a few minutes more.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 command -v dieharder >/dev/null || scripts/bootstrap  # Debian's dieharder, listed there
