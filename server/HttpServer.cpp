@@ -299,12 +299,6 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void scorePost() {
     route_ = Route::scorePost;
-    if (!server_.rateLimiter_.allow(address_)) {
-      server_.metrics_.postRejected("rate");
-      auto res = textResponse(http::status::too_many_requests, "too many score posts; slow down\n");
-      res->set(http::field::retry_after, "1");
-      return send(res);
-    }
     if (!isFormContentType(toStd(request_[http::field::content_type]))) {
       server_.metrics_.postRejected("invalid");
       return fail(Route::scorePost, http::status::bad_request, "content type must be application/x-www-form-urlencoded",
@@ -317,17 +311,40 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     ScorePost post = std::get<ScorePost>(std::move(parsed));
     deviceShort_ = shortDeviceId(post.deviceId);
+    if (!server_.rateLimiter_.allow(address_, post.deviceId)) {
+      server_.metrics_.postRejected("rate");
+      auto res = textResponse(http::status::too_many_requests, "too many score posts; slow down\n");
+      res->set(http::field::retry_after, "1");
+      return send(res);
+    }
+    // The device's key proves it is the one that first posted under its id (see checkPost).
+    auto keys = request_.equal_range("X-Device-Key");
+    if (keys.first != keys.second) {
+      std::string_view key = toStd(keys.first->value());
+      if (std::next(keys.first) != keys.second || !validDeviceKey(key)) {
+        server_.metrics_.postRejected("invalid");
+        return fail(Route::scorePost, http::status::bad_request, "X-Device-Key must be 32 to 128 of A-Z a-z 0-9 - _",
+                    false);
+      }
+      post.keyHash = deviceKeyHash(key);
+    }
     // The answer waits for the store (the threads keep running: run() holds work until every
     // session has ended). The store's thread keeps the callback after calling it, so the callback
     // hands the session to the answer's handler and keeps nothing of asio (a strand executor in it
     // would outlive the server): it posts to the server's own io_context, then to the session.
-    server_.store_.submit(std::move(post), [self = shared_from_this()](bool durable) mutable {
+    server_.store_.submit(std::move(post), [self = shared_from_this()](PostResult result) mutable {
       asio::io_context& io = self->server_.io_;
-      asio::post(io, [self = std::move(self), durable] {
-        asio::dispatch(self->stream_.get_executor(), [self, durable] {
-          if (durable) {
+      asio::post(io, [self = std::move(self), result] {
+        asio::dispatch(self->stream_.get_executor(), [self, result] {
+          if (result.kind == PostResult::stored) {
             self->sendPrebuilt(200, postOkHeaders, {}, {},
                                self->request_.method() == http::verb::head ? "" : postOkBody, nullptr);
+          } else if (result.kind == PostResult::forbidden) {
+            self->server_.metrics_.postRejected("forbidden");
+            self->fail(Route::scorePost, http::status::forbidden, "this device id is held by another device's key", false);
+          } else if (result.kind == PostResult::implausible) {
+            self->server_.metrics_.postRejected("implausible");
+            self->fail(Route::scorePost, http::status::unprocessable_entity, "score rises faster than play allows", false);
           } else {
             self->server_.metrics_.postRejected("store");
             self->send(self->textResponse(http::status::service_unavailable, "score not stored; try again later\n"));
@@ -602,7 +619,7 @@ class Refusal : public std::enable_shared_from_this<Refusal> {
 HttpServer::HttpServer(ServerOptions options, Store& store)
     : options_(std::move(options)),
       store_(store),
-      rateLimiter_(options_.postRate),
+      rateLimiter_(options_.postRate, options_.postRate > 0 ? options_.devicePostRate : 0),
       files_(options_.webRoot),
       acceptor_(io_),
       signals_(io_),
@@ -667,7 +684,8 @@ void HttpServer::admit(ConnectionSocket socket) {
   beast::error_code ignored;
   std::string address;
   auto endpoint = socket.remote_endpoint(ignored);
-  if (!ignored) address = endpoint.address().to_string();
+  // Limits count by address group (IPv4 /24, IPv6 /64): one machine or subscriber holds many addresses.
+  if (!ignored) address = addressGroup(endpoint.address());
   std::unique_lock lock(stateMutex_);
   if (sessions_ >= options_.maxConnections) {
     lock.unlock();

@@ -30,7 +30,8 @@ struct ServerOptions {
   unsigned short port = 8080;  // 0: any free port (see HttpServer::port)
   std::string webRoot = "build/web";
   int threads = 1;
-  double postRate = 20;  // score posts per second per address; 0 turns the limit off
+  double postRate = 20;  // score posts per second per address group (burst: ten seconds' worth); 0 turns every post limit off
+  double devicePostRate = 1;  // score posts per second per device (burst of five); 0 turns this limit off
   std::size_t maxConnections = 10000;  // beyond this, new connections are closed at once
   // Beyond this many open connections from one address, new ones from it are refused with 429, so
   // no one client can take every slot. 0: no limit (behind a proxy, where everyone has its address).

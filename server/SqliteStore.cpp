@@ -27,8 +27,8 @@ std::int64_t unixMillis() {
 
 }  // namespace
 
-SqliteStore::SqliteStore(const std::string& path, Sync sync, std::uint64_t logLimit)
-    : path_(path), sync_(sync), logLimit_(logLimit) {
+SqliteStore::SqliteStore(const std::string& path, Sync sync, std::uint64_t logLimit, PostPolicy policy)
+    : path_(path), sync_(sync), policy_(policy), logLimit_(logLimit) {
   std::filesystem::path file(path);
   if (file.has_parent_path()) {
     std::error_code ec;
@@ -69,17 +69,31 @@ SqliteStore::SqliteStore(const std::string& path, Sync sync, std::uint64_t logLi
         " best_seq INTEGER NOT NULL,"
         " level INTEGER NOT NULL,"
         " latest INTEGER NOT NULL,"
-        " updated_ms INTEGER NOT NULL"
+        " updated_ms INTEGER NOT NULL,"
+        " key_hash TEXT"
         ") WITHOUT ROWID");
+    // A board from before device keys gets the column (no row is rewritten; its players have none).
+    {
+      sqlite3_stmt* has = nullptr;
+      bool present = false;
+      if (sqlite3_prepare_v2(db_, "SELECT 1 FROM pragma_table_info('players') WHERE name = 'key_hash'", -1, &has,
+                             nullptr) == SQLITE_OK)
+        present = sqlite3_step(has) == SQLITE_ROW;
+      sqlite3_finalize(has);
+      if (!present) exec("ALTER TABLE players ADD COLUMN key_hash TEXT");
+    }
     auto prepare = [&](const char* sql, sqlite3_stmt** stmt) {
       if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr) != SQLITE_OK)
         throw StoreError(std::string("cannot prepare statement: ") + sqlite3_errmsg(db_));
     };
     prepare(
-        "INSERT INTO players (device, best, best_seq, level, latest, updated_ms) VALUES (?1, ?2, ?3, ?4, ?5, ?6) "
+        "INSERT INTO players (device, best, best_seq, level, latest, updated_ms, key_hash) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) "
         "ON CONFLICT (device) DO UPDATE SET best = excluded.best, best_seq = excluded.best_seq, "
-        "level = excluded.level, latest = excluded.latest, updated_ms = excluded.updated_ms",
+        "level = excluded.level, latest = excluded.latest, updated_ms = excluded.updated_ms, "
+        "key_hash = coalesce(players.key_hash, excluded.key_hash)",
         &upsert_);
+    prepare("SELECT key_hash, updated_ms FROM players WHERE device = ?1", &guard_);
     prepare("BEGIN IMMEDIATE", &begin_);
     prepare("COMMIT", &commit_);
     prepare("ROLLBACK", &rollback_);
@@ -97,6 +111,7 @@ SqliteStore::SqliteStore(const std::string& path, Sync sync, std::uint64_t logLi
     load();
   } catch (...) {
     sqlite3_finalize(upsert_);
+    sqlite3_finalize(guard_);
     sqlite3_finalize(begin_);
     sqlite3_finalize(commit_);
     sqlite3_finalize(rollback_);
@@ -112,6 +127,7 @@ SqliteStore::SqliteStore(const std::string& path, Sync sync, std::uint64_t logLi
 SqliteStore::~SqliteStore() {
   close();
   sqlite3_finalize(upsert_);
+  sqlite3_finalize(guard_);
   sqlite3_finalize(begin_);
   sqlite3_finalize(commit_);
   sqlite3_finalize(rollback_);
@@ -285,7 +301,7 @@ void SqliteStore::finish(Flight& flight, bool durable) {
     if (durable) {
       state_ = "ok";
       ++batches_;
-      written_ += flight.batch.size();
+      written_ += flight.batch.size() - flight.refused;
     }
   }
   for (auto& pending : flight.batch) pending.done(durable);
@@ -312,10 +328,14 @@ bool SqliteStore::writeBatch(Flight& flight) {
     return record != nullptr;
   };
 
-  // Fold the batch over the current board first: one row per player, written once.
+  // Fold the batch over the current board first: one row per player, written once. Each post is
+  // checked against its player's key and last post first (what this batch changed, else the file,
+  // which holds every earlier commit of this connection); a refused post is answered at once.
   auto& changed = flight.changed;
   changed.reserve(flight.batch.size());
   std::uint64_t seq = seq_;
+  std::int64_t now = unixMillis();
+  std::unordered_map<std::string_view, Guard> guards;
   for (auto& pending : flight.batch) {
     std::string_view device = pending.post.deviceId;
     auto it = changed.find(device);
@@ -323,6 +343,20 @@ bool SqliteStore::writeBatch(Flight& flight) {
     const PlayerRecord* current = nullptr;
     if (it != changed.end()) current = &it->second;
     else if (currentOf(device, found)) current = &found;
+    auto g = guards.find(device);
+    if (g == guards.end()) g = guards.emplace(device, current ? guardOf(device) : Guard{}).first;
+    PostResult::Kind verdict = checkPost(current, g->second.keyHash, g->second.updatedMs, pending.post, now, policy_);
+    if (verdict != PostResult::stored) {
+      pending.done(verdict);
+      pending.done = [](PostResult) {};
+      ++flight.refused;
+      continue;
+    }
+    g->second.updatedMs = now;
+    if (g->second.keyHash.empty() && !pending.post.keyHash.empty()) {
+      g->second.keyHash = pending.post.keyHash;
+      flight.newKeys[device] = pending.post.keyHash;
+    }
     bool usedSeq = false;
     PlayerRecord next = applyPost(current, pending.post, seq + 1, &usedSeq);
     if (usedSeq) ++seq;
@@ -347,7 +381,6 @@ bool SqliteStore::writeBatch(Flight& flight) {
     return fail("begin failed");
   }
   sqlite3_reset(begin_);
-  std::int64_t now = unixMillis();
   for (auto& [device, record] : changed) {
     sqlite3_bind_text(upsert_, 1, device.data(), static_cast<int>(device.size()), SQLITE_STATIC);
     sqlite3_bind_int64(upsert_, 2, record.best);
@@ -355,6 +388,10 @@ bool SqliteStore::writeBatch(Flight& flight) {
     sqlite3_bind_int64(upsert_, 4, record.level);
     sqlite3_bind_int64(upsert_, 5, record.latest);
     sqlite3_bind_int64(upsert_, 6, now);
+    if (auto key = flight.newKeys.find(device); key != flight.newKeys.end())
+      sqlite3_bind_text(upsert_, 7, key->second.data(), static_cast<int>(key->second.size()), SQLITE_STATIC);
+    else
+      sqlite3_bind_null(upsert_, 7);
     if (sqlite3_step(upsert_) != SQLITE_DONE) return fail("write failed");
     sqlite3_reset(upsert_);
   }
@@ -369,6 +406,19 @@ bool SqliteStore::writeBatch(Flight& flight) {
   std::lock_guard lock(checkpointMutex_);
   checkpointDue_ = true;
   return true;
+}
+
+SqliteStore::Guard SqliteStore::guardOf(std::string_view device) {
+  Guard guard;
+  sqlite3_bind_text(guard_, 1, device.data(), static_cast<int>(device.size()), SQLITE_STATIC);
+  if (sqlite3_step(guard_) == SQLITE_ROW) {
+    if (const auto* text = sqlite3_column_text(guard_, 0))
+      guard.keyHash.assign(reinterpret_cast<const char*>(text), static_cast<std::size_t>(sqlite3_column_bytes(guard_, 0)));
+    guard.updatedMs = sqlite3_column_int64(guard_, 1);
+  }
+  sqlite3_reset(guard_);
+  sqlite3_clear_bindings(guard_);
+  return guard;
 }
 
 BoardView SqliteStore::board(std::string_view deviceId, std::size_t top, std::size_t around) {

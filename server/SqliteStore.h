@@ -28,7 +28,8 @@ class SqliteStore final : public Store {
   enum class Sync { full, normal };
   static constexpr std::uint64_t defaultLogLimit = 64ull << 20;
   // `logLimit`: the write-ahead log is kept under this size (see keepLogBounded).
-  explicit SqliteStore(const std::string& path, Sync sync = Sync::full, std::uint64_t logLimit = defaultLogLimit);
+  explicit SqliteStore(const std::string& path, Sync sync = Sync::full, std::uint64_t logLimit = defaultLogLimit,
+                       PostPolicy policy = {});
   ~SqliteStore() override;
 
   void submit(ScorePost post, Done done) override;
@@ -45,7 +46,15 @@ class SqliteStore final : public Store {
   struct Flight {
     std::deque<Pending> batch;
     std::unordered_map<std::string_view, PlayerRecord> changed;
+    std::unordered_map<std::string_view, std::string> newKeys;  // key hashes first stored by this batch
+    std::size_t refused = 0;                                    // posts checkPost refused (answered already)
   };
+  // What the board file holds beside a player's record: its key hash and its last post's time.
+  struct Guard {
+    std::string keyHash;
+    std::int64_t updatedMs = 0;
+  };
+  Guard guardOf(std::string_view device);
 
   void mapBoard();
   void exec(const char* sql);
@@ -61,8 +70,10 @@ class SqliteStore final : public Store {
 
   std::string path_;
   Sync sync_;
+  PostPolicy policy_;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* upsert_ = nullptr;
+  sqlite3_stmt* guard_ = nullptr;  // a player's key hash and last post time
   sqlite3_stmt* begin_ = nullptr;
   sqlite3_stmt* commit_ = nullptr;
   sqlite3_stmt* rollback_ = nullptr;

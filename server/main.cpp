@@ -38,8 +38,14 @@ int main(int argc, char** argv) {
   app.add_option("--log-level", logLevel, "debug, info (one line per request), warn, error or off")
       ->envname("VELMORA_LOG_LEVEL")
       ->capture_default_str();
-  app.add_option("--post-rate", postRate, "Score posts per second allowed per client address (0: no limit)")
+  app.add_option("--post-rate", postRate,
+                 "Score posts per second allowed per client address group, IPv4 /24 or IPv6 /64 (0: no post limit at all)")
       ->envname("VELMORA_POST_RATE")
+      ->check(CLI::Range(0.0, 1e9))
+      ->capture_default_str();
+  double devicePostRate = defaults.devicePostRate;
+  app.add_option("--device-post-rate", devicePostRate, "Score posts per second allowed per device (0: no limit)")
+      ->envname("VELMORA_DEVICE_POST_RATE")
       ->check(CLI::Range(0.0, 1e9))
       ->capture_default_str();
   app.add_option("--max-connections", maxConnections, "Open connections at most; more are closed at once")
@@ -104,6 +110,7 @@ int main(int argc, char** argv) {
   options.webRoot = web;
   options.threads = threads;
   options.postRate = postRate;
+  options.devicePostRate = devicePostRate;
   options.maxConnections = maxConnections;
   options.maxConnectionsPerAddress = maxPerAddress;
   options.handleSignals = true;
