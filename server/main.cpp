@@ -49,9 +49,11 @@ int main(int argc, char** argv) {
       ->envname("VELMORA_DEVICE_POST_RATE")
       ->check(CLI::Range(0.0, 1e9))
       ->capture_default_str();
-  app.add_option("--max-connections", maxConnections, "Open connections at most; more are closed at once")
+  app.add_option("--max-connections", maxConnections,
+                 "Open connections at most (0: the descriptor limit less 128); when full, the connection waiting "
+                 "longest for a request makes room")
       ->envname("VELMORA_MAX_CONNECTIONS")
-      ->check(CLI::Range(std::size_t{1}, std::size_t{1000000}))
+      ->check(CLI::Range(std::size_t{0}, std::size_t{1000000}))
       ->capture_default_str();
   app.add_option("--max-connections-per-address", maxPerAddress,
                  "Open connections at most from one client address; more are refused with 429 (0: no limit)")

@@ -661,14 +661,30 @@ TEST_P(HttpTest, WebHostStaysInsideItsFolder) {
   EXPECT_EQ(raw.rfind("HTTP/1.1 404", 0), 0u);
 }
 
-TEST_P(HttpTest, ConnectionsBeyondTheCapAreClosed) {
+// With every slot taken, a new connection takes the slot of the one that has waited longest for a
+// request (here a slow client that sent half a header): the new client is served, the others keep
+// working.
+TEST_P(HttpTest, AFullServerShedsTheLongestWaitingConnection) {
+  namespace asio = boost::asio;
   stopServer();
   start(0, 2);
-  HttpClient one(port_), two(port_);
-  ASSERT_EQ(one.get("/healthz").status, 200);
-  ASSERT_EQ(two.get("/healthz").status, 200);
-  EXPECT_EQ(rawExchange(port_, "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n", std::chrono::seconds(3)), "");
-  EXPECT_EQ(one.get("/healthz").status, 200) << "open connections keep working";
+  asio::io_context io;
+  asio::ip::tcp::socket slow(io);
+  slow.connect({asio::ip::make_address("127.0.0.1"), port_});
+  asio::write(slow, asio::buffer(std::string("GET /healthz HTTP/1.1\r\nHost")));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // so that it is the one waiting longest
+  HttpClient busy(port_);
+  ASSERT_EQ(busy.get("/healthz").status, 200);
+  std::string third = rawExchange(port_, "GET /healthz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+                                  std::chrono::seconds(3));
+  EXPECT_EQ(third.rfind("HTTP/1.1 200", 0), 0u) << third;
+  std::string rest;
+  boost::system::error_code ec;
+  asio::read(slow, asio::dynamic_buffer(rest), ec);
+  EXPECT_TRUE(ec == asio::error::eof || ec == asio::error::connection_reset) << ec.message();
+  EXPECT_EQ(rest, "") << "the shed connection was answered";
+  EXPECT_EQ(busy.get("/healthz").status, 200);
+  EXPECT_NE(busy.get("/metrics").body.find("velmora_http_connections_shed_total 1\n"), std::string::npos);
 }
 
 TEST_P(HttpTest, OneAddressCannotTakeEveryConnection) {
