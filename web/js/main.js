@@ -23,6 +23,7 @@ import {
 import { prefetchPictures } from './pictures.js';
 import { canvas, resize } from './stage.js';
 import { storeGet, storeSet } from './store.js';
+import { claimTab } from './tabs.js';
 import { registerServiceWorker } from './sw-register.js';
 import './testhook.js';
 import { disposeWebView, showWebView } from './webview.js';
@@ -75,6 +76,13 @@ const moduleSettings = {
     // The bundled font before the first frame: texts are measured and rasterised once, in it.
     moduleSettings.addRunDependency('velmora-font');
     fontsReady.then(() => moduleSettings.removeRunDependency('velmora-font'));
+    // One tab plays (tabs.js): the game starts once this tab has the game; when another tab takes
+    // it over, this one stops where it is.
+    moduleSettings.addRunDependency('velmora-tab');
+    claimTab(() => {
+      setStopped(true);
+      stopAllSounds();
+    }).then(() => moduleSettings.removeRunDependency('velmora-tab'));
   }],
   print: (t) => console.log(t),
   printErr: (t) => console.warn(t),

@@ -8,6 +8,7 @@ import { notificationState } from './notifications.js';
 import { stats } from './draw.js';
 import { portraitState } from './portrait.js';
 import { cssToStage, stageToCss } from './stage.js';
+import { tabState } from './tabs.js';
 import { webViewState } from './webview.js';
 
 window.velmoraTest = {
@@ -37,4 +38,5 @@ window.velmoraTest = {
   stageToClient: (x, y) => stageToCss(x, y),
   clientToStage: (x, y) => cssToStage(x, y),
   portrait: portraitState,
+  tabs: tabState,
 };
