@@ -191,9 +191,9 @@ struct MachineDefinition {
     // machine may show another's pictures), the stops a strip shows as another symbol, the symbol
     // each highlight state shows for the value the rules evaluated (empty: the reel's strip, value v
     // showing stop v), and the pay chart's cached-picture rule.
-    std::string_view art;
-    std::span<const StripPicture> stripPictures;
-    std::span<const std::string_view> highlightSymbols;
+    std::string_view art{};
+    std::span<const StripPicture> stripPictures{};
+    std::span<const std::string_view> highlightSymbols{};
     PayChartBitmap payChartBitmap{};
 
     // Name of the symbol a reel shows at a stop ("" for a half stop or a stop off the strip).
