@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cstring>
 #include <functional>
@@ -116,12 +117,39 @@ class Session : public std::enable_shared_from_this<Session> {
     parser_.emplace();
     parser_->body_limit(server_.options_.maxBodyBytes);
     parser_->header_limit(static_cast<std::uint32_t>(server_.options_.maxHeaderBytes));
+    parser_->eager(true);
+    consumed_ = 0;
     stream_.expires_after(server_.options_.readTimeout);
     reading_ = true;
-    http::async_read(stream_, buffer_, *parser_, beast::bind_front_handler(&Session::onRead, shared_from_this()));
+    readSome();
   }
 
-  void onRead(beast::error_code ec, std::size_t) {
+  // Reads until the request is whole, counting every byte the parser takes: the header, the body
+  // and what a chunked body carries beside its data (chunk sizes, extensions, trailers), so no part
+  // of a request can grow without bound.
+  void readSome() {
+    http::async_read_some(stream_, buffer_, *parser_, beast::bind_front_handler(&Session::onReadSome, shared_from_this()));
+  }
+
+  void onReadSome(beast::error_code ec, std::size_t used) {
+    consumed_ += used;
+    if (!ec && !parser_->is_done()) {
+      if (consumed_ > requestByteLimit()) {
+        reading_ = false;
+        started_ = std::chrono::steady_clock::now();
+        return fail(Route::other, http::status::payload_too_large, "request body or chunk metadata too large");
+      }
+      return readSome();
+    }
+    onRead(ec);
+  }
+
+  std::size_t requestByteLimit() const {
+    const ServerOptions& o = server_.options_;
+    return 2 * o.maxHeaderBytes + o.maxBodyBytes;  // the header, the body, and as much again for chunk metadata
+  }
+
+  void onRead(beast::error_code ec) {
     reading_ = false;
     started_ = std::chrono::steady_clock::now();
     if (ec == http::error::end_of_stream || ec == asio::error::operation_aborted || ec == beast::error::timeout ||
@@ -132,12 +160,35 @@ class Session : public std::enable_shared_from_this<Session> {
     if (ec == http::error::header_limit) {
       return fail(Route::other, http::status::request_header_fields_too_large, "request header too large");
     }
+    // A line the parser needs whole outgrew the connection's buffer: a chunk line or the trailers.
+    if (ec == http::error::buffer_overflow) {
+      if (inLastChunk()) {
+        return fail(Route::other, http::status::request_header_fields_too_large, "request trailer fields too large");
+      }
+      return fail(Route::other, http::status::payload_too_large, "chunk metadata too large");
+    }
     if (ec) {
       if (isHttpSyntaxError(ec)) return fail(Route::other, http::status::bad_request, "malformed request");
       return close();
     }
+    if (consumed_ > requestByteLimit()) {
+      return fail(Route::other, http::status::payload_too_large, "request body or chunk metadata too large");
+    }
     request_ = parser_->release();
     route();
+  }
+
+  // Whether the unparsed bytes begin with the last chunk (a size of zeros), so what overflowed is
+  // the trailer section rather than a data chunk's line.
+  bool inLastChunk() const {
+    if (!parser_->is_header_done() || !parser_->chunked()) return false;
+    auto data = buffer_.cdata();
+    std::string_view rest(static_cast<const char*>(data.data()), data.size());
+    if (rest.rfind("\r\n", 0) == 0) rest.remove_prefix(2);
+    std::size_t zeros = 0;
+    while (zeros < rest.size() && rest[zeros] == '0') ++zeros;
+    bool moreDigits = zeros < rest.size() && std::isxdigit(static_cast<unsigned char>(rest[zeros]));
+    return zeros > 0 && !moreDigits;
   }
 
   void route() {
@@ -383,7 +434,10 @@ class Session : public std::enable_shared_from_this<Session> {
 
   beast::basic_stream<tcp, ConnectionStrand> stream_;
   HttpServer& server_;
-  beast::flat_buffer buffer_;
+  // Holds at most one header block (and a little of what follows): a chunk line or a trailer section
+  // that needs more is refused rather than buffered.
+  beast::flat_buffer buffer_{server_.options_.maxHeaderBytes + 1024};
+  std::size_t consumed_ = 0;  // bytes of the current request taken by the parser
   std::optional<http::request_parser<http::string_body>> parser_;
   http::request<http::string_body> request_;
   std::shared_ptr<void> response_;
@@ -577,11 +631,26 @@ void HttpServer::beginStop() {
   });
 }
 
+// An exception that escapes a handler unwinds out of run(): the handler, and with it the session it
+// held, is gone by then, so that connection alone ends. Log it and go on serving.
+void HttpServer::runEventLoop() {
+  for (;;) {
+    try {
+      io_.run();
+      return;
+    } catch (const std::exception& e) {
+      logLine(LogLevel::error, std::string("a connection ended on an exception: ") + e.what());
+    } catch (...) {
+      logLine(LogLevel::error, "a connection ended on an unknown exception");
+    }
+  }
+}
+
 void HttpServer::run() {
   int count = std::max(1, options_.threads);
   std::vector<std::thread> threads;
   auto work = asio::make_work_guard(io_);
-  for (int i = 0; i < count; ++i) threads.emplace_back([this] { io_.run(); });
+  for (int i = 0; i < count; ++i) threads.emplace_back([this] { runEventLoop(); });
   {
     std::unique_lock lock(stateMutex_);
     stateChanged_.wait(lock, [&] { return stopRequested_; });

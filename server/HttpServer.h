@@ -74,6 +74,7 @@ using ConnectionSocket = boost::asio::ip::tcp::socket::rebind_executor<Connectio
   void admit(ConnectionSocket socket);
   void sessionEnded(const std::string& address);
   void beginStop();
+  void runEventLoop();
 
   ServerOptions options_;
   Store& store_;

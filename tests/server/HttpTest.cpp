@@ -184,6 +184,9 @@ TEST_P(HttpTest, BadInputTable) {
     return "POST /post/korvex/score/ HTTP/1.1\r\nHost: x\r\nContent-Type: " + type +
            "\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
   };
+  auto chunked = [](const std::string& body) {
+    return "POST /x HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n" + body;
+  };
   auto get = [](const std::string& target) { return "GET " + target + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"; };
   auto postWith = [](const std::string& field, const std::string& value) {
     std::map<std::string, std::string> f{{"status", "postScore"}, {"deviceID", "keeper"}, {"score", "999999"},
@@ -218,6 +221,13 @@ TEST_P(HttpTest, BadInputTable) {
       {"headers over the limit", "GET / HTTP/1.1\r\nHost: x\r\n" + std::string(300, 'X') + ": " + std::string(40, 'v') +
                                      "\r\n" + [] { std::string h; for (int i = 0; i < 400; ++i) h += "X" + std::to_string(i) + ": vvvvvvvvvvvvvvvvvvvv\r\n"; return h; }() + "\r\n",
        "HTTP/1.1 431"},
+      // Chunk metadata: sizes, extensions and trailers count against the limits like the rest.
+      {"trailer field of 65,534 bytes", chunked("0\r\nX: " + std::string(65534, 'y') + "\r\n\r\n"), "HTTP/1.1 431"},
+      {"trailer section of many fields", chunked("0\r\n" + [] { std::string t; for (int i = 0; i < 600; ++i) t += "T" + std::to_string(i) + ": vvvvvvvvvvvv\r\n"; return t; }() + "\r\n"),
+       "HTTP/1.1 431"},
+      {"chunk line past the buffer", chunked("1;" + std::string(20000, 'e') + "\r\nx\r\n0\r\n\r\n"), "HTTP/1.1 413"},
+      {"chunk extensions past the limit", chunked([] { std::string c; for (int i = 0; i < 40; ++i) c += "1;e=" + std::string(2000, 'e') + "\r\nx\r\n"; return c; }() + "0\r\n\r\n"),
+       "HTTP/1.1 413"},
       // Bodies.
       {"body over 8 KiB", form(postWith("userData", std::string(9000, ' '))), "HTTP/1.1 413"},
       {"JSON body", form("{\"score\": 1}", "application/json"), "HTTP/1.1 400"},
@@ -616,7 +626,40 @@ class HoldingStore final : public Store {
  private:
   std::vector<Done> held_;
 };
+
+// A store that throws what no handler expects, once.
+class ThrowingStore final : public Store {
+ public:
+  void submit(ScorePost, Done done) override { done(true); }
+  BoardView board(std::string_view, std::size_t, std::size_t) override { return {}; }
+  std::optional<PlayerRecord> player(std::string_view) override { return std::nullopt; }
+  StoreHealth health() override {
+    if (!thrown_.exchange(true)) throw std::runtime_error("unexpected");
+    return {"throwing", true, "ok"};
+  }
+  void close() override {}
+
+ private:
+  std::atomic<bool> thrown_{false};
+};
 }  // namespace
+
+// An exception out of a handler ends its connection, never the process: the next client is served.
+TEST(HttpServerLifetime, AnExceptionInAHandlerEndsOnlyItsConnection) {
+  ThrowingStore store;
+  ScratchDir scratch("throwing");
+  ServerOptions options;
+  options.port = 0;
+  options.webRoot = (scratch.path() / "web").string();
+  options.threads = 1;
+  auto server = std::make_unique<HttpServer>(options, store);
+  std::thread runner([&] { server->run(); });
+  std::string first = rawExchange(server->port(), "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n", std::chrono::seconds(3));
+  EXPECT_EQ(first, "") << "the connection whose handler threw is closed unanswered";
+  EXPECT_EQ(HttpClient(server->port()).get("/healthz").status, 200);
+  server->stop();
+  runner.join();
+}
 
 // The callback a store keeps must not keep the connection: the server would wait for it at stop,
 // and the connection would end later on the store's side, after the server is gone (a use after
