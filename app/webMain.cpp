@@ -44,6 +44,11 @@ struct WebApp {
 // The program's one instance; everything else hangs off it.
 WebApp* app = nullptr;
 
+#ifdef VELMORA_TEST_BUILD
+// The test hook's record of the last press: the path of the element it landed on ("" for none).
+std::string lastPressPath;
+#endif
+
 uint64_t chooseSeed() {
 #ifdef VELMORA_TEST_BUILD
     // ?seed=N makes a run repeatable (tests); otherwise the browser's random source.
@@ -160,6 +165,12 @@ EMSCRIPTEN_KEEPALIVE void vel_frame(double t, int resync) {
 EMSCRIPTEN_KEEPALIVE void vel_pointer(int type, double x, double y, double t) {
     event(t, "pointer", [&] {
         vel::Runtime& rt = *app->runtime;
+#ifdef VELMORA_TEST_BUILD
+        if (type == 0) {
+            const vel::DisplayObject* hit = rt.hitTest(x, y);
+            lastPressPath = hit ? hit->path() : "";
+        }
+#endif
         switch (type) {
         case 0: rt.pointerDown(x, y); break;
         case 1: rt.pointerMove(x, y); break;
@@ -215,6 +226,14 @@ EMSCRIPTEN_KEEPALIVE const char* vel_test_element(const char* path) {
     out = app && app->root ? vel::describeElement(*app->root, path ? path : "") : "null";
     return out.c_str();
 }
+
+EMSCRIPTEN_KEEPALIVE const char* vel_test_controls(const char* path) {
+    static std::string out;
+    out = app && app->root ? vel::describeControls(*app->root, path ? path : "") : "null";
+    return out.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* vel_test_last_press() { return lastPressPath.c_str(); }
 
 EMSCRIPTEN_KEEPALIVE const char* vel_test_record(const char* name) {
     static std::string out;

@@ -1,4 +1,4 @@
-// The house-ad network: a banner strip along the bottom of the stage, an interstitial and a
+// The house-ad network: a banner strip in its own band along the window's bottom, an interstitial and a
 // rewarded video as full-screen overlays, readiness that follows load requests.
 import { assert, assertEq, element, near, openPage, statusIs, tap } from './lib.mjs';
 
@@ -6,18 +6,27 @@ const ads = (page) => page.evaluate(() => window.velmoraTest.ads());
 
 export const tests = [
   {
-    name: 'the banner is a strip along the bottom of the stage',
+    name: 'the banner is a full-width strip in a band of its own: the stage fits above it, and back without it',
     context: { viewport: { width: 1000, height: 600 } },
     async run({ page, url }) {
       await openPage(page, url);
       assertEq((await ads(page)).banner, 'visible', 'banner shown');
       const box = await (await page.$('.vel-banner')).boundingBox();
-      // The stage keeps its proportions: 1000 x 562 here, centred; the strip is its bottom 90 units.
-      const bottom = await page.evaluate(() => window.velmoraTest.stageToClient(0, 960).y);
-      const k = 1000 / 1708;
-      assert(near(box.x, 0, 1) && near(box.width, 1000, 1), `full width: ${JSON.stringify(box)}`);
-      assert(near(box.y + box.height, bottom, 1) && near(bottom, 300 + 480 * k, 1) && near(box.height, 90 * k, 1),
-        `at the bottom of the stage: ${JSON.stringify(box)}`);
+      const corner = () => page.evaluate(() => [window.velmoraTest.stageToClient(0, 0), window.velmoraTest.stageToClient(1708, 960)]);
+      // A window 600 px high takes the 50 px smart banner. The centred stage (1000 x 562) would
+      // leave 19 px below it, too little: the stage fits the 550 px above the band, proportions kept.
+      assert(near(box.x, 0, 1) && near(box.width, 1000, 1) && near(box.y, 550, 1) && near(box.height, 50, 1),
+        `full width along the bottom: ${JSON.stringify(box)}`);
+      const [a, b] = await corner();
+      assert(near(b.y - a.y, 550, 1) && near(b.x - a.x, 550 * 1708 / 960, 1.5) && near(a.y, 0, 1), `stage above the band: ${JSON.stringify([a, b])}`);
+      // Input follows: a tap at the stage's centre maps to the stage's centre.
+      const mid = await page.evaluate(([x, y]) => window.velmoraTest.clientToStage(x, y), [(a.x + b.x) / 2, (a.y + b.y) / 2]);
+      assert(near(mid.x, 854, 1) && near(mid.y, 480, 1), `input mapping: ${JSON.stringify(mid)}`);
+      // Without the banner the stage takes the whole window again.
+      await page.evaluate(() => window.VelmoraHost.ads.destroyBanner());
+      const [c, d] = await corner();
+      assert(near(d.x - c.x, 1000, 1) && near(c.y, 19, 1), `stage without the band: ${JSON.stringify([c, d])}`);
+      assertEq(await page.evaluate(() => window.velmoraTest.bannerRect()), null, 'no band');
     },
   },
   {

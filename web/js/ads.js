@@ -2,7 +2,7 @@
 import { call, mod } from './bridge.js';
 import { now } from './clock.js';
 import { settings } from './settings.js';
-import { STAGE_W, STAGE_H, cssHeight, onLayout, overlays, placeOnStage, removeFromStage } from './stage.js';
+import { bannerRect, onLayout, overlays, setBannerBand } from './stage.js';
 import { storeGet, storeSet } from './store.js';
 
 const ads = { initialized: false, interReady: false, videoReady: false, interLoading: 0, videoLoading: 0, overlay: null, returnFocus: null };
@@ -117,11 +117,21 @@ export function showRewardedVideo() {
   if (remaining <= 0) tick();
 }
 
-// The banner strip along the stage's bottom edge, its text scaled with the stage.
-function fitBannerText() {
-  if (banner.el) banner.el.style.fontSize = Math.max(10, cssHeight(28)) + 'px';
+// The banner: a full-width strip along the window's bottom edge, in a band of its own that the
+// stage never covers (js/stage.js fits the stage above it, or lets it lie in a tall enough letterbox
+// margin). Its height is the network's smart size for the window's height: 32 CSS pixels up to 400,
+// 50 up to 720, 90 above.
+export function smartBannerHeight(cssWidth, cssHeight) {
+  if (settings.bannerHeight > 0) return settings.bannerHeight;
+  return cssHeight <= 400 ? 32 : cssHeight <= 720 ? 50 : 90;
 }
-onLayout(fitBannerText);
+function placeBanner() {
+  const r = bannerRect();
+  if (!banner.el || !r) return;
+  Object.assign(banner.el.style, { left: r.left + 'px', top: r.top + 'px', width: r.width + 'px', height: r.height + 'px' });
+  banner.el.style.fontSize = Math.max(10, Math.round(r.height * 0.36)) + 'px';
+}
+onLayout(placeBanner);
 
 export function showBanner() {
   if (!ads.initialized) return false;
@@ -133,17 +143,16 @@ export function showBanner() {
     el.firstChild.textContent = `${promo.title} · ${promo.line}`;
     overlays.appendChild(el);
     banner.el = el;
-    placeOnStage(el, { x: 0, y: STAGE_H - settings.bannerHeight, width: STAGE_W, height: settings.bannerHeight });
-    fitBannerText();
+    setBannerBand(smartBannerHeight);
   }
   banner.el.style.display = banner.visible ? '' : 'none';
   return true;
 }
 export function destroyBanner() {
   if (!banner.el) return;
-  removeFromStage(banner.el);
   banner.el.remove();
   banner.el = null;
+  setBannerBand(null);
 }
 export function setBannerVisible(v) {
   banner.visible = !!v;
