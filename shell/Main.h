@@ -44,7 +44,8 @@ public:
     void adForMini(bool overlayClosed) override;  // banner and interstitial around overlay games
     void displayIncentivizedAd(double before, double after, MachineScreen* machine) override;  // rewarded video
     void openMessageBox() override;  // the low-credit gift dialog
-    void openRatePage() override;    // the rate prompt
+    void openRatePage() override;    // the rate prompt (held back while another prompt is up)
+    void controlsLive() override;    // a held-back rate prompt opens
 
     void removeSettingPage();  // closes the settings overlay if one is set
     void removeLeaderBoard();  // closes the leaderboard; alternately requests and shows an interstitial
@@ -152,6 +153,8 @@ private:
     uint64_t countFrame_ = 0;       // frame callback id while counting up (0: none)
     uint64_t countStartFrame_ = 0;  // the frame in which the count-up was set up
     bool rateShownThisRun_ = false;  // the rate prompt comes at most once per run
+    bool ratePending_ = false;       // asked for while another prompt was up: opens at the next live controls
+    bool promptMayOpen() const;      // no gift, and the machine is ready for a prompt
     bool giftOpen_ = false;          // the gift dialog is up
     bool webViewShown_ = false;      // the leaderboard's web view is up
     int leaderOpenings_ = 0;         // the page belongs to the latest opening only

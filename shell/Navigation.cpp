@@ -121,6 +121,7 @@ void Main::gotoLobby() {
     // 2. The machine goes, with its overlays.
     if (lastMachinePlayed == machinePage) lastMachinePlayed = nullptr;
     closeRatePage();  // a prompt left open goes with the machine, not beneath the lobby
+    ratePending_ = false;  // one held back is asked for again by the next machine's first count-over
     machinePage->removeFromParent();
     machinePage = nullptr;
     // 3. Back through the splash; whatsOpen stays "machine" until the lobby opens.
