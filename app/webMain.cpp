@@ -219,6 +219,11 @@ EMSCRIPTEN_KEEPALIVE void vel_ad_event(int which, double t) {
     event(t, "ads", [&] { app->platform.ads.deliverEvent(which); });
 }
 
+// A tap on a house ad's call to action, with the promoted machine's number.
+EMSCRIPTEN_KEEPALIVE void vel_ad_promotion(int machine, double t) {
+    event(t, "ads", [&] { app->platform.ads.deliverEvent(vel::HouseAdNetwork::PromotionTapped, machine); });
+}
+
 #ifdef VELMORA_TEST_BUILD
 // The test hook (read-only). The returned text lives until the next call.
 EMSCRIPTEN_KEEPALIVE const char* vel_test_element(const char* path) {
@@ -253,6 +258,9 @@ int main() {
         app->runtime->setDateTime(vel::DateTime{int64_t(emscripten_date_now())});
 #ifdef VELMORA_TEST_BUILD
         queueRules(*app->runtime, app->platform.log);
+        // ?adCaps=off (tests of the ads themselves): the house network fills every interstitial.
+        if (vel::host::query("adCaps") == "off")
+            app->platform.ads.setCapFigures({.noneInFirstSession = false, .sessionStartMs = 0, .minGapMs = 0, .afterVideoMs = 0});
 #endif
         app->root = app->runtime->stage().addChild(makeRoot(*app->runtime));
     } catch (const std::exception& e) {

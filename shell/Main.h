@@ -3,6 +3,7 @@
 // MachineHost interface it implements (engine/MachineHost.h).
 #pragma once
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,6 +63,10 @@ public:
     void showLeaderBoardPage();            // the web view, once the post is answered
     std::string deviceIdentifier() const;  // the ad network's stable device id ("" without one)
     void giveGift();                       // the low-credit gift counted as a win
+    // House ads that lead somewhere: the promotion kept up to date for the player, and a tap on it
+    // opens its machine once the controls are live (never in the middle of a play).
+    void refreshPromotion();
+    void onPromotionTapped(int machine);
     bool giftOpen() const { return giftOpen_; }
 
     // --- start-up, splash, lifecycle ----------------------------------------------------------------
@@ -155,6 +160,10 @@ private:
     bool rateShownThisRun_ = false;  // the rate prompt comes at most once per run
     bool ratePending_ = false;       // asked for while another prompt was up: opens at the next live controls
     bool promptMayOpen() const;      // no gift, and the machine is ready for a prompt
+    void followPromotion();          // opens the tapped promotion's machine when nothing is in play
+    int promotionPending_ = 0;       // the machine a house ad's tap asked for (0: none)
+    int promotionTurn_ = 0;          // ads shown: the promotion alternates its kind
+    std::map<int, double> lastOpened_;  // machine -> when it was last opened in this run
     bool giftOpen_ = false;          // the gift dialog is up
     bool webViewShown_ = false;      // the leaderboard's web view is up
     int leaderOpenings_ = 0;         // the page belongs to the latest opening only

@@ -69,6 +69,8 @@ void Main::addLobby() {
     updateLevel();
     // 12. An interstitial for later.
     loadInterAds();
+    // A house ad tapped on the machine just left opens its machine now.
+    followPromotion();
 }
 
 void Main::updateLevel() {
@@ -106,6 +108,7 @@ void Main::openMachine(int machineNumber) {
     lobbyPage->removeFromParent();
     lobbyPage = nullptr;
     machinePage = add(std::move(screen));
+    lastOpened_[machineNumber] = runtime().now();
     // 4. The pending interstitial.
     showInterAds();
 }

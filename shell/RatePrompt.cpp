@@ -34,8 +34,15 @@ void Main::openRatePage() {
 
 bool Main::promptMayOpen() const { return !giftOpen_ && machinePage && machinePage->readyForPrompt(); }
 
+// Called from inside the machine's count-over: what waited goes on once that event is over (a gift
+// the same count-over brings is then up, and the machine is not left in the middle of its code).
 void Main::controlsLive() {
-    if (ratePending_ && promptMayOpen()) openRatePage();
+    refreshPromotion();  // a level reached at the count-over shows in the promotion at once
+    if (!ratePending_ && !promotionPending_) return;
+    runtime().after(0, *this, [this] {
+        if (ratePending_ && promptMayOpen()) openRatePage();
+        followPromotion();
+    });
 }
 
 void Main::handleRate(const std::string& button) {

@@ -5,7 +5,7 @@
 // and in the test build (VELMORA_TEST_BUILD, set by the bundler) the test hook (window.velmoraTest).
 import {
   deviceId, destroyBanner, initialize as adsInitialize, loadInterstitial, loadRewardedVideo, setBannerVisible, showBanner,
-  showInterstitial, showRewardedVideo, videoReady,
+  setPromotion, showInterstitial, showRewardedVideo, videoReady,
 } from './ads.js';
 import { loadAssetList } from './assets.js';
 import { playSound, setSoundUrls, setVolume, stopAllSounds, stopSound } from './audio.js';
@@ -105,7 +105,7 @@ window.VelmoraHost = {
   keepAwake, terminate, fatal, debugLine,
   ads: {
     initialize: adsInitialize, loadInterstitial, showInterstitial, loadRewardedVideo,
-    videoReady, showRewardedVideo, showBanner, destroyBanner, setBannerVisible, deviceId,
+    videoReady, showRewardedVideo, showBanner, destroyBanner, setBannerVisible, deviceId, setPromotion,
   },
   stats,
 };

@@ -208,7 +208,20 @@ let marginFrame = 0;
 export function extendMargins(ctx) {
   const { x0, y0, sw, sh } = view, W = canvas.width, H = canvas.height;
   marginFrame++;
-  if (!marginLayers.length) return;
+  if (marginLayers.length) extendLayers(ctx, x0, y0, sw, sh, W, H);
+  // The banner's band below a stage with margins at its sides: while the banner is hidden (an
+  // interstitial or an overlay game is up, or none was filled) the bottom line, margins included,
+  // carries on down into it, as the margins carry the stage's edges; the banner covers it when shown.
+  const bottom = y0 + sh;
+  if (bandCss && x0 > 0 && bottom < H) {
+    ctx.save();
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.imageSmoothingEnabled = false;
+    ctx.drawImage(canvas, 0, bottom - 1, W, 1, 0, bottom, W, H - bottom);
+    ctx.restore();
+  }
+}
+function extendLayers(ctx, x0, y0, sw, sh, W, H) {
   const across = x0 > 0;  // margins left and right
   const lo = across ? x0 : y0, hi = across ? x0 + sw : y0 + sh, far = across ? W : H;
   ctx.save();
