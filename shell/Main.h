@@ -165,6 +165,7 @@ private:
     int promotionTurn_ = 0;          // ads shown: the promotion alternates its kind
     std::map<int, double> lastOpened_;  // machine -> when it was last opened in this run
     bool giftOpen_ = false;          // the gift dialog is up
+    std::string playPaidNotice_;     // what this start paid for the last run's play, until the lobby shows it
     bool webViewShown_ = false;      // the leaderboard's web view is up
     int leaderOpenings_ = 0;         // the page belongs to the latest opening only
 };

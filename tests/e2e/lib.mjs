@@ -99,6 +99,28 @@ export function launchBrowser(extraArgs = []) {
   return chromium.launch({ executablePath: chromiumPath(), headless: true, args: [...CHROMIUM_FLAGS, ...extraArgs] });
 }
 
+// Drives the page's date and time: from now on every page of the context reads a clock that stood at
+// `iso` at this call and runs on in step with the real one (Date and new Date() only; frames,
+// timers and performance.now stay the browser's). A test that reads the device's date sets it, so
+// the second or the day it happens to run on never changes what it sees.
+export async function driveDate(context, iso) {
+  const start = Date.parse(iso);
+  if (Number.isNaN(start)) throw new Error(`not a date: ${iso}`);
+  await context.addInitScript(([startMs, anchorMs]) => {
+    const RealDate = Date;
+    const realNow = RealDate.now.bind(RealDate);
+    const now = () => startMs + (realNow() - anchorMs);
+    class PageDate extends RealDate {
+      constructor(...args) {
+        if (args.length === 0) super(now());
+        else super(...args);
+      }
+      static now() { return now(); }
+    }
+    window.Date = PageDate;
+  }, [start, Date.now()]);
+}
+
 // Waits until the page has drawn its first frame (and, when asked, every picture of a frame).
 export async function waitReady(page, { complete = false, timeout = 15000 } = {}) {
   await page.waitForFunction(
