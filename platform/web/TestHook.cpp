@@ -24,22 +24,10 @@ const DisplayObject* resolve(const DisplayObject& root, const std::string& path)
 }
 double finite(double v) { return std::isfinite(v) ? v : 0; }
 
-Rect stageBounds(const DisplayObject& d) {
-    const Rect b = d.localBounds();
-    double xs[4], ys[4];
-    d.localToStage(b.x, b.y, xs[0], ys[0]);
-    d.localToStage(b.x + b.width, b.y, xs[1], ys[1]);
-    d.localToStage(b.x, b.y + b.height, xs[2], ys[2]);
-    d.localToStage(b.x + b.width, b.y + b.height, xs[3], ys[3]);
-    const double left = *std::min_element(xs, xs + 4), right = *std::max_element(xs, xs + 4);
-    const double top = *std::min_element(ys, ys + 4), bottom = *std::max_element(ys, ys + 4);
-    return {left, top, right - left, bottom - top};
-}
-
 void collectControls(const DisplayObject& d, json& out) {
     if (!d.visible || !d.input) return;
     if (d.onClick || d.onPress) {
-        const Rect b = stageBounds(d);
+        const Rect b = d.stageBounds();
         out.push_back({{"path", d.path()}, {"left", finite(b.x)}, {"top", finite(b.y)},
                        {"right", finite(b.x + b.width)}, {"bottom", finite(b.y + b.height)}});
     }
@@ -66,8 +54,8 @@ std::string describeElement(const DisplayObject& root, const std::string& path) 
         visible = visible && p->visible;
         alpha *= p->alpha;
     }
-    const Rect b = stageBounds(*d);
-    const double left = b.x, right = b.x + b.width, top = b.y, bottom = b.y + b.height;
+    const Rect box = d->stageBounds();
+    double left = box.x, right = box.x + box.width, top = box.y, bottom = box.y + box.height;
     double sx = 0, sy = 0;
     d->localToStage(0, 0, sx, sy);
     json j = {
