@@ -1,8 +1,11 @@
 // House ads that lead somewhere: the promotion fits the player (the next machine to unlock with its
 // level, or an open one not played for a while), is never stale for the player's level, and a tap
 // on it opens its machine once the controls are live, never in the middle of a spin.
+#include <algorithm>
 #include <map>
 #include <optional>
+
+#include "machines/Catalogue.h"
 
 #include "shell/HousePromotion.h"
 #include "shell_Fixture.h"
@@ -21,14 +24,21 @@ TEST(HousePromotion, PromotesTheNextMachineToUnlockOrAnOpenOneNotPlayedForAWhile
         const char* line;
     };
     const char* openLine = "Open for you now: give it a spin!";
+    // A level that opens every machine of the catalogue (test programs may link more than ten).
+    double allOpen = 1;
+    std::map<int, double> allPlayed;  // every machine played, Machine Two longest ago
+    for (const vel::CatalogueEntry& e : vel::catalogue()) {
+        allOpen = std::max(allOpen, double(e.unlockLevel));
+        allPlayed[e.number()] = e.number() == 2 ? 1 : 100 + e.number();
+    }
     for (const Case& c : {
              Case{"a new player: the next to unlock", std::nullopt, 5, {}, 0, 1, false, "Opens at level 3: 2 levels to go!"},
              Case{"a new player's other turn: nothing else is open", 1.0, 5, {}, 1, 1, false, "Opens at level 3: 2 levels to go!"},
              Case{"level 5, next to unlock", 5.0, 5, {}, 0, 2, false, "Opens at level 6: 1 level to go!"},
              Case{"level 5, an open one", 5.0, 5, {}, 1, 1, true, openLine},
-             Case{"level 27: everything is open", 27.0, 5, {{1, 10}, {2, 20}}, 0, 3, true, openLine},
-             Case{"the one played longest ago", 27.0, 5, {{1, 90}, {2, 30}, {3, 40}, {4, 50}, {6, 60}, {7, 70}, {8, 80}, {9, 85}, {10, 95}}, 1, 2, true, openLine},
-             Case{"never the machine on screen", 27.0, 1, {}, 1, 2, true, openLine},
+             Case{"everything open: one never played", allOpen, 5, {{1, 10}, {2, 20}}, 0, 3, true, openLine},
+             Case{"the one played longest ago", allOpen, 5, allPlayed, 1, 2, true, openLine},
+             Case{"never the machine on screen", allOpen, 1, {}, 1, 2, true, openLine},
          }) {
         const vel::AdPromotion p = choosePromotion(c.level, c.open, c.lastOpened, c.turn);
         EXPECT_EQ(p.machine, c.machine) << c.what;
