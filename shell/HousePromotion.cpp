@@ -10,7 +10,8 @@ vel::AdPromotion promotionOf(const vel::CatalogueEntry& e, std::optional<double>
     vel::AdPromotion p;
     p.machine = e.number();
     p.title = std::string(e.title);
-    p.picture = "images/machines/" + std::string(e.definition->name) + "/tile.svg";
+    const std::string_view art = e.definition->art.empty() ? e.definition->name : e.definition->art;
+    p.picture = "images/machines/" + std::string(art) + "/tile.svg";
     p.unlockLevel = e.unlockLevel;
     p.unlocked = vel::tileUnlocked(e, level);
     if (p.unlocked) {

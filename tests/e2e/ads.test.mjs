@@ -143,7 +143,7 @@ export const tests = [
       await page.addInitScript(() => {
         if (!sessionStorage.getItem('velmoraAds')) {
           localStorage.setItem('velmora/record/myScoresObject',
-            JSON.stringify({ balance: 500000, levelNumber: 27, diamond: 0, totalOpen: 1, soundStatus: 'on', ratedStatus: 'rated' }));
+            JSON.stringify({ balance: 500000, levelNumber: 99, diamond: 0, totalOpen: 1, soundStatus: 'on', ratedStatus: 'rated' }));
           sessionStorage.setItem('velmoraAds', '1');
         }
       });
@@ -157,7 +157,8 @@ export const tests = [
       await shot('house-ad-interstitial');
       await page.click('.vel-ad .card');
       assertEq((await ads(page)).overlay, null, 'the card closes the ad');
-      const screens = { 1: 'gameOne', 2: 'gameTwo', 3: 'gameThree', 4: 'gameFour', 6: 'gameSix', 7: 'gameSeven', 8: 'gameEight', 9: 'gameNine', 10: 'gameTen' };
+      // (The test build's catalogue has a synthetic eleventh machine.)
+      const screens = { 1: 'gameOne', 2: 'gameTwo', 3: 'gameThree', 4: 'gameFour', 6: 'gameSix', 7: 'gameSeven', 8: 'gameEight', 9: 'gameNine', 10: 'gameTen', 11: 'gameEleven' };
       // Through the lobby (four seconds of splash), as leaving a machine always goes.
       await waitElement(page, screens[promo.machine], (e) => e.visible, { timeout: 8000 });
       await page.waitForSelector('.vel-ad[data-kind="interstitial"]', { timeout: 3000 }).then(() => page.click('.vel-ad .close')).catch(() => {});

@@ -94,15 +94,16 @@ export const tests = [
       log(`${await checkMachine(page, 'gameFive', shape, lobbyStage, log, shot)} controls pressed`);
     },
   })),
-  {
-    name: 'every control of all ten machines is clear of the banner at four window shapes, and a press on each lower edge reaches it',
+  // Five machines a test, so the two halves run side by side.
+  ...[MACHINES.slice(0, 5), MACHINES.slice(5)].map((machines) => ({
+    name: `every control of ${machines.map(([, s]) => s).join(', ')} is clear of the banner at four window shapes, and a press on each lower edge reaches it`,
     context: { viewport: { width: 1280, height: 720 } },
-    timeoutMs: 180000,
+    timeoutMs: 240000,
     async run({ page, url, log, shot }) {
       await openLobby(page, url);
       assertEq(await hook(page, () => window.velmoraTest.bannerRect()), null, 'no banner band in the lobby');
       let pressed = 0;
-      for (const [tile, screen] of MACHINES) {
+      for (const [tile, screen] of machines) {
         await tap(page, `lobby.iconHolder.game${tile}`);
         await waitElement(page, `${screen}.lobbyBtn`, (e) => e.visible && e.input, { timeout: 4000 });
         await waitElement(page, `${screen}.buttonCont.spinBtn`, (e) => e.input, { timeout: 4000 });
@@ -116,5 +117,5 @@ export const tests = [
       }
       log(`${pressed} controls pressed at their lower edge`);
     },
-  },
+  })),
 ];
