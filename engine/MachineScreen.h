@@ -57,6 +57,10 @@ public:
     void disableButton();
     void enableButton();
     bool controlsEnabled() const;                  // whether the play controls take input
+    // Whether a prompt of the game around it may open now: the play controls are live and none of
+    // the screen's own prompts is up (the boxes or their result, a level-up message, double or
+    // nothing, the bonus wheel or its prize).
+    bool readyForPrompt() const;
     void disableAutoSpin();
     void openSettingPage();
     void openPayChart();   // the machine's pay chart (engine/PayChart.cpp); one at a time
