@@ -61,6 +61,8 @@ class HttpServer {
   // Thread-safe; safe to call more than once.
   void stop();
   bool stopping() const { return stopping_.load(); }
+  // Connections ended by an exception no handler expected (each logged once).
+  std::uint64_t connectionExceptions() const { return metrics_.connectionExceptions(); }
 
  private:
   friend class Session;

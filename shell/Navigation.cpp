@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "engine/MachineScreen.h"
 #include "machines/Catalogue.h"
@@ -11,6 +12,7 @@
 #include "platform/NumberFormat.h"
 #include "shell/Lobby.h"
 #include "shell/LockedTile.h"
+#include "shell/SaveNotice.h"
 #include "shell/SplashScreen.h"
 #include "shell/adManager.h"
 
@@ -69,6 +71,8 @@ void Main::addLobby() {
     updateLevel();
     // 12. An interstitial for later.
     loadInterAds();
+    // What this start paid for the last run's play, told once.
+    if (!playPaidNotice_.empty()) showPlayPaidNotice(*this, std::exchange(playPaidNotice_, std::string()));
 }
 
 void Main::updateLevel() {
