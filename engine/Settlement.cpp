@@ -1,6 +1,6 @@
 // Win presentation and settlement: the highlight blinks, the jackpot lights, the count-up in ticks,
 // the count-over that credits the balance and hands the controls back, and the hooks the bonus
-// ui_.wheel and double or nothing fill.
+// wheel and double or nothing fill.
 #include "engine/MachineScreen.h"
 
 #include <cmath>
@@ -94,8 +94,8 @@ void MachineScreen::countOver(double amount) {
     vel::journal(runtime().services().ledger, "countOver", amount);
     ui_.creditText->setText(formatNumber(balance()));
     // 5.
-    if (num3 == def_.wheelTriggerStop) {
-        num3 = -1;
+    if (stops_[2] == def_.wheelTriggerStop) {
+        stops_[2] = kNoStop;
         activateSpinWheel();
     } else {
         enableButton();

@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "DisplayObject.h"
 #include "DrawList.h"
 #include "LayoutError.h"
@@ -46,8 +48,11 @@ public:
     void runFrame();
     uint64_t frameCount() const;
 
-    // Per-frame callbacks; the returned id removes one. Guard captured pointers with lifetime().
+    // Per-frame callbacks; the returned id removes one (ids are never reused). Guard captured
+    // pointers with lifetime(), or give the owner: its callback is neither called nor kept once the
+    // owner is destroyed.
     uint64_t addFrameCallback(std::function<void()> fn);
+    uint64_t addFrameCallback(const DisplayObject& owner, std::function<void()> fn);
     void removeFrameCallback(uint64_t id);
 
     // A one-shot call after ms, tied to an owner element: dropped if the owner is destroyed first.
@@ -75,6 +80,11 @@ public:
     std::unique_ptr<DisplayObject> loadLayout(const std::string& screen);
     // Builds into an existing element (a screen class that derives from DisplayObject).
     void loadLayoutInto(DisplayObject& target, const std::string& screen);
+    // The same from `layout`, a document in the layout format that stands for the screen's own
+    // file (a screen that adds what its definition holds to its file's art).
+    void loadLayoutInto(DisplayObject& target, const std::string& screen, const nlohmann::json& layout);
+    // The parsed file assets/layouts/<screen>.json (read once); throws LayoutError.
+    const nlohmann::json& layoutDocument(const std::string& screen);
     const std::string& assetsDir() const { return assetsDir_; }
     // Element kinds a layout can name ("kind": "glaze"): the loader builds such an element with the
     // factory registered under the name, applies its keys, and calls its onLayoutBuilt() once the

@@ -1,6 +1,7 @@
 // velmora-server: hosts the game's files and runs the leaderboard (score post and page).
 #include <CLI/CLI.hpp>
 
+#include <cctype>
 #include <exception>
 #include <cstdlib>
 #include <iostream>
@@ -32,6 +33,18 @@ int main(int argc, char** argv) {
       ->envname("VELMORA_STORE")
       ->capture_default_str();
   app.add_option("--web", web, "Folder of the game's files, served at /")->envname("VELMORA_WEB")->capture_default_str();
+  std::string pageOrigins;
+  app.add_option("--page-origins", pageOrigins,
+                 "Origins (space-separated) besides this one that the game's page may post to and frame: its "
+                 "leaderboard, when the game was built for a board elsewhere")
+      ->envname("VELMORA_PAGE_ORIGINS")
+      ->check([](const std::string& v) {
+        for (char c : v)
+          if (!(std::isalnum(static_cast<unsigned char>(c)) || c == ' ' || c == ':' || c == '/' || c == '.' || c == '-' ||
+                c == '[' || c == ']'))
+            return std::string("origins are scheme://host[:port] separated by spaces");
+        return std::string();
+      });
   app.add_option("--threads", threads, "Threads answering requests")
       ->envname("VELMORA_THREADS")
       ->check(CLI::Range(1, 256))
@@ -39,13 +52,21 @@ int main(int argc, char** argv) {
   app.add_option("--log-level", logLevel, "debug, info (one line per request), warn, error or off")
       ->envname("VELMORA_LOG_LEVEL")
       ->capture_default_str();
-  app.add_option("--post-rate", postRate, "Score posts per second allowed per client address (0: no limit)")
+  app.add_option("--post-rate", postRate,
+                 "Score posts per second allowed per client address group, IPv4 /24 or IPv6 /64 (0: no post limit at all)")
       ->envname("VELMORA_POST_RATE")
       ->check(CLI::Range(0.0, 1e9))
       ->capture_default_str();
-  app.add_option("--max-connections", maxConnections, "Open connections at most; more are closed at once")
+  double devicePostRate = defaults.devicePostRate;
+  app.add_option("--device-post-rate", devicePostRate, "Score posts per second allowed per device (0: no limit)")
+      ->envname("VELMORA_DEVICE_POST_RATE")
+      ->check(CLI::Range(0.0, 1e9))
+      ->capture_default_str();
+  app.add_option("--max-connections", maxConnections,
+                 "Open connections at most (0: the descriptor limit less 128); when full, the connection waiting "
+                 "longest for a request makes room")
       ->envname("VELMORA_MAX_CONNECTIONS")
-      ->check(CLI::Range(std::size_t{1}, std::size_t{1000000}))
+      ->check(CLI::Range(std::size_t{0}, std::size_t{1000000}))
       ->capture_default_str();
   app.add_option("--max-connections-per-address", maxPerAddress,
                  "Open connections at most from one client address; more are refused with 429 (0: no limit)")
@@ -110,7 +131,9 @@ int main(int argc, char** argv) {
   options.port = address->port;
   options.webRoot = web;
   options.threads = threads;
+  options.pageOrigins = pageOrigins;
   options.postRate = postRate;
+  options.devicePostRate = devicePostRate;
   options.maxConnections = maxConnections;
   options.maxConnectionsPerAddress = maxPerAddress;
   options.handleSignals = true;

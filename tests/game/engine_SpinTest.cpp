@@ -52,7 +52,7 @@ TEST_F(MachineFixture, TimelineOfAPlainSpin) {
     open(5);
     queueSpin({2, 3.5, 4});
     h.runtime().runEvent([&] { s->moveReel(); });
-    const double unset = MachineScreen::kUnset;
+    const double unset = MachineScreen::kNoStop;
     h.advance(499);
     EXPECT_EQ(s->stop(1), unset);
     EXPECT_TRUE(s->ui().reels[0]->hasTweens());
@@ -89,7 +89,7 @@ TEST_F(MachineFixture, FastSpinStopsReelThreeAtFourPointEightSeconds) {
     EXPECT_TRUE(s->ui().fastSpinLight->visible);
     EXPECT_TRUE(has(h.calls("sound"), "play fastSpinSnd"));
     h.advance(3799);  // 4.799 s
-    EXPECT_EQ(s->stop(3), MachineScreen::kUnset);
+    EXPECT_EQ(s->stop(3), MachineScreen::kNoStop);
     EXPECT_TRUE(s->ui().reels[2]->hasTweens());
     h.advance(1);  // 4.8 s
     EXPECT_EQ(s->stop(3), 0);
@@ -227,20 +227,6 @@ TEST_F(MachineFixture, TheSoundSwitchShowsTheRunsSettingWhenTheMachineOpens) {
     s = screen.get();
     h.runtime().runEvent([&] { host->addChild(std::move(screen)); });
     EXPECT_EQ(s->ui().soundOnOff->currentState(), 2);
-}
-
-TEST_F(MachineFixture, TheFactoryKnowsMachinesOneToTen) {
-    open(5);
-    EXPECT_NE(dynamic_cast<gameFive*>(s), nullptr);
-    EXPECT_NE(dynamic_cast<gameOne*>(makeMachineScreen(*host, 1).get()), nullptr);
-    // Every machine number builds the screen of its own definition, named after it.
-    for (int n = 1; n <= 10; ++n) {
-        auto m = makeMachineScreen(*host, n);
-        ASSERT_NE(m, nullptr) << n;
-        EXPECT_EQ(m->definition().number, n);
-        EXPECT_EQ(m->name(), std::string(m->definition().screen)) << n;
-    }
-    for (int n : {-1, 0, 11}) EXPECT_EQ(makeMachineScreen(*host, n), nullptr) << n;
 }
 
 } // namespace

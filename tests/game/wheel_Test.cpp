@@ -74,7 +74,7 @@ TEST_F(Wheel, TimelineAndPrizeOfSegmentEightOnMachineOne) {
     h.advance(600);
     EXPECT_EQ(stored("balance"), before + 4000);
     EXPECT_EQ(s->ui().winText->text(), "4,000");
-    EXPECT_TRUE(s->controlsEnabled());  // the prize's count-over finds num3 at -1
+    EXPECT_TRUE(s->controlsEnabled());  // the prize's count-over finds reel 3 with no stop
     EXPECT_FALSE(s->ui().wheel->hasTweens());  // and does not start the wheel again
     EXPECT_TRUE(h.find(s->name() + ".wheelWinMark").visible);
     h.runtime().runEvent([&] { s->moveReel(); });
@@ -183,7 +183,7 @@ TEST_P(MachineWheel, TriggerStopAndPrizeTable) {
     EXPECT_EQ(stored("balance"), 100000 - 10 + d.wheelPrizes[11] * 10);
     EXPECT_TRUE(s->controlsEnabled());
 }
-INSTANTIATE_TEST_SUITE_P(Catalogue, MachineWheel, ::testing::Values(2, 3, 4, 6, 7, 8, 9, 10));
+INSTANTIATE_TEST_SUITE_P(Catalogue, MachineWheel, ::testing::ValuesIn(catalogueNumbers()));
 
 // ---- the stand-alone wheel overlay ---------------------------------------------------------------
 
@@ -200,7 +200,7 @@ TEST_F(Wheel, StandAloneOverlayTurnsAndHandsItsPrizeToTheMachine) {
     h.queueRandom(4.5 / 12);
     h.log().take("sound");
     press(sw->spinWheelBtn);
-    EXPECT_EQ(sw->winId, 4);
+    EXPECT_EQ(sw->segment(), 4);
     EXPECT_TRUE(has(sounds(), "play wheelSpinSnd"));
     h.advance(4999);
     EXPECT_EQ(s->wheelPrizePopUp(), nullptr);
