@@ -1,8 +1,12 @@
 #include "RankIndex.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <random>
+#include <thread>
 
 namespace velmora::server {
 
@@ -442,13 +446,6 @@ BoardView RankIndex::board(std::string_view deviceId, std::size_t top, std::size
     }
   }
   return view;
-}
-
-std::size_t RankIndex::bytesHeld() const {
-  return records_.size() * kRecordChunk * sizeof(Record) + arena_.size() * kArenaChunk + table_.capacity() * sizeof(Id) +
-         blocks_.capacity() * sizeof(Block) + blocks_.size() * kBlockCapacity * sizeof(Id) +
-         firstKeys_.capacity() * sizeof(Key) + counts_.capacity() * sizeof(std::uint64_t) +
-         bigLevels_.size() * 32;
 }
 
 }  // namespace velmora::server

@@ -5,11 +5,7 @@
 #pragma once
 
 #include <cstdint>
-#include <condition_variable>
-#include <deque>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -44,9 +40,6 @@ class RankIndex {
   void beginFill();
   void add(std::string_view deviceId, const PlayerRecord& record);
   void endFill();
-
-  // Bytes held, for the memory figures (allocations of this index only).
-  std::size_t bytesHeld() const;
 
  private:
   using Id = std::uint32_t;
