@@ -84,7 +84,7 @@ struct Runtime::Impl {
         uint64_t id;
         std::function<void()> fn;
         bool owned = false;          // removed at the first frame after its owner is gone
-        std::weak_ptr<void> owner;
+        std::weak_ptr<void> owner{};
     };
     std::vector<FrameCallback> frameCallbacks;
     uint64_t nextFrameCallbackId = 1;
