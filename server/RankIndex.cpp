@@ -92,7 +92,14 @@ void RankIndex::beginFill() {
         f.deferred.push_back(std::move(batch));
         continue;
       }
-      for (const auto& added : batch) placeInTable(added.hash, added.key.id);
+      // Each slot is a cache miss in a table of tens of megabytes: ask for a few slots ahead, so
+      // the misses overlap instead of coming one after another.
+      const std::size_t mask = table_.size() - 1;
+      constexpr std::size_t ahead = 16;
+      for (std::size_t i = 0; i < batch.size(); ++i) {
+        if (i + ahead < batch.size()) __builtin_prefetch(&table_[batch[i + ahead].hash & mask], 1);
+        placeInTable(batch[i].hash, batch[i].key.id);
+      }
       placed += batch.size();
       lock.lock();
     }
