@@ -50,8 +50,8 @@ double Main::countStep(double remaining) {
 // Lobby entry and the countdown
 
 void Main::checkHourlyBonus() {
-    if (!lobbyPage) return;
-    vel::DisplayObject& mc = *lobbyPage->hourlyBonusMc;
+    if (!lobbyPage_) return;
+    vel::DisplayObject& mc = *lobbyPage_->hourlyBonusMc;
     if (!record_.dateTime("lastPlayed")) {
         showCollectState();  // the first bonus is due at once
         return;
@@ -67,8 +67,8 @@ void Main::calculateTimeLeft() {
 }
 
 void Main::hourlyTick() {
-    if (!lobbyPage) return;  // a machine is open: the next lobby brings the element up to date
-    vel::DisplayObject& mc = *lobbyPage->hourlyBonusMc;
+    if (!lobbyPage_) return;  // a machine is open: the next lobby brings the element up to date
+    vel::DisplayObject& mc = *lobbyPage_->hourlyBonusMc;
     const double secondsLeft = double(targetDate.ms - runtime().dateTime().ms) / 1000.0;
     if (secondsLeft > 0) {
         mc.gotoAndStop(1);
@@ -82,18 +82,18 @@ void Main::hourlyTick() {
 }
 
 void Main::showCollectState() {
-    vel::DisplayObject& mc = *lobbyPage->hourlyBonusMc;
+    vel::DisplayObject& mc = *lobbyPage_->hourlyBonusMc;
     mc.gotoAndStop(2);
     mc.visible = true;
     mc.input = true;
     if (auto* btn = mc.tryFind("collectBtn"))
-        btn->onClick = lobbyPage->guard([this](vel::PointerEvent&) { collectHourlyBonus(); });
+        btn->onClick = lobbyPage_->guard([this](vel::PointerEvent&) { collectHourlyBonus(); });
     bounceHourlyBonusMc();
 }
 
 void Main::bounceHourlyBonusMc() {
-    if (!lobbyPage) return;
-    vel::DisplayObject& mc = *lobbyPage->hourlyBonusMc;
+    if (!lobbyPage_) return;
+    vel::DisplayObject& mc = *lobbyPage_->hourlyBonusMc;
     if (mc.currentState() != 2) return;
     vel::TweenOptions grow;
     grow.ease = vel::Ease::BackOut;
@@ -107,8 +107,8 @@ void Main::bounceHourlyBonusMc() {
 // The collect
 
 void Main::collectHourlyBonus() {
-    if (!lobbyPage) return;
-    vel::DisplayObject& mc = *lobbyPage->hourlyBonusMc;
+    if (!lobbyPage_) return;
+    vel::DisplayObject& mc = *lobbyPage_->hourlyBonusMc;
     if (!mc.input || mc.currentState() != 2) return;  // one collect per due bonus
     mc.input = false;
     bonusAmountWon += kBonus;
@@ -143,9 +143,9 @@ void Main::scheduleHoulyNotification() {
 
 void Main::createCoinAnimation(double startX, double startY) {
     double toX = 0, toY = 0;
-    if (lobbyPage) {
-        toX = lobbyPage->totalCredits->x;
-        toY = lobbyPage->totalCredits->y;
+    if (lobbyPage_) {
+        toX = lobbyPage_->totalCredits->x;
+        toY = lobbyPage_->totalCredits->y;
     }
     coinTimer_ = std::make_unique<vel::Timer>(runtime(), 100, kCoins);
     coinTimer_->onTimer = [this, startX, startY, toX, toY] {
@@ -200,7 +200,7 @@ void Main::onEnterFrame() {
         bonusAmountWon -= step;
         credits().add("hourlyBonus", step);
         saveBonusProgress();
-        if (lobbyPage) lobbyPage->totalCredits->setText(formatNumber(credits().balance()));
+        if (lobbyPage_) lobbyPage_->totalCredits->setText(formatNumber(credits().balance()));
         return;
     }
     runtime().removeFrameCallback(countFrame_);

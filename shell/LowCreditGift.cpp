@@ -25,13 +25,13 @@ void Main::openMessageBox() {
 
 void Main::giveGift() {
     giftOpen_ = false;
-    if (machinePage) {
-        machinePage->disableButton();
-        machinePage->countWin(kGift);
+    if (machinePage_) {
+        machinePage_->disableButton();
+        machinePage_->countWin(kGift);
         return;
     }
     // The machine was left while the dialog was up: the gift goes straight into the balance.
     credits().add("gift", kGift);
     saveRecord();
-    if (lobbyPage) lobbyPage->totalCredits->setText(formatNumber(credits().balance()));
+    if (lobbyPage_) lobbyPage_->totalCredits->setText(formatNumber(credits().balance()));
 }

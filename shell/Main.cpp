@@ -102,7 +102,7 @@ void Main::meOnStage() {
     saveRecord();
 
     // The ad manager.
-    adSelector = std::make_unique<adManager>(*this);
+    adSelector_ = std::make_unique<adManager>(*this);
 
     // Facebook support of the social SDK.
     const auto& s = runtime().services();
@@ -116,7 +116,7 @@ void Main::meOnStage() {
 void Main::handleActivate() {
     const auto& s = runtime().services();
     if (s.lifecycle) s.lifecycle->keepAwake(true);
-    if (soundStatus == "on" && s.audio) s.audio->setVolume(1);
+    if (sound_ == Sound::On && s.audio) s.audio->setVolume(1);
 }
 
 void Main::handleDeactivate() {
@@ -129,14 +129,14 @@ void Main::handleKeys(const std::string& key) {
     // Only these are the back key; on a machine the play keys act as taps (engine/Keys.cpp), and
     // every other key does nothing.
     if (key != "back" && key != "Escape" && key != "Backspace") {
-        if (machinePage && place_ == Place::Machine) pressMachineKey(*machinePage, key);
+        if (machinePage_ && place_ == Place::Machine) pressMachineKey(*machinePage_, key);
         return;
     }
     if (leaderBoardOn) {
         removeLeaderBoard();
         return;
     }
-    if (settingPage) {
+    if (settingPage_) {
         removeSettingPage();
         return;
     }
@@ -165,13 +165,13 @@ void Main::onExitDialog(const std::string& label) {
 // Sound switch and notification arrival
 
 void Main::changeSoundStatus() {
-    const bool turnOff = soundStatus == "on";
-    soundStatus = turnOff ? "off" : "on";
+    const bool turnOff = sound_ == Sound::On;
+    sound_ = turnOff ? Sound::Off : Sound::On;
     if (auto* a = runtime().services().audio) a->setVolume(turnOff ? 0 : 1);
     const int state = turnOff ? 2 : 1;
-    if (machinePage && machinePage->ui().soundOnOff) machinePage->ui().soundOnOff->gotoAndStop(state);
-    if (settingPage)
-        if (auto* b = settingPage->tryFind("soundOnOff")) b->gotoAndStop(state);
+    if (machinePage_ && machinePage_->ui().soundOnOff) machinePage_->ui().soundOnOff->gotoAndStop(state);
+    if (settingPage_)
+        if (auto* b = settingPage_->tryFind("soundOnOff")) b->gotoAndStop(state);
 }
 
 void Main::onNotification() {

@@ -28,7 +28,7 @@ public:
     // --- MachineHost: what the machine screens use ------------------------------------------------
     vel::Runtime& hostRuntime() override { return runtime(); }
     vel::Record& record() override { return record_; }  // the player record "myScoresObject"
-    bool soundOff() const override { return soundStatus == "off"; }
+    bool soundOff() const override { return sound_ == Sound::Off; }
     bool doublingActive() const override { return doubleTimerActive; }
     int addCountOver() override { return ++countOvers_; }
     double realHeight() const override { return realHeight_; }
@@ -96,12 +96,14 @@ public:
     // lobby opens, the splash between them included).
     enum class Place { None, Lobby, Machine };
     Place place() const { return place_; }
-    splashScreen* splashPage = nullptr;     // while the splash is shown
-    lobby* lobbyPage = nullptr;             // the current lobby (none while a machine is open)
-    MachineScreen* machinePage = nullptr;   // the open machine screen
-    vel::DisplayObject* settingPage = nullptr;  // the settings overlay
-    std::string soundStatus = "on";         // the sound switch of this run
-    std::unique_ptr<adManager> adSelector;  // the ad manager, from start-up on
+    splashScreen* splashPage() const { return splashPage_; }    // while the splash is shown
+    lobby* lobbyPage() const { return lobbyPage_; }              // the current lobby (none while a machine is open)
+    MachineScreen* machinePage() const { return machinePage_; }  // the open machine screen
+    vel::DisplayObject* settingPage() const { return settingPage_; }  // the settings overlay
+    adManager* adSelector() const { return adSelector_.get(); }  // the ad manager, from start-up on
+    // The sound switch of this run. It starts on; a stored "off" mutes the lobby without turning it.
+    enum class Sound { On, Off };
+    Sound sound() const { return sound_; }
     double doubleTimeLeft = 0;
     vel::Timer doubleCountTimer;            // 1000 ms, repeating, one for the run
     MachineScreen* lastMachinePlayed = nullptr;
@@ -142,6 +144,12 @@ public:
 
 private:
     Place place_ = Place::None;
+    splashScreen* splashPage_ = nullptr;
+    lobby* lobbyPage_ = nullptr;
+    MachineScreen* machinePage_ = nullptr;
+    vel::DisplayObject* settingPage_ = nullptr;
+    std::unique_ptr<adManager> adSelector_;
+    Sound sound_ = Sound::On;
     PlayerCredits credits() { return {record_, runtime().services().ledger}; }  // the record's balance, journalled
     void onExitDialog(const std::string& label);
     void repairRecord();   // type repair of damaged stored values, before the start-up defaults

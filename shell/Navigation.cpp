@@ -23,10 +23,10 @@ constexpr double kSplashMs = 4000;
 } // namespace
 
 void Main::addSplashScreen() {
-    if (splashPage) return;
+    if (splashPage_) return;
     auto splash = std::make_unique<splashScreen>(runtime());
-    splashPage = add(std::move(splash));
-    splashPage->startLoading();
+    splashPage_ = add(std::move(splash));
+    splashPage_->startLoading();
     splashTimer_ = std::make_unique<vel::Timer>(runtime(), kSplashMs, 1);
     splashTimer_->onTimer = [this] { addLobby(); };
     splashTimer_->start();
@@ -36,12 +36,12 @@ std::string Main::formatNumber(double amount) { return vel::formatEnUs(amount); 
 
 void Main::addLobby() {
     // The splash goes.
-    if (splashPage) splashPage->removeFromParent();
-    splashPage = nullptr;
+    if (splashPage_) splashPage_->removeFromParent();
+    splashPage_ = nullptr;
     // A new lobby.
     place_ = Place::Lobby;
-    lobbyPage = add(std::make_unique<lobby>(runtime()));
-    lobby& page = *lobbyPage;
+    lobbyPage_ = add(std::make_unique<lobby>(runtime()));
+    lobby& page = *lobbyPage_;
     // The hourly bonus shows itself once it knows its state.
     page.hourlyBonusMc->visible = false;
     // Credits.
@@ -78,8 +78,8 @@ void Main::addLobby() {
 }
 
 void Main::updateLevel() {
-    if (!lobbyPage) return;
-    lobby& page = *lobbyPage;
+    if (!lobbyPage_) return;
+    lobby& page = *lobbyPage_;
     page.levelMask->scaleX = 0;
     if (!record_.has("levelNumber")) {
         record_.set("levelNumber", 1.0);
@@ -95,7 +95,7 @@ void Main::updateLevel() {
 }
 
 void Main::openMachine(int machineNumber) {
-    if (machinePage || !lobbyPage) return;  // a machine is already open (a double tap)
+    if (machinePage_ || !lobbyPage_) return;  // a machine is already open (a double tap)
     std::unique_ptr<MachineScreen> screen;
     try {
         screen = makeMachineScreen(*this, machineNumber);
@@ -109,16 +109,16 @@ void Main::openMachine(int machineNumber) {
     }
     // The machine replaces the lobby; it sets itself up when it lands on the stage.
     place_ = Place::Machine;
-    lobbyPage->removeFromParent();
-    lobbyPage = nullptr;
-    machinePage = add(std::move(screen));
+    lobbyPage_->removeFromParent();
+    lobbyPage_ = nullptr;
+    machinePage_ = add(std::move(screen));
     lastOpened_[machineNumber] = runtime().now();
     // The pending interstitial.
     showInterAds();
 }
 
 bool Main::canLeaveMachine() const {
-    return machinePage && machinePage->ui().lobbyBtn && machinePage->ui().lobbyBtn->input;
+    return machinePage_ && machinePage_->ui().lobbyBtn && machinePage_->ui().lobbyBtn->input;
 }
 
 void Main::gotoLobby() {
@@ -126,13 +126,13 @@ void Main::gotoLobby() {
     // Silence.
     if (auto* a = runtime().services().audio) a->stopAll();
     // The machine goes, with its overlays.
-    if (lastMachinePlayed == machinePage) lastMachinePlayed = nullptr;
+    if (lastMachinePlayed == machinePage_) lastMachinePlayed = nullptr;
     closeRatePage();  // a prompt left open goes with the machine, not beneath the lobby
     ratePending_ = false;  // one held back is asked for again by the next machine's first count-over
-    machinePage->removeFromParent();
-    machinePage = nullptr;
+    machinePage_->removeFromParent();
+    machinePage_ = nullptr;
     // Back through the splash; the place stays the machine until the lobby opens.
     addSplashScreen();
     // The machine's banner.
-    if (adSelector) adSelector->removeBannerAds();
+    if (adSelector_) adSelector_->removeBannerAds();
 }

@@ -32,7 +32,7 @@ void Main::openRatePage() {
     }
 }
 
-bool Main::promptMayOpen() const { return !giftOpen_ && machinePage && machinePage->readyForPrompt(); }
+bool Main::promptMayOpen() const { return !giftOpen_ && machinePage_ && machinePage_->readyForPrompt(); }
 
 // Called from inside the machine's count-over: what waited goes on once that event is over (a gift
 // the same count-over brings is then up, and the machine is not left in the middle of its code).

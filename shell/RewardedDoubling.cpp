@@ -33,7 +33,7 @@ void writeCountdown(MachineScreen* machine, double secondsLeft) {
 
 void Main::displayIncentivizedAd(double before, double after, MachineScreen* machine) {
     lastMachinePlayed = machine;
-    if (adSelector) adSelector->showVideo(before, after, machine);
+    if (adSelector_) adSelector_->showVideo(before, after, machine);
 }
 
 void Main::onVideoAdFinished(double value) {
