@@ -24,8 +24,7 @@ constexpr double kStartBalance = 5000;
 } // namespace
 
 Main::Main(vel::Runtime& rt)
-    : vel::DisplayObject(rt, "Main"), doubleCountTimer(rt, 1000, 0), timerLeft(rt, 1000, 0) {
-    doubleCountTimer.onTimer = guard([this] { startCountDown(); });
+    : vel::DisplayObject(rt, "Main"), timerLeft(rt, 1000, 0), doubling_(rt) {
     const auto& s = rt.services();
     // The player record.
     record_ = s.store ? s.store->open(kRecordName) : vel::Record(nullptr, kRecordName);

@@ -14,6 +14,7 @@
 #include "platform/Value.h"
 #include "engine/MachineHost.h"
 #include "engine/PlayerCredits.h"
+#include "shell/RewardedDoubling.h"
 
 class splashScreen;   // shell/SplashScreen.h
 class lobby;          // shell/Lobby.h
@@ -29,7 +30,7 @@ public:
     vel::Runtime& hostRuntime() override { return runtime(); }
     vel::Record& record() override { return record_; }  // the player record "myScoresObject"
     bool soundOff() const override { return sound_ == Sound::Off; }
-    bool doublingActive() const override { return doubleTimerActive; }
+    bool doublingActive() const override { return doubling_.active(); }
     int addCountOver() override { return ++countOvers_; }
     double realHeight() const override { return realHeight_; }
     // Leaves the open machine screen for the lobby (through the splash); does nothing unless the
@@ -51,11 +52,9 @@ public:
 
     void removeSettingPage();  // closes the settings overlay if one is set
     void removeLeaderBoard();  // closes the leaderboard; alternately requests and shows an interstitial
-    bool doubleTimerActive = false;  // the rewarded doubling runs
 
     // --- ads, rewarded doubling, prompts, leaderboard -----------------------------------------------
     void onVideoAdFinished(double value);  // 4999: the video earned its reward; anything else: nothing
-    void startCountDown();                 // one tick of the doubling
     void showToast();                      // "no video" toast, 2.5 s
     void handleRate(const std::string& button);  // laterBtn, neverBtn or reviewBtn
     void closeRatePage();                  // also when the player leaves the machine
@@ -104,9 +103,6 @@ public:
     // The sound switch of this run. It starts on; a stored "off" mutes the lobby without turning it.
     enum class Sound { On, Off };
     Sound sound() const { return sound_; }
-    double doubleTimeLeft = 0;
-    vel::Timer doubleCountTimer;            // 1000 ms, repeating, one for the run
-    MachineScreen* lastMachinePlayed = nullptr;
     double bonusAmountWon = 0;
     vel::DateTime targetDate{};
     vel::Timer timerLeft;                   // 1000 ms, repeating: the hourly bonus's one ticker
@@ -150,6 +146,7 @@ private:
     vel::DisplayObject* settingPage_ = nullptr;
     std::unique_ptr<adManager> adSelector_;
     Sound sound_ = Sound::On;
+    RewardedDoubling doubling_;  // the rewarded doubling (shell/RewardedDoubling.h)
     PlayerCredits credits() { return {record_, runtime().services().ledger}; }  // the record's balance, journalled
     void onExitDialog(const std::string& label);
     void repairRecord();   // type repair of damaged stored values, before the start-up defaults

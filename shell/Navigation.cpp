@@ -126,7 +126,7 @@ void Main::gotoLobby() {
     // Silence.
     if (auto* a = runtime().services().audio) a->stopAll();
     // The machine goes, with its overlays.
-    if (lastMachinePlayed == machinePage_) lastMachinePlayed = nullptr;
+    doubling_.machineClosed(machinePage_);
     closeRatePage();  // a prompt left open goes with the machine, not beneath the lobby
     ratePending_ = false;  // one held back is asked for again by the next machine's first count-over
     machinePage_->removeFromParent();
