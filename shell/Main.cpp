@@ -131,7 +131,7 @@ void Main::handleKeys(const std::string& key) {
         if (machinePage_ && place_ == Place::Machine) pressMachineKey(*machinePage_, key);
         return;
     }
-    if (leaderBoardOn) {
+    if (leaderBoard_.isOpen()) {
         removeLeaderBoard();
         return;
     }

@@ -14,6 +14,7 @@
 #include "platform/Value.h"
 #include "engine/MachineHost.h"
 #include "engine/PlayerCredits.h"
+#include "shell/LeaderBoard.h"
 #include "shell/RewardedDoubling.h"
 
 class splashScreen;   // shell/SplashScreen.h
@@ -58,9 +59,6 @@ public:
     void showToast();                      // "no video" toast, 2.5 s
     void handleRate(const std::string& button);  // laterBtn, neverBtn or reviewBtn
     void closeRatePage();                  // also when the player leaves the machine
-    // The score post of the leaderboard; `answered` runs when the server answered or failed.
-    void submitScore(std::function<void()> answered = nullptr);
-    void showLeaderBoardPage();            // the web view, once the post is answered
     std::string deviceIdentifier() const;  // the ad network's stable device id ("" without one)
     void giveGift();                       // the low-credit gift counted as a win
     // House ads that lead somewhere: the promotion kept up to date for the player, and a tap on it
@@ -106,11 +104,8 @@ public:
     double bonusAmountWon = 0;
     vel::DateTime targetDate{};
     vel::Timer timerLeft;                   // 1000 ms, repeating: the hourly bonus's one ticker
-    bool leaderBoardOn = false;
-    bool leaderAds = false;
+    bool leaderBoardOpen() const { return leaderBoard_.isOpen(); }
     vel::DisplayObject* ratePopUpPage = nullptr;  // the rate prompt while it is open
-    vel::DisplayObject* leaderClose = nullptr;    // the leaderboard's backdrop `loading`
-    vel::DisplayObject* closeButtonMc = nullptr;  // the leaderboard's `closeButtonBtn`
     static constexpr int DAILY_NOTIFICATION_ID = 1234;
 
     // --- hourly bonus (shell/HourlyBonus.cpp) -------------------------------------------------------
@@ -147,6 +142,7 @@ private:
     std::unique_ptr<adManager> adSelector_;
     Sound sound_ = Sound::On;
     RewardedDoubling doubling_;  // the rewarded doubling (shell/RewardedDoubling.h)
+    LeaderBoard leaderBoard_{*this};  // the leaderboard flow (shell/LeaderBoard.h)
     PlayerCredits credits() { return {record_, runtime().services().ledger}; }  // the record's balance, journalled
     void onExitDialog(const std::string& label);
     void repairRecord();   // type repair of damaged stored values, before the start-up defaults
@@ -177,6 +173,4 @@ private:
     std::map<int, double> lastOpened_;  // machine -> when it was last opened in this run
     bool giftOpen_ = false;          // the gift dialog is up
     std::string playPaidNotice_;     // what this start paid for the last run's play, until the lobby shows it
-    bool webViewShown_ = false;      // the leaderboard's web view is up
-    int leaderOpenings_ = 0;         // the page belongs to the latest opening only
 };

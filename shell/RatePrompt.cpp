@@ -26,10 +26,7 @@ void Main::openRatePage() {
     }
     // A count-over that ends while the leaderboard is open: the prompt waits beneath it. On top it
     // would cover the leaderboard's close button while the page covered the prompt's buttons.
-    if (leaderBoardOn) {
-        if (leaderClose) bringToFront(leaderClose);
-        if (closeButtonMc) bringToFront(closeButtonMc);
-    }
+    if (leaderBoard_.isOpen()) leaderBoard_.bringToFront();
 }
 
 bool Main::promptMayOpen() const { return !giftOpen_ && machinePage_ && machinePage_->readyForPrompt(); }

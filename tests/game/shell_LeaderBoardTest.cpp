@@ -18,7 +18,7 @@ TEST_F(ShellFixture, TheLeaderboardOverTheSettingsOverlayClosesAloneAndTheOverla
             h.key("back");
         else
             EXPECT_TRUE(h.tap(close));
-        EXPECT_FALSE(shell().leaderBoardOn) << close;
+        EXPECT_FALSE(shell().leaderBoardOpen()) << close;
         EXPECT_FALSE(h.services().webView.page().has_value()) << close;
         EXPECT_NE(h.tryFind("settings"), nullptr) << close;
         EXPECT_EQ(shell().place(), Main::Place::Lobby) << close;
