@@ -13,6 +13,7 @@
 #include <string>
 
 #include "engine/MachineHost.h"
+#include "engine/PlayerCredits.h"
 #include "engine/PendingPlay.h"
 #include "machines/MachineDefinition.h"
 #include "platform/DisplayObject.h"
@@ -243,7 +244,7 @@ private:
     void countTicks(double amount, PendingItem item);
     vel::Timer* stopTimer(int reel);
     double balance() const;
-    void setBalance(double b);
+    PlayerCredits credits() const;  // the record's balance, journalled
     void saveRecord();
     void play(const std::string& sound);
     void showLanding(int reel, double stop);

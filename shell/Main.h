@@ -13,6 +13,7 @@
 #include "platform/Timer.h"
 #include "platform/Value.h"
 #include "engine/MachineHost.h"
+#include "engine/PlayerCredits.h"
 
 class splashScreen;   // shell/SplashScreen.h
 class lobby;          // shell/Lobby.h
@@ -141,6 +142,7 @@ public:
 
 private:
     Place place_ = Place::None;
+    PlayerCredits credits() { return {record_, runtime().services().ledger}; }  // the record's balance, journalled
     void onExitDialog(const std::string& label);
     void repairRecord();   // type repair of damaged stored values, before the start-up defaults
     void saveRecord();

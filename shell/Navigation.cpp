@@ -45,7 +45,7 @@ void Main::addLobby() {
     // The hourly bonus shows itself once it knows its state.
     page.hourlyBonusMc->visible = false;
     // Credits.
-    page.totalCredits->setText(formatNumber(record_.number("balance").value_or(0)));
+    page.totalCredits->setText(formatNumber(credits().balance()));
     // Tiles by the catalogue; the level is read before updateLevel writes its default.
     const auto level = record_.number("levelNumber");
     for (const vel::CatalogueEntry& row : vel::catalogue()) {
