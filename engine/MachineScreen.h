@@ -13,6 +13,7 @@
 #include <string>
 
 #include "engine/MachineHost.h"
+#include "engine/PendingPlay.h"
 #include "machines/MachineDefinition.h"
 #include "platform/DisplayObject.h"
 #include "platform/Services.h"
@@ -41,6 +42,11 @@ public:
     // The bonus wheel's prize pop-up was collected: counts multiple x the turning spin's bet
     // (engine/wheel/spinWheel.cpp).
     void removeSpinWheel(double multiple);
+    // Counts an amount that pays an item of the play the record keeps pending (engine/PendingPlay.h):
+    // the count-over's save drops the item with the credits it adds.
+    void countOutcome(double amount, PendingItem item);
+    // Double or nothing was picked: a won prize is owed from now on, whatever closes.
+    void gamblePicked(double prize);
 
     // --- screen set-up and controls -----------------------------------------------------------------
     void onAddedToStage() override;  // runs meOnStage once
@@ -226,6 +232,9 @@ private:
     vel::TweenHandle fastSpinLightTween_;
     std::unique_ptr<vel::Timer> jackpotTimer_;  // hides the jackpot lights; restarted by each jackpot
     double donStake_ = 0;
+    SpinDecision decided_{};                       // the current spin, drawn at its start
+    PendingItem paying_ = PendingItem::None;       // what the count-over under way pays
+    void countTicks(double amount, PendingItem item);
     vel::Timer* stopTimer(int reel);
     double balance() const;
     void setBalance(double b);
@@ -235,15 +244,6 @@ private:
     void setAnimationsEmpty();
 };
 
-// The machine screens of this release; the others follow the same pattern.
-class gameOne : public MachineScreen {
-public:
-    explicit gameOne(MachineHost& host);
-};
-class gameFive : public MachineScreen {
-public:
-    explicit gameFive(MachineHost& host);
-};
-
-// The screen of a machine in the catalogue (machines/Catalogue.h), or nullptr for a number it lacks.
+// The screen of a machine in the catalogue (machines/Catalogue.h), or nullptr for a number it lacks:
+// the shared screen on its definition, with the nudge step where the definition has it.
 std::unique_ptr<MachineScreen> makeMachineScreen(MachineHost& host, int machineNumber);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <memory>
 
@@ -56,17 +57,22 @@ std::string payChartChanceText(double chance) {
     return "1 in " + vel::formatEnUs(std::max(1.0, std::round(1 / chance)));
 }
 
-PayChartBitmapRule payChartBitmapRule(int machineNumber) {
-    switch (machineNumber) {
-    case 2:
-    case 3: return {false, false};
-    case 8: return {true, false};
-    default: return {true, true};
-    }
+std::string payChartReturnText(const vel::MachineReturn& r) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "Return to player %.2f %%", 100 * r.totalReturn);
+    return buf;
+}
+
+std::string payChartRatesText(const vel::MachineReturn& r) {
+    char every[32];
+    std::snprintf(every, sizeof every, "%.1f", r.hitFrequency > 0 ? 1 / r.hitFrequency : 0.0);
+    std::string s = r.hitFrequency > 0 ? std::string("a win every ") + every + " spins" : "no winning line";
+    const std::string wheel = payChartChanceText(r.wheelRate);
+    return s + " \u00b7 bonus wheel " + (r.wheelRate > 0 ? wheel : "never");
 }
 
 PayChart::PayChart(MachineScreen& screen, const vel::MachineDefinition& def)
-    : vel::DisplayObject(screen.runtime(), std::string(def.paychart)), rule_(payChartBitmapRule(def.number)) {
+    : vel::DisplayObject(screen.runtime(), std::string(def.paychart)), rule_(def.payChartBitmap) {
     runtime().loadLayoutInto(*this, std::string(def.paychart));
     closeBtn = &find("closeBtn");
     iconHolder = &find("iconHolder");
@@ -127,12 +133,25 @@ void PayChart::fill(const vel::MachineDefinition& def) {
         iconHolder->addChild(std::move(row));
         y += kRowHeight;
     }
+    // The last row: what the machine gives back as a whole, on the same plate as the lines.
+    static std::map<const vel::MachineDefinition*, vel::MachineReturn> returns;
+    auto it = returns.find(&def);
+    if (it == returns.end()) it = returns.emplace(&def, vel::machineReturn(def)).first;
+    auto row = std::make_unique<vel::DisplayObject>(rt, "returnRow");
+    row->y = y;
+    row->input = false;
+    auto plate = std::make_unique<vel::DisplayObject>(rt, "plate");
+    plate->setPicture({base + "payChartRow.svg", 1094, kRowHeight});
+    row->addChild(std::move(plate));
+    row->addChild(textElement(rt, "return", payChartReturnText(it->second), 24, 26, 1046, 48, 0xFFFFD45A, vel::TextAlign::Center));
+    row->addChild(textElement(rt, "rates", payChartRatesText(it->second), 24, 96, 1046, 30, 0xFFFFFFFF, vel::TextAlign::Center));
+    iconHolder->addChild(std::move(row));
 }
 
 void PayChart::favMouseDownHandler(double stageY) {
-    // 1. Bitmap mode off on the charts so marked.
+    // Bitmap mode off on the charts so marked.
     if (rule_.offOnPress) bitmapOff();
-    // 2. A throw in progress stops where it is.
+    // A throw in progress stops where it is.
     iconHolder->killTweens();
     // 3.-6.
     x1 = x2 = iconHolder->y;
@@ -141,17 +160,17 @@ void PayChart::favMouseDownHandler(double stageY) {
     xOffset = ly - iconHolder->y;
     xOverlap = std::max(0.0, iconHolder->height() - kBounds.height);
     t1 = t2 = uint32_t(runtime().now());
-    // 7. Moves and the release reach the window wherever they happen (the runtime's pointer capture).
+    // Moves and the release reach the window wherever they happen (the runtime's pointer capture).
     dragging_ = true;
 }
 
 void PayChart::favMouseMoveHandler(double stageY) {
     double lx = 0, ly = 0;
     stageToLocal(0, stageY, lx, ly);
-    // 1.-2. The dead zone, measured from where the content is now.
+    // The dead zone, measured from where the content is now.
     double wanted = ly - xOffset;
     if (!(std::fabs(iconHolder->y - wanted) > kDeadZone)) return;
-    // 3. Half the finger's distance past either limit.
+    // Half the finger's distance past either limit.
     double bottom = kTop - xOverlap;
     if (wanted > kTop)
         iconHolder->y = (wanted + kTop) / 2;
@@ -178,7 +197,7 @@ void PayChart::favMouseUpHandler() {
     uint32_t now = uint32_t(runtime().now());
     double seconds = (now - t2) / 1000.0;
     double velocity = seconds > 0 ? (iconHolder->y - x2) / seconds : 0;
-    // 3.-4. The throw ends within its limits; a content past a limit goes back to it.
+    // The throw ends within its limits; a content past a limit goes back to it.
     vel::ThrowOptions o;
     o.velocity = velocity;
     o.min = kTop - xOverlap;

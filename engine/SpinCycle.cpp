@@ -21,7 +21,7 @@ void MachineScreen::setAnimationsEmpty() {
 
 void MachineScreen::moveReel() {
     if (!controlsEnabled() || spinning_) return;
-    // 1. Lower the bet to what the balance covers; betId stays. A balance below the lowest bet
+    // Lower the bet to what the balance covers; betId stays. A balance below the lowest bet
     //    cannot pay a spin: the host offers the gift instead of a negative balance.
     double bal = balance();
     if (bal < kBetArray.front()) {
@@ -37,11 +37,20 @@ void MachineScreen::moveReel() {
     winMoneyAnim = 0;
     endWinCelebration(*this);
     ui_.winText->setText("0");
+    // The whole outcome is drawn now, pay and wheel prize included, and saved with the bet: a spin
+    // cut off anywhere is completed at the next start as it would have ended (engine/PendingPlay.h).
+    // A streak multiplier is used up by this spin now; the doubling is checked again when the
+    // reels have stopped.
+    const double multiplier = singleMultiplier ? singleMultiplierVal : 1;
+    singleMultiplier = false;
+    decided_ = decideSpin(def_, betMoney, multiplier, host_.doublingActive(),
+                          [this] { return runtime().rules().next(); });
+    keepSpin(host_.record(), runtime().services().ledger, def_.number, betMoney, decided_);
     setBalance(bal - betMoney);
     vel::journal(runtime().services().ledger, "bet", -betMoney);
     spinning_ = true;
     fastSpinActive_ = false;
-    // 4. Lights.
+    // Lights.
     for (auto* l : ui_.jackpotLight) l->visible = false;
     ui_.fastSpinLight->killTweens();
     ui_.fastSpinLight->stop();
@@ -49,7 +58,7 @@ void MachineScreen::moveReel() {
     // 5.-6.
     ui_.creditText->setText(formatNumber(balance()));
     for (int r = 1; r <= 3; ++r) spinReel(r);
-    // 7. Stop timers.
+    // Stop timers.
     auto makeStop = [this](int reel, double ms) {
         auto t = std::make_unique<vel::Timer>(runtime(), ms, 1);
         t->onTimer = [this, reel] { finishSpin(reel); };
@@ -63,17 +72,14 @@ void MachineScreen::moveReel() {
     disableButton();
     ui_.DONbtn->visible = false;
     setAnimationsEmpty();
-    // 10. Spin sound, held where reel 3 cuts it.
+    // Spin sound, held where reel 3 cuts it.
     spinChannel.reset();
     if (auto* a = runtime().services().audio) {
         auto ch = a->play(std::string(def_.spinSound));
         if (def_.cutSpinSoundAtReel3) spinChannel = ch;
     }
-    // 11. The spin randoms: oddRandom first, then oddWinRandom.
-    auto& rules = runtime().rules();
-    double rOdd = rules.next();
-    double rWin = rules.next();
-    spinRandoms_ = vel::drawSpinRandoms(rOdd, rWin);
+    // The spin randoms (drawn with the outcome above).
+    spinRandoms_ = decided_.randoms;
     oddRandom = spinRandoms_.oddRandom;
     oddWinRandom = spinRandoms_.oddWinRandom;
     // 12.
@@ -104,12 +110,12 @@ void MachineScreen::showLanding(int reel, double stop) {
 
 void MachineScreen::finishSpin(int reel) {
     vel::DisplayObject* r = ui_.reels[reel - 1];
-    // 1.-3. Stop scrolling; free draw, then the forced draw.
+    // Stop scrolling at the stop drawn when the spin started.
     r->killTweens();
-    double stop = vel::drawReelStop(def_, reel, spinRandoms_, [this] { return runtime().rules().next(); });
-    // 4. Diagnostic text.
+    double stop = decided_.stops[size_t(reel - 1)];
+    // Diagnostic text.
     if (def_.logsAtReelStops) ui_.logs->setText(vel::reelStopLogText(def_, spinRandoms_, reel, stop));
-    // 5. Overshoot in the direction of travel, then settle back.
+    // Overshoot in the direction of travel, then settle back.
     double endPos = def_.baseOffset - 200.0 * stop;
     r->y = endPos + T.overshootPx;
     vel::TweenProps settle;
@@ -137,17 +143,17 @@ void MachineScreen::finishSpin(int reel) {
 
 void MachineScreen::startFastSpin() {
     fastSpinActive_ = true;
-    // 1. Reel 3 races, then scrolls on as usual.
+    // Reel 3 races, then scrolls on as usual.
     vel::DisplayObject* r = ui_.reels[2];
     r->killTweens();
     vel::TweenProps p;
     p.y = vel::by(T.fastSpinPx);
     r->tween(T.fastSpinS, p, {.ease = vel::Ease::Linear, .onComplete = guard([this] { spinReel(3); })});
-    // 2. Reel 3 now stops fastSpinStopMs after reel 2. This runs inside reel 2's timer, never reel 3's.
+    // Reel 3 now stops fastSpinStopMs after reel 2. This runs inside reel 2's timer, never reel 3's.
     reel3SpinTime = std::make_unique<vel::Timer>(runtime(), T.fastSpinStopMs, 1);
     reel3SpinTime->onTimer = [this] { finishSpin(3); };
     reel3SpinTime->start();
-    // 3. The fast-spin light.
+    // The fast-spin light.
     ui_.fastSpinLight->play();
     ui_.fastSpinLight->visible = true;
     ui_.fastSpinLight->alpha = 1;
@@ -168,7 +174,13 @@ void MachineScreen::checkPayout(double stop1, double stop2, double stop3) {
     const vel::Evaluation& e = lastEvaluation_;
     if (def_.logsAtEvaluation) ui_.logs->setText(vel::evaluationLogText(e));
     if (e.jackpotAnimation) animateJackpot();
-    double pay = e.pay * betMoney;
+    // The pay decided at the spin's start (the same rules on the same stops), doubled while the
+    // rewarded doubling runs now; a doubling that began or ended meanwhile revises what is owed.
+    const double pay = host_.doublingActive() ? 2 * decided_.rulesPay : decided_.rulesPay;
+    if (pay != decided_.pay) {
+        reviseSpin(host_.record(), runtime().services().ledger, decided_, pay);
+        saveRecord();
+    }
     // The win tail.
     if (pay > 0) {
         ui_.winBoxAnim->visible = true;
@@ -180,12 +192,7 @@ void MachineScreen::checkPayout(double stop1, double stop2, double stop3) {
         beepSymbol();
         ui_.DONbtn->visible = true;
     }
-    if (host_.doublingActive()) pay *= 2;
-    if (singleMultiplier) {
-        pay *= singleMultiplierVal;
-        singleMultiplier = false;
-    }
     celebrateWin(*this, pay, betMoney);
-    countWin(pay);
+    countOutcome(pay, PendingItem::Spin);
     if (pay > 0) replayWin();
 }

@@ -1,11 +1,17 @@
 #include "HttpServer.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
 #include <cstring>
 #include <functional>
+#include <list>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/executor_work_guard.hpp>
@@ -90,11 +96,13 @@ bool isFormContentType(std::string_view type) {
 }  // namespace
 
 class Session : public std::enable_shared_from_this<Session> {
+  friend class HttpServer;
+
  public:
   Session(ConnectionSocket socket, HttpServer& server, std::string address)
       : stream_(std::move(socket)), server_(server), address_(std::move(address)) {}
 
-  ~Session() { server_.sessionEnded(address_); }
+  ~Session() { server_.sessionEnded(address_, *this); }
 
   void start() {
     asio::dispatch(stream_.get_executor(), beast::bind_front_handler(&Session::read, shared_from_this()));
@@ -104,9 +112,13 @@ class Session : public std::enable_shared_from_this<Session> {
   void stopIdle() {
     asio::dispatch(stream_.get_executor(), [self = shared_from_this()] {
       if (self->reading_ && (!self->parser_ || !self->parser_->got_some()) && self->buffer_.size() == 0) {
+        // No request of it has been read: it ends here. Closed by a FIN and a drain, not a reset, so
+        // a request the client sent at this moment is seen as never taken rather than cut off.
+        // Its waiting read is cancelled and the connection drained and closed (see onReadSome).
         beast::error_code ec;
-        self->stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
-        self->stream_.socket().close(ec);
+        self->idleClosed_ = true;
+        self->stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+        self->stream_.socket().cancel(ec);
       }
     });
   }
@@ -117,11 +129,36 @@ class Session : public std::enable_shared_from_this<Session> {
     parser_.emplace();
     parser_->body_limit(server_.options_.maxBodyBytes);
     parser_->header_limit(static_cast<std::uint32_t>(server_.options_.maxHeaderBytes));
-    parser_->eager(true);
+    // Not eager: the parser stops after each element (the header, a chunk's line, a chunk's data),
+    // so each read ends there and the count below is checked between elements. An eager parser
+    // reads on through any number of chunks in one read, and the count would be checked too late.
+    parser_->eager(false);
     consumed_ = 0;
-    stream_.expires_after(server_.options_.readTimeout);
+    headerChecked_ = false;
+    // Waiting for a request, this connection may be shed for a new one; with the slots nearly full
+    // it gets the shorter read limit.
+    bool pressed = server_.waitingForRequest(*this);
+    stream_.expires_after(pressed ? std::min(server_.options_.readTimeout, server_.options_.pressedReadTimeout)
+                                  : server_.options_.readTimeout);
     reading_ = true;
     readSome();
+  }
+
+  // From the server, for a new connection's slot: a connection still waiting for its request ends now.
+  void shed() {
+    asio::dispatch(stream_.get_executor(), [self = shared_from_this()] {
+      if (!self->reading_ || self->idleClosed_) {
+        // Its request came in meanwhile: it stays, and makes room for no one.
+        std::lock_guard lock(self->server_.stateMutex_);
+        if (self->shedding_) --self->server_.shedding_;
+        self->shedding_ = false;
+        return;
+      }
+      self->server_.metrics_.connectionShed();
+      beast::error_code ec;
+      self->stream_.socket().cancel(ec);
+      self->stream_.socket().close(ec);
+    });
   }
 
   // Reads until the request is whole, counting every byte the parser takes: the header, the body
@@ -133,6 +170,19 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void onReadSome(beast::error_code ec, std::size_t used) {
     consumed_ += used;
+    if (idleClosed_) return lingeringClose();
+    // Once the header is in, and before any body is taken as a request: framing the server cannot
+    // read safely is refused (and the connection closed, so no byte after it runs as a request),
+    // and a client waiting for leave to send its body is given it.
+    if (!ec && !headerChecked_ && parser_->is_header_done()) {
+      headerChecked_ = true;
+      if (auto refusal = framingRefusal()) {
+        reading_ = false;
+        started_ = std::chrono::steady_clock::now();
+        return fail(Route::other, refusal->first, refusal->second);
+      }
+      if (wantsContinue() && !parser_->is_done()) return sendContinue();
+    }
     if (!ec && !parser_->is_done()) {
       if (consumed_ > requestByteLimit()) {
         reading_ = false;
@@ -142,6 +192,62 @@ class Session : public std::enable_shared_from_this<Session> {
       return readSome();
     }
     onRead(ec);
+  }
+
+  // Transfer codings (RFC 9112 6.1 and 6.3): chunked must come last and only once, a coding the
+  // server does not decode is 501, a length beside a coding or a coding on HTTP/1.0 is faulty
+  // framing. An Expect other than 100-continue is 417.
+  std::optional<std::pair<http::status, std::string>> framingRefusal() const {
+    const auto& req = parser_->get();
+    std::vector<std::string> codings;
+    bool any = false;
+    auto [first, last] = req.equal_range(http::field::transfer_encoding);
+    for (auto field = first; field != last; ++field) {
+      any = true;
+      std::string_view value = toStd(field->value());
+      while (!value.empty()) {
+        std::size_t comma = value.find(',');
+        std::string_view item = value.substr(0, comma);
+        value = comma == std::string_view::npos ? std::string_view() : value.substr(comma + 1);
+        while (!item.empty() && (item.front() == ' ' || item.front() == '\t')) item.remove_prefix(1);
+        while (!item.empty() && (item.back() == ' ' || item.back() == '\t')) item.remove_suffix(1);
+        if (item.empty()) continue;
+        std::string lower(item);
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        codings.push_back(std::move(lower));
+      }
+    }
+    using Refusal = std::pair<http::status, std::string>;
+    if (any) {
+      if (req.version() < 11) return Refusal{http::status::bad_request, "a transfer coding needs version 1.1"};
+      if (req.count(http::field::content_length) != 0)
+        return Refusal{http::status::bad_request, "both a length and a transfer coding"};
+      if (codings.empty() || codings.back() != "chunked")
+        return Refusal{http::status::bad_request, "chunked must be the last transfer coding"};
+      if (std::count(codings.begin(), codings.end(), "chunked") > 1)
+        return Refusal{http::status::bad_request, "chunked more than once"};
+      if (codings.size() > 1) return Refusal{http::status::not_implemented, "transfer coding not supported"};
+    }
+    if (req.count(http::field::expect) != 0 && !wantsContinue())
+      return Refusal{http::status::expectation_failed, "only 100-continue is expected"};
+    return std::nullopt;
+  }
+
+  bool wantsContinue() const {
+    const auto& req = parser_->get();
+    auto range = req.equal_range(http::field::expect);
+    if (range.first == range.second || std::next(range.first) != range.second) return false;
+    return req.version() >= 11 && beast::iequals(range.first->value(), "100-continue");
+  }
+
+  // The interim answer, then the body is read as usual.
+  void sendContinue() {
+    static constexpr std::string_view interim = "HTTP/1.1 100 Continue\r\n\r\n";
+    asio::async_write(stream_, asio::buffer(interim.data(), interim.size()),
+                      [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                        if (ec) return self->close();
+                        self->readSome();
+                      });
   }
 
   std::size_t requestByteLimit() const {
@@ -175,6 +281,7 @@ class Session : public std::enable_shared_from_this<Session> {
       return fail(Route::other, http::status::payload_too_large, "request body or chunk metadata too large");
     }
     request_ = parser_->release();
+    server_.requestArrived(*this);
     route();
   }
 
@@ -219,12 +326,6 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void scorePost() {
     route_ = Route::scorePost;
-    if (!server_.rateLimiter_.allow(address_)) {
-      server_.metrics_.postRejected("rate");
-      auto res = textResponse(http::status::too_many_requests, "too many score posts; slow down\n");
-      res->set(http::field::retry_after, "1");
-      return send(res);
-    }
     if (!isFormContentType(toStd(request_[http::field::content_type]))) {
       server_.metrics_.postRejected("invalid");
       return fail(Route::scorePost, http::status::bad_request, "content type must be application/x-www-form-urlencoded",
@@ -237,17 +338,40 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     ScorePost post = std::get<ScorePost>(std::move(parsed));
     deviceShort_ = shortDeviceId(post.deviceId);
+    if (!server_.rateLimiter_.allow(address_, post.deviceId)) {
+      server_.metrics_.postRejected("rate");
+      auto res = textResponse(http::status::too_many_requests, "too many score posts; slow down\n");
+      res->set(http::field::retry_after, "1");
+      return send(res);
+    }
+    // The device's key proves it is the one that first posted under its id (see checkPost).
+    auto keys = request_.equal_range("X-Device-Key");
+    if (keys.first != keys.second) {
+      std::string_view key = toStd(keys.first->value());
+      if (std::next(keys.first) != keys.second || !validDeviceKey(key)) {
+        server_.metrics_.postRejected("invalid");
+        return fail(Route::scorePost, http::status::bad_request, "X-Device-Key must be 32 to 128 of A-Z a-z 0-9 - _",
+                    false);
+      }
+      post.keyHash = deviceKeyHash(key);
+    }
     // The answer waits for the store (the threads keep running: run() holds work until every
     // session has ended). The store's thread keeps the callback after calling it, so the callback
     // hands the session to the answer's handler and keeps nothing of asio (a strand executor in it
     // would outlive the server): it posts to the server's own io_context, then to the session.
-    server_.store_.submit(std::move(post), [self = shared_from_this()](bool durable) mutable {
+    server_.store_.submit(std::move(post), [self = shared_from_this()](PostResult result) mutable {
       asio::io_context& io = self->server_.io_;
-      asio::post(io, [self = std::move(self), durable] {
-        asio::dispatch(self->stream_.get_executor(), [self, durable] {
-          if (durable) {
+      asio::post(io, [self = std::move(self), result] {
+        asio::dispatch(self->stream_.get_executor(), [self, result] {
+          if (result.kind == PostResult::stored) {
             self->sendPrebuilt(200, postOkHeaders, {}, {},
                                self->request_.method() == http::verb::head ? "" : postOkBody, nullptr);
+          } else if (result.kind == PostResult::forbidden) {
+            self->server_.metrics_.postRejected("forbidden");
+            self->fail(Route::scorePost, http::status::forbidden, "this device id is held by another device's key", false);
+          } else if (result.kind == PostResult::implausible) {
+            self->server_.metrics_.postRejected("implausible");
+            self->fail(Route::scorePost, http::status::unprocessable_entity, "score rises faster than play allows", false);
           } else {
             self->server_.metrics_.postRejected("store");
             self->send(self->textResponse(http::status::service_unavailable, "score not stored; try again later\n"));
@@ -422,7 +546,8 @@ class Session : public std::enable_shared_from_this<Session> {
     // The page's buffer goes with its answer, so idle keep-alive connections hold no 16 KB each.
     if (!page_.empty()) std::string().swap(page_);
     deviceShort_.clear();
-    if (ec || !keepAlive) return close();
+    if (ec) return close();
+    if (!keepAlive) return lingeringClose();
     read();
   }
 
@@ -432,12 +557,34 @@ class Session : public std::enable_shared_from_this<Session> {
     stream_.socket().close(ec);
   }
 
+  // After a last answer: send the FIN, then read and drop what the client still sends (up to a
+  // second and 1 MiB) before closing. Closing with unread bytes would send a reset, which can
+  // destroy the answer before the client has read it.
+  void lingeringClose() {
+    beast::error_code ec;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+    if (ec) return close();
+    drained_ = 0;
+    stream_.expires_after(std::chrono::seconds(1));
+    drain();
+  }
+
+  void drain() {
+    buffer_.consume(buffer_.size());
+    stream_.async_read_some(buffer_.prepare(1024), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+      self->drained_ += n;
+      if (ec || self->drained_ > (1u << 20)) return self->close();
+      self->drain();
+    });
+  }
+
   beast::basic_stream<tcp, ConnectionStrand> stream_;
   HttpServer& server_;
   // Holds at most one header block (and a little of what follows): a chunk line or a trailer section
   // that needs more is refused rather than buffered.
   beast::flat_buffer buffer_{server_.options_.maxHeaderBytes + 1024};
   std::size_t consumed_ = 0;  // bytes of the current request taken by the parser
+  std::size_t drained_ = 0;   // bytes dropped while closing
   std::optional<http::request_parser<http::string_body>> parser_;
   http::request<http::string_body> request_;
   std::shared_ptr<void> response_;
@@ -449,6 +596,12 @@ class Session : public std::enable_shared_from_this<Session> {
   Route route_ = Route::other;
   int status_ = 0;
   bool reading_ = false;
+  bool headerChecked_ = false;
+  bool idleClosed_ = false;
+  // Place among the connections waiting for a request (HttpServer::waiting_; under its stateMutex_).
+  std::list<std::weak_ptr<Session>>::iterator waitingAt_;
+  bool waitingListed_ = false;
+  bool shedding_ = false;  // chosen to make room; counted in HttpServer::shedding_ until it ends     // the stopping server sent its FIN to this idle connection  // the current request's framing and Expect have been looked at
   bool forceClose_ = false;
   std::chrono::steady_clock::time_point started_;
 };
@@ -494,11 +647,20 @@ class Refusal : public std::enable_shared_from_this<Refusal> {
 
 }  // namespace
 
+std::size_t connectionCapacity(std::size_t maxConnections) {
+  if (maxConnections != 0) return maxConnections;
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 10000;
+  std::size_t descriptors = static_cast<std::size_t>(limit.rlim_cur);
+  return descriptors > 128 + 16 ? descriptors - 128 : 16;
+}
+
 HttpServer::HttpServer(ServerOptions options, Store& store)
     : options_(std::move(options)),
       store_(store),
-      rateLimiter_(options_.postRate),
+      rateLimiter_(options_.postRate, options_.postRate > 0 ? options_.devicePostRate : 0),
       files_(options_.webRoot),
+      capacity_(connectionCapacity(options_.maxConnections)),
       acceptor_(io_),
       signals_(io_),
       acceptRetry_(io_) {
@@ -562,18 +724,36 @@ void HttpServer::admit(ConnectionSocket socket) {
   beast::error_code ignored;
   std::string address;
   auto endpoint = socket.remote_endpoint(ignored);
-  if (!ignored) address = endpoint.address().to_string();
+  // Limits count by address group (IPv4 /24, IPv6 /64): one machine or subscriber holds many addresses.
+  if (!ignored) address = addressGroup(endpoint.address());
   std::unique_lock lock(stateMutex_);
-  if (sessions_ >= options_.maxConnections) {
-    lock.unlock();
-    socket.close(ignored);
-    return;
+  std::shared_ptr<Session> victim;
+  if (sessions_ - shedding_ >= capacity_) {
+    // Full: the connection that has waited longest for a request (idle or slow) makes room, so a
+    // new client that sends a whole request is served. Few at a time, so the descriptors of the
+    // ones still closing stay within the reserve.
+    while (!waiting_.empty() && shedding_ < kShedAtOnce && !victim) {
+      victim = waiting_.front().lock();
+      waiting_.front().reset();
+      waiting_.pop_front();
+      if (victim) {
+        victim->waitingListed_ = false;
+        victim->shedding_ = true;
+        ++shedding_;
+      }
+    }
+    if (!victim) {
+      lock.unlock();
+      socket.close(ignored);
+      return;
+    }
   }
   std::size_t& fromAddress = perAddress_[address];
   if (options_.maxConnectionsPerAddress != 0 && fromAddress >= options_.maxConnectionsPerAddress) {
     // Refusals hold a descriptor for up to a second; under a flood beyond 1,024 of them, close at once.
-    if (refusing_ >= 1024) {
+    if (refusing_ >= 1024 || victim) {
       lock.unlock();
+      if (victim) victim->shed();
       socket.close(ignored);
       return;
     }
@@ -588,6 +768,7 @@ void HttpServer::admit(ConnectionSocket socket) {
   ++fromAddress;
   ++sessions_;
   lock.unlock();
+  if (victim) victim->shed();
   socket.set_option(tcp::no_delay(true), ignored);
   auto session = std::make_shared<Session>(std::move(socket), *this, std::move(address));
   {
@@ -600,9 +781,26 @@ void HttpServer::admit(ConnectionSocket socket) {
   session->start();
 }
 
-void HttpServer::sessionEnded(const std::string& address) {
+bool HttpServer::waitingForRequest(Session& session) {
+  std::lock_guard lock(stateMutex_);
+  if (session.waitingListed_) waiting_.erase(session.waitingAt_);
+  session.waitingAt_ = waiting_.insert(waiting_.end(), session.weak_from_this());
+  session.waitingListed_ = true;
+  return sessions_ >= capacity_ - capacity_ / 8;
+}
+
+void HttpServer::requestArrived(Session& session) {
+  std::lock_guard lock(stateMutex_);
+  if (!session.waitingListed_) return;
+  waiting_.erase(session.waitingAt_);
+  session.waitingListed_ = false;
+}
+
+void HttpServer::sessionEnded(const std::string& address, Session& session) {
   std::lock_guard lock(stateMutex_);
   --sessions_;
+  if (session.waitingListed_) waiting_.erase(session.waitingAt_);
+  if (session.shedding_) --shedding_;
   if (auto it = perAddress_.find(address); it != perAddress_.end() && --it->second == 0) perAddress_.erase(it);
   stateChanged_.notify_all();
 }
@@ -639,8 +837,10 @@ void HttpServer::runEventLoop() {
       io_.run();
       return;
     } catch (const std::exception& e) {
+      metrics_.connectionException();
       logLine(LogLevel::error, std::string("a connection ended on an exception: ") + e.what());
     } catch (...) {
+      metrics_.connectionException();
       logLine(LogLevel::error, "a connection ended on an unknown exception");
     }
   }

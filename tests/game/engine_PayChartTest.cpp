@@ -54,8 +54,27 @@ TEST_F(ChartFixture, EveryLineOfEveryChartIsTheDefinitionsPayLineWithItsExactCha
             EXPECT_GT(chance[i], 0) << l.id;
             EXPECT_LT(chance[i], 1) << l.id;
         }
-        EXPECT_EQ(row, c->iconHolder->numChildren());
+        // Then the machine as a whole, from the same enumeration.
+        ASSERT_EQ(row + 1, c->iconHolder->numChildren());
+        const vel::DisplayObject* last = c->iconHolder->childAt(row);
+        EXPECT_EQ(last->name(), "returnRow");
+        const vel::MachineReturn ret = vel::machineReturn(*m);
+        EXPECT_EQ(last->find("return").text(), payChartReturnText(ret));
+        EXPECT_EQ(last->find("rates").text(), payChartRatesText(ret));
+        EXPECT_DOUBLE_EQ(last->y, c->iconHolder->childAt(row - 1)->y + PayChart::kRowHeight);
     }
+}
+
+TEST(PayChartTexts, TheReturnRowReadsTheSheet) {
+    // Machine One's sheet: return 3.160012 per bet, a win 1 in 2.74174, the wheel 1 in 23.7078.
+    const vel::MachineReturn one = vel::machineReturn(*vel::machineByName("one"));
+    EXPECT_EQ(payChartReturnText(one), "Return to player 316.00 %");
+    EXPECT_EQ(payChartRatesText(one), "a win every 2.7 spins \u00b7 bonus wheel 1 in 24");
+    // Machine Five's wheel: 5.2575 %, 1 in 19.
+    EXPECT_EQ(payChartRatesText(vel::machineReturn(*vel::machineByName("five"))), "a win every 5.6 spins \u00b7 bonus wheel 1 in 19");
+    vel::MachineReturn none;
+    EXPECT_EQ(payChartRatesText(none), "no winning line \u00b7 bonus wheel never");
+    EXPECT_EQ(payChartReturnText(none), "Return to player 0.00 %");
 }
 
 TEST(PayChartTexts, ChancesReadAsOneInN) {
@@ -204,32 +223,22 @@ TEST_F(ChartFixture, APressOutsideTheWindowStartsNoDrag) {
     EXPECT_EQ(chart()->contentY(), 350);
 }
 
-struct BitmapCase {
-    int machine;
-    bool offOnPress, offAtThrowEnd;
-};
-struct ChartBitmap : ChartFixture, ::testing::WithParamInterface<BitmapCase> {};
+// Every chart leaves its cached-picture mode as its definition says: at the press, at the end of
+// the throw, or never; the drag repaints the window either way.
+struct ChartBitmap : ChartFixture, ::testing::WithParamInterface<int> {};
 TEST_P(ChartBitmap, BitmapModeLeavesPerTheChartsRule) {
-    auto c = GetParam();
-    PayChartBitmapRule r = payChartBitmapRule(c.machine);
-    EXPECT_EQ(r.offOnPress, c.offOnPress);
-    EXPECT_EQ(r.offAtThrowEnd, c.offAtThrowEnd);
-    openChart(c.machine);
+    openChart(GetParam());
+    const vel::PayChartBitmap rule = s->definition().payChartBitmap;
     EXPECT_TRUE(chart()->bitmapMode());
     uint64_t repaints = chart()->window->repaintCount();
     down(700);
-    EXPECT_EQ(chart()->bitmapMode(), !c.offOnPress);
+    EXPECT_EQ(chart()->bitmapMode(), !rule.offOnPress);
     move(600);
     EXPECT_GT(chart()->window->repaintCount(), repaints);
     up(600);
     h.advance(12000);
-    EXPECT_EQ(chart()->bitmapMode(), !(c.offOnPress || c.offAtThrowEnd));
+    EXPECT_EQ(chart()->bitmapMode(), !(rule.offOnPress || rule.offAtThrowEnd));
 }
-INSTANTIATE_TEST_SUITE_P(Charts, ChartBitmap,
-                         ::testing::Values(BitmapCase{1, true, true}, BitmapCase{2, false, false},
-                                           BitmapCase{3, false, false}, BitmapCase{4, true, true},
-                                           BitmapCase{5, true, true}, BitmapCase{6, true, true},
-                                           BitmapCase{7, true, true}, BitmapCase{8, true, false},
-                                           BitmapCase{9, true, true}, BitmapCase{10, true, true}));
+INSTANTIATE_TEST_SUITE_P(Charts, ChartBitmap, ::testing::ValuesIn(catalogueNumbers()));
 
 } // namespace

@@ -3,6 +3,8 @@
 #include <signal.h>
 #include <zlib.h>
 
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
 #include <fstream>
 #include <thread>
 
@@ -188,6 +190,10 @@ TEST_P(HttpTest, BadInputTable) {
     return "POST /x HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n" + body;
   };
   auto get = [](const std::string& target) { return "GET " + target + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"; };
+  const std::string smuggled = "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n";
+  auto coded = [&](const std::string& codings, const std::string& body, const std::string& extra = "") {
+    return "POST /healthz HTTP/1.1\r\nHost: x\r\n" + extra + "Transfer-Encoding: " + codings + "\r\n\r\n" + body + smuggled;
+  };
   auto postWith = [](const std::string& field, const std::string& value) {
     std::map<std::string, std::string> f{{"status", "postScore"}, {"deviceID", "keeper"}, {"score", "999999"},
                                          {"userData", "{\"levelNumber\": 9}"}};
@@ -227,6 +233,20 @@ TEST_P(HttpTest, BadInputTable) {
        "HTTP/1.1 431"},
       {"chunk line past the buffer", chunked("1;" + std::string(20000, 'e') + "\r\nx\r\n0\r\n\r\n"), "HTTP/1.1 413"},
       {"chunk extensions past the limit", chunked([] { std::string c; for (int i = 0; i < 40; ++i) c += "1;e=" + std::string(2000, 'e') + "\r\nx\r\n"; return c; }() + "0\r\n\r\n"),
+       "HTTP/1.1 413"},
+      // Transfer codings: chunked last and once, nothing the server cannot decode; what follows a
+      // refused header never runs as a request (each case holds a second request after its body).
+      {"coding gzip", coded("gzip", "5\r\nhello\r\n0\r\n\r\n"), "HTTP/1.1 400"},
+      {"coding xchunked", coded("xchunked", "5\r\nhello\r\n0\r\n\r\n"), "HTTP/1.1 400"},
+      {"chunked before gzip", coded("chunked, gzip", "5\r\nhello\r\n0\r\n\r\n"), "HTTP/1.1 400"},
+      {"chunked twice", coded("chunked, chunked", "5\r\nhello\r\n0\r\n\r\n"), "HTTP/1.1 400"},
+      {"gzip then chunked", coded("gzip, chunked", "5\r\nhello\r\n0\r\n\r\n"), "HTTP/1.1 501"},
+      {"coding beside a length", coded("chunked", "0\r\n\r\n", "Content-Length: 5\r\n"), "HTTP/1.1 400"},
+      {"coding on HTTP/1.0", "POST /healthz HTTP/1.0\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n" + smuggled,
+       "HTTP/1.1 400"},
+      {"unknown expectation", "GET /healthz HTTP/1.1\r\nHost: x\r\nExpect: 200-ok\r\n\r\n" + smuggled, "HTTP/1.1 417"},
+      {"continue asked for a body over the limit",
+       "POST /post/korvex/score/ HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: 9000\r\n\r\n",
        "HTTP/1.1 413"},
       // Bodies.
       {"body over 8 KiB", form(postWith("userData", std::string(9000, ' '))), "HTTP/1.1 413"},
@@ -283,8 +303,9 @@ TEST_P(HttpTest, BadInputTable) {
       EXPECT_EQ(answer.find("HTTP/1.1 2"), std::string::npos) << c.name << ": " << answer.substr(0, 60);
     } else {
       EXPECT_EQ(answer.rfind(c.answer, 0), 0u) << c.name << ": " << answer.substr(0, 60);
+      EXPECT_EQ(count(answer, "HTTP/1."), 1u) << c.name << ": bytes after a refused request were answered: " << answer;
     }
-    EXPECT_EQ(answer.find("HTTP/1.1 5"), std::string::npos) << c.name;
+    if (c.answer.rfind("HTTP/1.1 5", 0) != 0) EXPECT_EQ(answer.find("HTTP/1.1 5"), std::string::npos) << c.name;
     EXPECT_EQ(answer.find("outside the root"), std::string::npos) << c.name;
   }
   auto record = store_->player("keeper");
@@ -293,6 +314,74 @@ TEST_P(HttpTest, BadInputTable) {
   EXPECT_EQ(record->level, 3);
   EXPECT_EQ(store_->board("x", 100, 2).players, 1);
   EXPECT_EQ(HttpClient(port_).get("/healthz").status, 200);
+}
+
+// The attacks that once ended the process or grew it without bound, each followed by a normal
+// client, which must be served: a 64 KiB trailer field (an exception out of the parser), streams of
+// chunk extensions from six connections at once (memory), a header flood, and bodies framed so that
+// their bytes would run as a second request.
+TEST_P(HttpTest, EachAttackLeavesTheServerServingTheNextClient) {
+  auto chunkedTo = [](const std::string& path, const std::string& chunks) {
+    return "POST " + path + " HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks;
+  };
+  std::string extensions;
+  while (extensions.size() < 1 << 19) extensions += "1;" + std::string(1000, 'e') + "=v\r\nx\r\n";
+  std::string headers = "GET / HTTP/1.1\r\nHost: x\r\n";
+  while (headers.size() < 1 << 19) headers += "X-Flood: " + std::string(100, 'f') + "\r\n";
+  struct Attack {
+    std::string name, bytes, answer;
+    int connections;
+  } attacks[] = {
+      {"trailer field of 65,534 bytes", chunkedTo("/x", "0\r\nX: " + std::string(65534, 'y') + "\r\n\r\n"), "HTTP/1.1 431", 1},
+      {"trailer field on the post path", chunkedTo("/post/korvex/score/", "0\r\nX: " + std::string(70000, 'y') + "\r\n\r\n"),
+       "HTTP/1.1 431", 1},
+      {"half a megabyte of chunk extensions, six at once", chunkedTo("/x", extensions), "HTTP/1.1 413", 6},
+      {"half a megabyte of header fields", headers, "HTTP/1.1 431", 2},
+  };
+  for (const Attack& attack : attacks) {
+    std::vector<std::string> answers(static_cast<std::size_t>(attack.connections));
+    std::vector<std::thread> senders;
+    for (auto& answer : answers)
+      senders.emplace_back([&] { answer = rawExchange(port_, attack.bytes, std::chrono::seconds(5)); });
+    for (auto& t : senders) t.join();
+    for (const auto& answer : answers) EXPECT_EQ(answer.rfind(attack.answer, 0), 0u) << attack.name << ": " << answer.substr(0, 60);
+    EXPECT_EQ(HttpClient(port_).get("/healthz").status, 200) << "after " << attack.name;
+  }
+  // Desync: the bytes after a refused framing never run, on a connection the server then closes.
+  for (const char* codings : {"gzip", "chunked, gzip", "xchunked"}) {
+    std::string answer = rawExchange(port_, "POST /healthz HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: " + std::string(codings) +
+                                                "\r\n\r\nPOST /post/korvex/score/ HTTP/1.1\r\nHost: x\r\nContent-Type: "
+                                                "application/x-www-form-urlencoded\r\nContent-Length: " +
+                                                std::to_string(post("smuggled", 9, 9).size()) + "\r\n\r\n" + post("smuggled", 9, 9),
+                                     std::chrono::seconds(3));
+    EXPECT_EQ(answer.rfind("HTTP/1.1 400", 0), 0u) << codings;
+    EXPECT_EQ(count(answer, "HTTP/1.1"), 1u) << codings;
+  }
+  EXPECT_FALSE(store_->player("smuggled")) << "a smuggled post was stored";
+  EXPECT_EQ(HttpClient(port_).get("/healthz").status, 200);
+}
+
+// A client that asks leave to send its body gets the interim answer before it sends it, then the
+// final one.
+TEST_P(HttpTest, ExpectContinueIsAnswered) {
+  namespace asio = boost::asio;
+  std::string body = post("patient", 42, 2);
+  std::string head = "POST /post/korvex/score/ HTTP/1.1\r\nHost: x\r\nExpect: 100-Continue\r\n"
+                     "Content-Type: application/x-www-form-urlencoded\r\nConnection: close\r\nContent-Length: " +
+                     std::to_string(body.size()) + "\r\n\r\n";
+  asio::io_context io;
+  asio::ip::tcp::socket socket(io);
+  socket.connect({asio::ip::make_address("127.0.0.1"), port_});
+  asio::write(socket, asio::buffer(head));
+  std::string interim(25, '\0');
+  asio::read(socket, asio::buffer(interim));
+  EXPECT_EQ(interim, "HTTP/1.1 100 Continue\r\n\r\n");
+  asio::write(socket, asio::buffer(body));
+  std::string answer;
+  boost::system::error_code ec;
+  asio::read(socket, asio::dynamic_buffer(answer), ec);
+  EXPECT_EQ(answer.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << answer.substr(0, 80);
+  EXPECT_EQ(store_->player("patient")->latest, 42);
 }
 
 TEST_P(HttpTest, HugeBodyIsRefusedWith413) {
@@ -383,9 +472,12 @@ TEST_P(HttpTest, MalformedPagePathsAnswer400) {
   EXPECT_EQ(client.request("POST", boardPath + "1/dev", "x").status, 405);
 }
 
+// Posts are limited per device and per address group: one device gets its burst of five and then
+// about one a second; a group's burst of ten seconds' worth lets many players behind one address
+// post at once, but no more.
 TEST_P(HttpTest, PostsBeyondTheRateLimitGet429) {
   stopServer();
-  start(5);  // five posts per second per address, burst of five
+  start(5);  // five posts per second per address group (burst of 50), one per device (burst of five)
   HttpClient client(port_);
   int ok = 0, limited = 0;
   for (int i = 0; i < 12; ++i) {
@@ -397,12 +489,46 @@ TEST_P(HttpTest, PostsBeyondTheRateLimitGet429) {
     }
   }
   EXPECT_GE(ok, 5);
-  EXPECT_LE(ok, 7);  // a little refill while the loop runs
+  EXPECT_LE(ok, 6);  // a little refill while the loop runs
   EXPECT_EQ(ok + limited, 12);
   // Pages are not limited.
   EXPECT_EQ(client.get(boardPath + "1/rl").status, 200);
-  std::this_thread::sleep_for(std::chrono::milliseconds(450));
-  EXPECT_EQ(client.postForm(post("rl", 99, 1)).status, 200);
+  // Other devices of the same address share the group's budget: about 50 more, not 60.
+  int others = 0;
+  for (int i = 0; i < 60; ++i) others += client.postForm(post("nat" + std::to_string(i), 1, 1)).status == 200;
+  EXPECT_GE(others, 50 - ok);
+  EXPECT_LE(others, 50 - ok + 5);
+  // Another address group has its own budget.
+  std::string fromElsewhere = rawExchange(port_, "POST /post/korvex/score/ HTTP/1.1\r\nHost: x\r\nContent-Type: "
+                                                 "application/x-www-form-urlencoded\r\nConnection: close\r\n"
+                                                 "Content-Length: " + std::to_string(post("far", 1, 1).size()) +
+                                                 "\r\n\r\n" + post("far", 1, 1),
+                                          std::chrono::seconds(3), "127.0.1.1");
+  EXPECT_EQ(fromElsewhere.rfind("HTTP/1.1 200", 0), 0u) << fromElsewhere.substr(0, 60);
+}
+
+// The device key: a post with it claims the id, a later post without it or with another is 403,
+// a key of the wrong form is 400, and an impossible jump is 422; none of them changes the record.
+TEST_P(HttpTest, ADeviceKeyGuardsItsRecord) {
+  HttpClient client(port_);
+  const std::string key = "k3Y-" + std::string(40, 'a');
+  auto postWithKey = [&](std::int64_t score, const std::map<std::string, std::string>& headers) {
+    return client.request("POST", "/post/korvex/score/", post("owner", score, 4),
+                          [&] { auto h = headers; h["Content-Type"] = "application/x-www-form-urlencoded"; return h; }());
+  };
+  ASSERT_EQ(postWithKey(5000, {{"X-Device-Key", key}}).status, 200);
+  EXPECT_EQ(postWithKey(6000, {}).status, 403);
+  EXPECT_EQ(postWithKey(6000, {{"X-Device-Key", "k3Y-" + std::string(40, 'b')}}).status, 403);
+  EXPECT_EQ(postWithKey(6000, {{"X-Device-Key", "short"}}).status, 400);
+  EXPECT_EQ(postWithKey(6000, {{"X-Device-Key", std::string(40, 'a') + "!"}}).status, 400);
+  EXPECT_EQ(postWithKey(5000 + 1'000'000'000'000LL, {{"X-Device-Key", key}}).status, 422);
+  EXPECT_EQ(client.postForm(post("newcomer", 9007199254740992, 1)).status, 422) << "a first post no new player holds";
+  auto record = store_->player("owner");
+  EXPECT_EQ(record->latest, 5000);
+  EXPECT_EQ(record->best, 5000);
+  EXPECT_FALSE(store_->player("newcomer"));
+  EXPECT_EQ(postWithKey(7000, {{"X-Device-Key", key}}).status, 200);
+  EXPECT_NE(client.get("/metrics").body.find("velmora_score_posts_forbidden_total 2\n"), std::string::npos);
 }
 
 TEST_P(HttpTest, HealthAndMetrics) {
@@ -535,14 +661,30 @@ TEST_P(HttpTest, WebHostStaysInsideItsFolder) {
   EXPECT_EQ(raw.rfind("HTTP/1.1 404", 0), 0u);
 }
 
-TEST_P(HttpTest, ConnectionsBeyondTheCapAreClosed) {
+// With every slot taken, a new connection takes the slot of the one that has waited longest for a
+// request (here a slow client that sent half a header): the new client is served, the others keep
+// working.
+TEST_P(HttpTest, AFullServerShedsTheLongestWaitingConnection) {
+  namespace asio = boost::asio;
   stopServer();
   start(0, 2);
-  HttpClient one(port_), two(port_);
-  ASSERT_EQ(one.get("/healthz").status, 200);
-  ASSERT_EQ(two.get("/healthz").status, 200);
-  EXPECT_EQ(rawExchange(port_, "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n", std::chrono::seconds(3)), "");
-  EXPECT_EQ(one.get("/healthz").status, 200) << "open connections keep working";
+  asio::io_context io;
+  asio::ip::tcp::socket slow(io);
+  slow.connect({asio::ip::make_address("127.0.0.1"), port_});
+  asio::write(slow, asio::buffer(std::string("GET /healthz HTTP/1.1\r\nHost")));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // so that it is the one waiting longest
+  HttpClient busy(port_);
+  ASSERT_EQ(busy.get("/healthz").status, 200);
+  std::string third = rawExchange(port_, "GET /healthz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+                                  std::chrono::seconds(3));
+  EXPECT_EQ(third.rfind("HTTP/1.1 200", 0), 0u) << third;
+  std::string rest;
+  boost::system::error_code ec;
+  asio::read(slow, asio::dynamic_buffer(rest), ec);
+  EXPECT_TRUE(ec == asio::error::eof || ec == asio::error::connection_reset) << ec.message();
+  EXPECT_EQ(rest, "") << "the shed connection was answered";
+  EXPECT_EQ(busy.get("/healthz").status, 200);
+  EXPECT_NE(busy.get("/metrics").body.find("velmora_http_connections_shed_total 1\n"), std::string::npos);
 }
 
 TEST_P(HttpTest, OneAddressCannotTakeEveryConnection) {
@@ -558,7 +700,9 @@ TEST_P(HttpTest, OneAddressCannotTakeEveryConnection) {
   EXPECT_EQ(refused.rfind("HTTP/1.1 429", 0), 0u) << refused;
   EXPECT_NE(refused.find("too many open connections from your address"), std::string::npos) << refused;
   // Another address is served meanwhile, and held connections keep working.
-  EXPECT_EQ(rawExchange(port_, request, std::chrono::seconds(3), "127.0.0.2").rfind("HTTP/1.1 200", 0), 0u);
+  EXPECT_EQ(rawExchange(port_, request, std::chrono::seconds(3), "127.0.1.1").rfind("HTTP/1.1 200", 0), 0u);
+  // The cap counts the whole /24: another address of it is refused too.
+  EXPECT_EQ(rawExchange(port_, request, std::chrono::seconds(3), "127.0.0.2").rfind("HTTP/1.1 429", 0), 0u);
   EXPECT_EQ(held.front()->get("/healthz").status, 200);
   // A slot given back is free again (the server sees the close a moment later).
   held.pop_back();
