@@ -62,20 +62,23 @@ function newCanvas(w, h) {
 // on its way (warmPicture), at the size the stage's fit draws them when the layout keeps their own
 // size: url -> { img, raster }.
 const warm = new Map();
+// A raster of img at w x h made off the main thread: the same pixels as drawing it into a canvas.
+function bitmapRaster(img, w, h) {
+  return createImageBitmap(img, { resizeWidth: w, resizeHeight: h, resizeQuality: 'high' })
+    .then((bmp) => ({ w, h, tkey: '', canvas: bmp, used: frameSerial, dropped: false }));
+}
+// The pixel size of img at its own size on the stage at scale k.
+const sizeAt = (img, k) => [Math.max(1, Math.ceil(img.naturalWidth * k - 0.01)), Math.max(1, Math.ceil(img.naturalHeight * k - 0.01))];
+
 export function warmPicture(url, fit) {
   if (warm.has(url)) return;
   const img = new Image(), entry = { img, raster: null };
   warm.set(url, entry);
   img.src = url;
   img.decode().then(() => {
-    const k = fit();
-    const w = Math.max(1, Math.ceil(img.naturalWidth * k - 0.01)), h = Math.max(1, Math.ceil(img.naturalHeight * k - 0.01));
     if (!(img.naturalWidth > 0 && img.naturalHeight > 0)) return undefined;
     // Off the main thread, which is busy starting the module meanwhile.
-    return createImageBitmap(img, { resizeWidth: w, resizeHeight: h, resizeQuality: 'high' }).then((bmp) => {
-      entry.raster = { w, h, tkey: '', canvas: bmp, used: frameSerial, dropped: false };
-      stats.warmed++;
-    });
+    return bitmapRaster(img, ...sizeAt(img, fit())).then((r) => { entry.raster = r; stats.warmed++; });
   }).catch(() => debugLine('picture failed to load: ' + url));
 }
 
@@ -91,15 +94,14 @@ export function prepareAhead() {
   if (preparing || !family) return false;
   const next = decodedPictures(family).find(([url]) => !defined.has(url) && !warm.has(url));
   if (!next) return false;
-  const [url, img] = next, k = view.kx;
-  const w = Math.max(1, Math.ceil(img.naturalWidth * k - 0.01)), h = Math.max(1, Math.ceil(img.naturalHeight * k - 0.01));
+  const [url, img] = next, [w, h] = sizeAt(img, view.kx);
   if (!(img.naturalWidth > 0) || preparedPixels + w * h > PREPARED_MAX_PIXELS) return false;
   const entry = { img, raster: null, prepared: true };
   warm.set(url, entry);
   preparing = true;
-  createImageBitmap(img, { resizeWidth: w, resizeHeight: h, resizeQuality: 'high' }).then((bmp) => {
-    if (warm.get(url) !== entry) { bmp.close(); return; }  // dropped meanwhile
-    entry.raster = { w, h, tkey: '', canvas: bmp, used: frameSerial, dropped: false };
+  bitmapRaster(img, w, h).then((r) => {
+    if (warm.get(url) !== entry) { r.canvas.close(); return; }  // dropped meanwhile
+    entry.raster = r;
     preparedPixels += w * h;
     stats.prepared++;
   }, () => {}).finally(() => { preparing = false; });
@@ -312,9 +314,9 @@ let holdingSince = 0;
 function startFirstRaster(res, pw, ph) {
   const rw = Math.max(1, Math.ceil(pw - 0.01)), rh = Math.max(1, Math.ceil(ph - 0.01));
   res.pendingRaster = true;
-  createImageBitmap(res.img, { resizeWidth: rw, resizeHeight: rh, resizeQuality: 'high' }).then((bmp) => {
+  bitmapRaster(res.img, rw, rh).then((r) => {
     res.pendingRaster = false;
-    res.rasters.push({ w: rw, h: rh, tkey: '', canvas: bmp, used: frameSerial, dropped: false });
+    res.rasters.push(r);
     res.lastNew = frameSerial;
     stats.rasterised++;
     stats.rasterisedAhead++;

@@ -55,7 +55,7 @@ const fontsReady = document.fonts
   : Promise.resolve();
 
 // The frame loop: the module advances its clock to the time of the frame and draws.
-let afterFirstComplete = false;
+let afterFirstComplete = false, audioPrepared = false;
 const PREFETCH_PER_FRAME = 16;
 const IDLE_FRAME_MS = 8;  // a frame whose own work took less leaves room for work ahead
 function loop() {
@@ -73,12 +73,13 @@ function loop() {
       if (!afterFirstComplete) registerServiceWorker(buildVersion);
       afterFirstComplete = true;
       if (pictureUrls.length) prefetchPictures(pictureUrls.splice(0, PREFETCH_PER_FRAME));
-      // A frame with time to spare decodes the next fetched picture (js/pictures.js; the open
-      // machine's first), rasterises one of the open machine's pictures ahead (js/draw.js), and
-      // once there is nothing left to do, makes the sound's context.
+      // Then, while the splash still shows, the sound's context (js/audio.js); after it a frame
+      // with time to spare decodes the next fetched picture (js/pictures.js; the open machine's
+      // first) and rasterises one of the open machine's pictures ahead (js/draw.js).
+      else if (!audioPrepared) audioPrepared = prepareAudio() || true;
       else if (performance.now() - a < IDLE_FRAME_MS) {
-        const busy = decodeAhead(openFamily());
-        if (!prepareAhead() && !busy) prepareAudio();
+        decodeAhead(openFamily());
+        prepareAhead();
       }
     }
     stats.lastUpdateMs = performance.now() - a - stats.lastDrawMs;
