@@ -23,6 +23,11 @@ double MachineScreen::maxBetBelow(double balance, double current) {
 
 bool MachineScreen::controlsEnabled() const { return ui_.buttonCont.spinBtn->input; }
 
+bool MachineScreen::readyForPrompt() const {
+    return controlsEnabled() && !spinning_ && wheelBet <= 0 && !spinPopUpPage && !levelUpMsgPage && !DONGamePage &&
+           !miniGamePage && !congoPage;
+}
+
 namespace {
 
 // A play control looks the way it acts: while it takes no input it shows its grey "Off" picture
@@ -56,25 +61,26 @@ void MachineScreen::enableButton() {
     for (auto* b : {ui_.buttonCont.spinBtn, ui_.buttonCont.betOneBtn, ui_.buttonCont.betMaxBtn, ui_.buttonCont.betOneMinusBtn})
         setLive(b, true);
     ui_.lobbyBtn->input = true;
+    host_.controlsLive();
 }
 
 void MachineScreen::alterBet(const std::string& pressedName) {
     if (!controlsEnabled()) return;
     double bal = balance();
     if (pressedName == "betOneBtn") {
-        if (betId + 1 >= int(kBetArray.size()))
-            betId = 0;
-        else if (kBetArray[size_t(betId + 1)] > bal)
-            betId = 0;
+        if (betRung_ + 1 >= int(kBetArray.size()))
+            betRung_ = 0;
+        else if (kBetArray[size_t(betRung_ + 1)] > bal)
+            betRung_ = 0;
         else
-            ++betId;
-    } else if (betId > 0) {
-        --betId;
+            ++betRung_;
+    } else if (betRung_ > 0) {
+        --betRung_;
     } else {
         for (size_t i = 0; i < kBetArray.size(); ++i)
-            if (kBetArray[i] < bal) betId = int(i);
+            if (kBetArray[i] < bal) betRung_ = int(i);
     }
-    betMoney = kBetArray[size_t(betId)];
+    betMoney = kBetArray[size_t(betRung_)];
     ui_.betText->setText(formatBet(betMoney));
 }
 

@@ -66,7 +66,7 @@ struct Runtime::Impl {
         bool used = false;
         Timer* timer = nullptr;
         std::function<void()> fn;
-        std::weak_ptr<void> owner;
+        std::weak_ptr<void> owner{};
         bool owned = false;
     };
     std::vector<Event> heap;
@@ -83,6 +83,8 @@ struct Runtime::Impl {
     struct FrameCallback {
         uint64_t id;
         std::function<void()> fn;
+        bool owned = false;          // removed at the first frame after its owner is gone
+        std::weak_ptr<void> owner{};
     };
     std::vector<FrameCallback> frameCallbacks;
     uint64_t nextFrameCallbackId = 1;

@@ -91,11 +91,10 @@ void Main::meOnStage() {
     // The splash.
     addSplashScreen();
     // Balance.
-    auto balance = record_.number("balance");
+    auto balance = record_.number(PlayerCredits::kBalanceKey);
     if (!balance || *balance <= 0) {
-        record_.set("balance", kStartBalance);
+        credits().add("startBalance", kStartBalance - balance.value_or(0));
         saveRecord();
-        vel::journal(runtime().services().ledger, "startBalance", kStartBalance - balance.value_or(0));
     }
     // Starts after the first.
     auto totalOpen = record_.number("totalOpen");
@@ -130,7 +129,7 @@ void Main::handleKeys(const std::string& key) {
     // Only these are the back key; on a machine the play keys act as taps (engine/Keys.cpp), and
     // every other key does nothing.
     if (key != "back" && key != "Escape" && key != "Backspace") {
-        if (machinePage && whatsOpen == "machine") pressMachineKey(*machinePage, key);
+        if (machinePage && place_ == Place::Machine) pressMachineKey(*machinePage, key);
         return;
     }
     if (leaderBoardOn) {
@@ -141,7 +140,7 @@ void Main::handleKeys(const std::string& key) {
         removeSettingPage();
         return;
     }
-    if (whatsOpen == "lobby") {
+    if (place_ == Place::Lobby) {
         openExitDialog();
         return;
     }

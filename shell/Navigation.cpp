@@ -39,13 +39,13 @@ void Main::addLobby() {
     if (splashPage) splashPage->removeFromParent();
     splashPage = nullptr;
     // A new lobby.
-    whatsOpen = "lobby";
+    place_ = Place::Lobby;
     lobbyPage = add(std::make_unique<lobby>(runtime()));
     lobby& page = *lobbyPage;
     // The hourly bonus shows itself once it knows its state.
     page.hourlyBonusMc->visible = false;
     // Credits.
-    page.totalCredits->setText(formatNumber(record_.number("balance").value_or(0)));
+    page.totalCredits->setText(formatNumber(credits().balance()));
     // Tiles by the catalogue; the level is read before updateLevel writes its default.
     const auto level = record_.number("levelNumber");
     for (const vel::CatalogueEntry& row : vel::catalogue()) {
@@ -73,6 +73,8 @@ void Main::addLobby() {
     loadInterAds();
     // What this start paid for the last run's play, told once.
     if (!playPaidNotice_.empty()) showPlayPaidNotice(*this, std::exchange(playPaidNotice_, std::string()));
+    // A house ad tapped on the machine just left opens its machine now.
+    followPromotion();
 }
 
 void Main::updateLevel() {
@@ -106,10 +108,11 @@ void Main::openMachine(int machineNumber) {
         return;
     }
     // The machine replaces the lobby; it sets itself up when it lands on the stage.
-    whatsOpen = "machine";
+    place_ = Place::Machine;
     lobbyPage->removeFromParent();
     lobbyPage = nullptr;
     machinePage = add(std::move(screen));
+    lastOpened_[machineNumber] = runtime().now();
     // The pending interstitial.
     showInterAds();
 }
@@ -125,9 +128,10 @@ void Main::gotoLobby() {
     // The machine goes, with its overlays.
     if (lastMachinePlayed == machinePage) lastMachinePlayed = nullptr;
     closeRatePage();  // a prompt left open goes with the machine, not beneath the lobby
+    ratePending_ = false;  // one held back is asked for again by the next machine's first count-over
     machinePage->removeFromParent();
     machinePage = nullptr;
-    // Back through the splash; whatsOpen stays "machine" until the lobby opens.
+    // Back through the splash; the place stays the machine until the lobby opens.
     addSplashScreen();
     // The machine's banner.
     if (adSelector) adSelector->removeBannerAds();

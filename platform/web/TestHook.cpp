@@ -23,7 +23,27 @@ const DisplayObject* resolve(const DisplayObject& root, const std::string& path)
     return nullptr;
 }
 double finite(double v) { return std::isfinite(v) ? v : 0; }
+
+void collectControls(const DisplayObject& d, json& out) {
+    if (!d.visible || !d.input) return;
+    if (d.onClick || d.onPress) {
+        const Rect b = d.stageBounds();
+        out.push_back({{"path", d.path()}, {"left", finite(b.x)}, {"top", finite(b.y)},
+                       {"right", finite(b.x + b.width)}, {"bottom", finite(b.y + b.height)}});
+    }
+    for (const auto& c : d.children()) collectControls(*c, out);
+}
 } // namespace
+
+std::string describeControls(const DisplayObject& root, const std::string& path) {
+    const DisplayObject* d = resolve(root, path);
+    if (!d) return "null";
+    for (const DisplayObject* p = d->parent(); p; p = p->parent())
+        if (!p->visible || !p->input) return "[]";
+    json out = json::array();
+    collectControls(*d, out);
+    return out.dump(-1, ' ', false, json::error_handler_t::replace);
+}
 
 std::string describeElement(const DisplayObject& root, const std::string& path) {
     const DisplayObject* d = resolve(root, path);
@@ -34,14 +54,8 @@ std::string describeElement(const DisplayObject& root, const std::string& path) 
         visible = visible && p->visible;
         alpha *= p->alpha;
     }
-    Rect b = d->localBounds();
-    double xs[4], ys[4];
-    d->localToStage(b.x, b.y, xs[0], ys[0]);
-    d->localToStage(b.x + b.width, b.y, xs[1], ys[1]);
-    d->localToStage(b.x, b.y + b.height, xs[2], ys[2]);
-    d->localToStage(b.x + b.width, b.y + b.height, xs[3], ys[3]);
-    double left = *std::min_element(xs, xs + 4), right = *std::max_element(xs, xs + 4);
-    double top = *std::min_element(ys, ys + 4), bottom = *std::max_element(ys, ys + 4);
+    const Rect box = d->stageBounds();
+    double left = box.x, right = box.x + box.width, top = box.y, bottom = box.y + box.height;
     double sx = 0, sy = 0;
     d->localToStage(0, 0, sx, sy);
     json j = {
