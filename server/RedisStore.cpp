@@ -343,7 +343,7 @@ void RedisStore::writeBatch(std::deque<Pending>& batch) {
     bool ok = r->type == REDIS_REPLY_ARRAY && r->elements == end - i;
     if (!ok) {
       std::string error = r->type == REDIS_REPLY_ERROR ? toString(r.get()) : "unexpected reply";
-      logLine(LogLevel::error, "redis: posts failed: " + error);
+      errors_.line(LogLevel::error, "redis: posts failed: " + error);
       if (error.rfind("NOSCRIPT", 0) == 0) scriptsLost = true;
     }
     for (std::size_t k = 0; i < end; ++i, ++k) {
@@ -360,7 +360,7 @@ void RedisStore::writeBatch(std::deque<Pending>& batch) {
   }
   if (i < n) {
     std::string error = c.error();
-    logLine(LogLevel::error, "redis: connection lost: " + error);
+    errors_.line(LogLevel::error, "redis: connection lost: " + error);
     for (; i < n; ++i) batch[i].done(false);
     writerConnection_.reset();
     std::lock_guard lock(stateMutex_);
