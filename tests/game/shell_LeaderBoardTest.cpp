@@ -21,7 +21,7 @@ TEST_F(ShellFixture, TheLeaderboardOverTheSettingsOverlayClosesAloneAndTheOverla
         EXPECT_FALSE(shell().leaderBoardOn) << close;
         EXPECT_FALSE(h.services().webView.page().has_value()) << close;
         EXPECT_NE(h.tryFind("settings"), nullptr) << close;
-        EXPECT_EQ(shell().whatsOpen, "lobby") << close;
+        EXPECT_EQ(shell().place(), Main::Place::Lobby) << close;
         EXPECT_FALSE(shell().exitDialogOpen()) << close;
     }
 }
