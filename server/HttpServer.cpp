@@ -736,33 +736,13 @@ void HttpServer::admit(ConnectionSocket socket) {
   // Limits count by address group (IPv4 /24, IPv6 /64): one machine or subscriber holds many addresses.
   if (!ignored) address = addressGroup(endpoint.address());
   std::unique_lock lock(stateMutex_);
-  std::shared_ptr<Session> victim;
-  if (sessions_ - shedding_ >= capacity_) {
-    // Full: the connection that has waited longest for a request (idle or slow) makes room, so a
-    // new client that sends a whole request is served. Few at a time, so the descriptors of the
-    // ones still closing stay within the reserve.
-    while (!waiting_.empty() && shedding_ < kShedAtOnce && !victim) {
-      victim = waiting_.front().lock();
-      waiting_.front().reset();
-      waiting_.pop_front();
-      if (victim) {
-        victim->waitingListed_ = false;
-        victim->shedding_ = true;
-        ++shedding_;
-      }
-    }
-    if (!victim) {
-      lock.unlock();
-      socket.close(ignored);
-      return;
-    }
-  }
+  bool full = sessions_ - shedding_ >= capacity_;
   std::size_t& fromAddress = perAddress_[address];
   if (options_.maxConnectionsPerAddress != 0 && fromAddress >= options_.maxConnectionsPerAddress) {
-    // Refusals hold a descriptor for up to a second; under a flood beyond 1,024 of them, close at once.
-    if (refusing_ >= 1024 || victim) {
+    // Refusals hold a descriptor for up to a second; under a flood beyond 1,024 of them, or with
+    // every slot taken, close at once.
+    if (refusing_ >= 1024 || full) {
       lock.unlock();
-      if (victim) victim->shed();
       socket.close(ignored);
       return;
     }
@@ -773,6 +753,30 @@ void HttpServer::admit(ConnectionSocket socket) {
       --refusing_;
     })->start();
     return;
+  }
+  std::shared_ptr<Session> victim;
+  if (full) {
+    // Full: the connection that has waited longest for a request (idle or slow) makes room, so a
+    // new client that sends a whole request is served. Few at a time, so the descriptors of the
+    // ones still closing stay within the reserve.
+    while (!waiting_.empty() && shedding_ < kShedAtOnce && !victim) {
+      victim = waiting_.front().lock();
+      waiting_.front().reset();
+      waiting_.pop_front();
+      if (victim && !victim->shedding_) {
+        victim->waitingListed_ = false;
+        victim->shedding_ = true;
+        ++shedding_;
+      } else {
+        victim.reset();
+      }
+    }
+    if (!victim) {
+      if (fromAddress == 0) perAddress_.erase(address);
+      lock.unlock();
+      socket.close(ignored);
+      return;
+    }
   }
   ++fromAddress;
   ++sessions_;
