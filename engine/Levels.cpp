@@ -54,7 +54,7 @@ void MachineScreen::updateLevel(bool animate) {
         shouldOpenLevelUpPage = true;
         levelUp = true;
     }
-    // 2.
+    // The diamonds are stored at once.
     saveRecord();
     auto moveBar = [this](double ratio, bool anim) {
         if (anim) {
@@ -89,7 +89,7 @@ void MachineScreen::updateLevel(bool animate) {
         openLevelUpMsg();
         return;
     }
-    // 4.
+    // The level shown, the bar moved to the new share (flashing when animated).
     ui_.levelNumberDisplay->setText(formatBet(level));
     moveBar(diamond / diamondRequired, animate);
     if (animate) flashLevelBar(*ui_.levelBar, kLevelCyan);

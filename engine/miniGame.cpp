@@ -46,12 +46,12 @@ void MachineScreen::checkSpinStreak() {
 
 void MachineScreen::openMultiplier() {
     if (!miniGamePage) return;  // one pick per overlay, however fast the boxes are pressed
-    // 1.
+    // The boxes go.
     miniGamePage->removeFromParent();
     miniGamePage = nullptr;
-    // 2.
+    // The multiplier is drawn and armed for the next spin.
     armSingleMultiplier(drawStreakMultiplier(runtime().rules().next()));
-    // 3.-4.
+    // The congratulations show it.
     if (congoPage) congoPage->removeFromParent();
     congoPage = add(std::make_unique<congratsPageMc>(*this, singleMultiplierVal));
 }
@@ -62,4 +62,5 @@ void MachineScreen::removeCongo() {
     congoPage = nullptr;
     host_.adForMini(true);
     ui_.singleMulVal->setText("x" + vel::formatNumber(singleMultiplierVal));
+    if (controlsEnabled()) host_.controlsLive();
 }

@@ -66,7 +66,7 @@ struct Runtime::Impl {
         bool used = false;
         Timer* timer = nullptr;
         std::function<void()> fn;
-        std::weak_ptr<void> owner;
+        std::weak_ptr<void> owner{};
         bool owned = false;
     };
     std::vector<Event> heap;

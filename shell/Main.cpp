@@ -91,11 +91,10 @@ void Main::meOnStage() {
     // The splash.
     addSplashScreen();
     // Balance.
-    auto balance = record_.number("balance");
+    auto balance = record_.number(PlayerCredits::kBalanceKey);
     if (!balance || *balance <= 0) {
-        record_.set("balance", kStartBalance);
+        credits().add("startBalance", kStartBalance - balance.value_or(0));
         saveRecord();
-        vel::journal(runtime().services().ledger, "startBalance", kStartBalance - balance.value_or(0));
     }
     // Starts after the first.
     auto totalOpen = record_.number("totalOpen");
