@@ -85,7 +85,7 @@ void MachineScreen::openDonGame() {
     setBalance(balance() - donStake_);
     vel::journal(runtime().services().ledger, "stake", -donStake_);
     ui_.creditText->setText(formatNumber(balance()));
-    // 5.
+    // The banner goes and an interstitial is prepared while the gamble is open.
     host_.adForMini(false);
 }
 
@@ -96,7 +96,6 @@ void MachineScreen::gamblePicked(double prize) {
 
 void MachineScreen::closeDonGame(double prize) {
     if (!DONGamePage) return;
-    // 1.
     DONGamePage->removeFromParent();
     DONGamePage = nullptr;
     donStake_ = 0;
@@ -111,7 +110,7 @@ void MachineScreen::closeDonGame(double prize) {
         // The same floor a count-over keeps: a lost gamble that leaves 3 credits or less brings the gift.
         if (balance() <= 3) host_.openMessageBox();
     }
-    // 4.-5.
+    // A gamble is offered once per win; the banner comes back and the prepared interstitial shows.
     ui_.DONbtn->visible = false;
     host_.adForMini(true);
 }

@@ -54,7 +54,6 @@ void MachineScreen::updateLevel(bool animate) {
         shouldOpenLevelUpPage = true;
         levelUp = true;
     }
-    // 2.
     saveRecord();
     auto moveBar = [this](double ratio, bool anim) {
         if (anim) {
@@ -89,7 +88,7 @@ void MachineScreen::updateLevel(bool animate) {
         openLevelUpMsg();
         return;
     }
-    // 4.
+    // No level-up: the bar moves to the share of this level's diamonds, with a cyan flash when animated.
     ui_.levelNumberDisplay->setText(formatBet(level));
     moveBar(diamond / diamondRequired, animate);
     if (animate) flashLevelBar(*ui_.levelBar, kLevelCyan);

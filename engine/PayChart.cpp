@@ -153,7 +153,8 @@ void PayChart::favMouseDownHandler(double stageY) {
     if (rule_.offOnPress) bitmapOff();
     // A throw in progress stops where it is.
     iconHolder->killTweens();
-    // 3.-6.
+    // The drag starts here: both velocity samples at the content's position, and where the finger
+    // holds the content.
     x1 = x2 = iconHolder->y;
     double lx = 0, ly = 0;
     stageToLocal(0, stageY, lx, ly);
@@ -178,7 +179,7 @@ void PayChart::favMouseMoveHandler(double stageY) {
         iconHolder->y = (wanted + bottom) / 2;
     else
         iconHolder->y = wanted;
-    // 4.-6.
+    // Repainted at once; a new velocity sample each kSampleMs, keeping the one before it.
     window->repaint();
     uint32_t now = uint32_t(runtime().now());
     if (now - t2 > kSampleMs) {
@@ -191,9 +192,8 @@ void PayChart::favMouseMoveHandler(double stageY) {
 }
 
 void PayChart::favMouseUpHandler() {
-    // 1.
     dragging_ = false;
-    // 2.
+    // The release velocity: from the older sample to here.
     uint32_t now = uint32_t(runtime().now());
     double seconds = (now - t2) / 1000.0;
     double velocity = seconds > 0 ? (iconHolder->y - x2) / seconds : 0;

@@ -82,10 +82,10 @@ void MachineScreen::countTicks(double amount, PendingItem item) {
 }
 
 void MachineScreen::countOver(double amount) {
-    // 1.-2.
+    // A used multiplier's label goes; the count-over adds diamonds or, every 25th, opens the boxes.
     ui_.singleMulVal->setText("");
     checkSpinStreak();
-    // 3.-4.
+    // The win shows whole and goes onto the balance.
     winMoneyAnim = amount;
     ui_.winText->setText(formatNumber(amount));
     // The item this count pays leaves the record in the same save as its credits.
@@ -93,14 +93,14 @@ void MachineScreen::countOver(double amount) {
     setBalance(balance() + amount);
     vel::journal(runtime().services().ledger, "countOver", amount);
     ui_.creditText->setText(formatNumber(balance()));
-    // 5.
+    // Reel 3 on the wheel's stop turns the bonus wheel, which keeps the controls; else they come back.
     if (num3 == def_.wheelTriggerStop) {
         num3 = -1;
         activateSpinWheel();
     } else {
         enableButton();
     }
-    // 6.
+    // A win's count loop ends with its closing sound.
     if (amount > 0) {
         if (winCountChannel) {
             winCountChannel->onComplete = nullptr;
@@ -109,7 +109,7 @@ void MachineScreen::countOver(double amount) {
         }
         play("winEndSnd");
     }
-    // 7.-8.
+    // 3 credits or less bring the gift; the first count-over of the run asks for a rating.
     if (balance() <= 3) host_.openMessageBox();
     totalSpin += 1;
     if (totalSpin == 1) host_.openRatePage();

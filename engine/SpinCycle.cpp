@@ -22,7 +22,7 @@ void MachineScreen::setAnimationsEmpty() {
 void MachineScreen::moveReel() {
     if (!controlsEnabled() || spinning_) return;
     // Lower the bet to what the balance covers; betId stays. A balance below the lowest bet
-    //    cannot pay a spin: the host offers the gift instead of a negative balance.
+    // cannot pay a spin: the host offers the gift instead of a negative balance.
     double bal = balance();
     if (bal < kBetArray.front()) {
         host_.openMessageBox();
@@ -32,7 +32,7 @@ void MachineScreen::moveReel() {
         betMoney = lowerBetFor(bal);
         ui_.betText->setText(formatBet(betMoney));
     }
-    // 2.-3.
+    // The last win and its celebration go.
     winMoney = 0;
     winMoneyAnim = 0;
     endWinCelebration(*this);
@@ -55,7 +55,7 @@ void MachineScreen::moveReel() {
     ui_.fastSpinLight->killTweens();
     ui_.fastSpinLight->stop();
     ui_.fastSpinLight->visible = false;
-    // 5.-6.
+    // The balance shows the bet taken, and the reels scroll until their stop timers fire.
     ui_.creditText->setText(formatNumber(balance()));
     for (int r = 1; r <= 3; ++r) spinReel(r);
     // Stop timers.
@@ -68,7 +68,7 @@ void MachineScreen::moveReel() {
     reel1SpinTime = makeStop(1, T.reelStopMs[0]);
     reel2SpinTime = makeStop(2, T.reelStopMs[1]);
     reel3SpinTime = makeStop(3, T.reelStopMs[2]);
-    // 8.-9.
+    // No controls, no gamble and no highlights while the reels turn.
     disableButton();
     ui_.DONbtn->visible = false;
     setAnimationsEmpty();
@@ -82,7 +82,6 @@ void MachineScreen::moveReel() {
     spinRandoms_ = decided_.randoms;
     oddRandom = spinRandoms_.oddRandom;
     oddWinRandom = spinRandoms_.oddWinRandom;
-    // 12.
     ui_.winBoxAnim->visible = false;
 }
 
@@ -121,7 +120,7 @@ void MachineScreen::finishSpin(int reel) {
     vel::TweenProps settle;
     settle.y = endPos;
     r->tween(T.settleS, settle);
-    // 6.-8.
+    // Each stop lights or sounds its landing; reel 2 may start the fast spin, reel 3 ends the spin.
     if (reel == 1) {
         num1 = stop;
         showLanding(1, stop);
@@ -164,7 +163,6 @@ void MachineScreen::startFastSpin() {
                                                      light->stop();
                                                      light->visible = false;
                                                  })});
-    // 4.
     play("fastSpinSnd");
 }
 

@@ -46,12 +46,11 @@ void MachineScreen::checkSpinStreak() {
 
 void MachineScreen::openMultiplier() {
     if (!miniGamePage) return;  // one pick per overlay, however fast the boxes are pressed
-    // 1.
     miniGamePage->removeFromParent();
     miniGamePage = nullptr;
-    // 2.
+    // The picked box's multiplier applies once, to the next evaluation's pay.
     armSingleMultiplier(drawStreakMultiplier(runtime().rules().next()));
-    // 3.-4.
+    // The congratulations overlay shows it (one at a time).
     if (congoPage) congoPage->removeFromParent();
     congoPage = add(std::make_unique<congratsPageMc>(*this, singleMultiplierVal));
 }
