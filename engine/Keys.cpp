@@ -26,9 +26,8 @@ bool pressMachineKey(MachineScreen& screen, const std::string& key) {
     vel::DisplayObject* button = buttonFor(screen, key);
     if (!button || !button->onClick || !button->onStage()) return false;
     // The same hit test a finger's tap at the button's centre goes through.
-    const vel::Rect b = button->localBounds();
     double sx = 0, sy = 0;
-    button->localToStage(b.x + b.width / 2, b.y + b.height / 2, sx, sy);
+    button->stageCentre(sx, sy);
     vel::DisplayObject* hit = screen.runtime().hitTest(sx, sy);
     if (!inside(hit, button)) return false;
     vel::PointerEvent ev{sx, sy, hit, button};

@@ -31,17 +31,6 @@ void unite(Rect& acc, bool& has, const Rect& r) {
     acc = {x1, y1, x2 - x1, y2 - y1};
 }
 
-Rect transformRect(const Matrix& m, const Rect& r) {
-    double xs[4], ys[4];
-    m.apply(r.x, r.y, xs[0], ys[0]);
-    m.apply(r.x + r.width, r.y, xs[1], ys[1]);
-    m.apply(r.x, r.y + r.height, xs[2], ys[2]);
-    m.apply(r.x + r.width, r.y + r.height, xs[3], ys[3]);
-    double x1 = *std::min_element(xs, xs + 4), x2 = *std::max_element(xs, xs + 4);
-    double y1 = *std::min_element(ys, ys + 4), y2 = *std::max_element(ys, ys + 4);
-    return {x1, y1, x2 - x1, y2 - y1};
-}
-
 bool boundsOf(const DisplayObject& d, Rect& out);
 
 // Bounds of an element's drawing in its own coordinates; false when it draws nothing.
@@ -225,16 +214,25 @@ void DisplayObject::setHeight(double h) {
     scaleY = (scaleY < 0 ? -1 : 1) * h / lh;
 }
 
-void DisplayObject::localToStage(double lx, double ly, double& sx, double& sy) const {
+namespace {
+Matrix toStage(const DisplayObject* e) {
     Matrix m;
-    for (const DisplayObject* d = this; d; d = d->parent_) m = localMatrix(*d) * m;
-    m.apply(lx, ly, sx, sy);
+    for (const DisplayObject* d = e; d; d = d->parent()) m = localMatrix(*d) * m;
+    return m;
 }
+} // namespace
+
+void DisplayObject::localToStage(double lx, double ly, double& sx, double& sy) const { toStage(this).apply(lx, ly, sx, sy); }
 
 void DisplayObject::stageToLocal(double sx, double sy, double& lx, double& ly) const {
-    Matrix m;
-    for (const DisplayObject* d = this; d; d = d->parent_) m = localMatrix(*d) * m;
-    invert(m).apply(sx, sy, lx, ly);
+    invert(toStage(this)).apply(sx, sy, lx, ly);
+}
+
+Rect DisplayObject::stageBounds() const { return transformRect(toStage(this), localBounds()); }
+
+void DisplayObject::stageCentre(double& sx, double& sy) const {
+    const Rect b = localBounds();
+    localToStage(b.x + b.width / 2, b.y + b.height / 2, sx, sy);
 }
 
 void DisplayObject::setPicture(PictureContent p) { picture_ = std::move(p); }
