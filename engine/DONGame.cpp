@@ -85,7 +85,7 @@ void MachineScreen::openDonGame() {
     setBalance(balance() - donStake_);
     vel::journal(runtime().services().ledger, "stake", -donStake_);
     ui_.creditText->setText(formatNumber(balance()));
-    // The banner goes and an interstitial is prepared while the gamble is open.
+    // The banner and the interstitial make way for the overlay.
     host_.adForMini(false);
 }
 
@@ -96,6 +96,7 @@ void MachineScreen::gamblePicked(double prize) {
 
 void MachineScreen::closeDonGame(double prize) {
     if (!DONGamePage) return;
+    // The overlay goes.
     DONGamePage->removeFromParent();
     DONGamePage = nullptr;
     donStake_ = 0;
@@ -110,7 +111,7 @@ void MachineScreen::closeDonGame(double prize) {
         // The same floor a count-over keeps: a lost gamble that leaves 3 credits or less brings the gift.
         if (balance() <= 3) host_.openMessageBox();
     }
-    // A gamble is offered once per win; the banner comes back and the prepared interstitial shows.
+    // The button hides, the banner and the interstitial come back.
     ui_.DONbtn->visible = false;
     host_.adForMini(true);
 }

@@ -54,6 +54,7 @@ void MachineScreen::updateLevel(bool animate) {
         shouldOpenLevelUpPage = true;
         levelUp = true;
     }
+    // The diamonds are stored at once.
     saveRecord();
     auto moveBar = [this](double ratio, bool anim) {
         if (anim) {
@@ -88,7 +89,7 @@ void MachineScreen::updateLevel(bool animate) {
         openLevelUpMsg();
         return;
     }
-    // No level-up: the bar moves to the share of this level's diamonds, with a cyan flash when animated.
+    // The level shown, the bar moved to the new share (flashing when animated).
     ui_.levelNumberDisplay->setText(formatBet(level));
     moveBar(diamond / diamondRequired, animate);
     if (animate) flashLevelBar(*ui_.levelBar, kLevelCyan);

@@ -153,14 +153,13 @@ void PayChart::favMouseDownHandler(double stageY) {
     if (rule_.offOnPress) bitmapOff();
     // A throw in progress stops where it is.
     iconHolder->killTweens();
-    // The drag starts here: both velocity samples at the content's position, and where the finger
-    // holds the content.
-    x1 = x2 = iconHolder->y;
+    // The drag starts here: its samples, the grab point in the content and how far it can scroll.
+    sampleY_ = previousSampleY_ = iconHolder->y;
     double lx = 0, ly = 0;
     stageToLocal(0, stageY, lx, ly);
-    xOffset = ly - iconHolder->y;
-    xOverlap = std::max(0.0, iconHolder->height() - kBounds.height);
-    t1 = t2 = uint32_t(runtime().now());
+    grabOffset_ = ly - iconHolder->y;
+    overflow_ = std::max(0.0, iconHolder->height() - kBounds.height);
+    sampleMs_ = previousSampleMs_ = uint32_t(runtime().now());
     // Moves and the release reach the window wherever they happen (the runtime's pointer capture).
     dragging_ = true;
 }
@@ -169,38 +168,39 @@ void PayChart::favMouseMoveHandler(double stageY) {
     double lx = 0, ly = 0;
     stageToLocal(0, stageY, lx, ly);
     // The dead zone, measured from where the content is now.
-    double wanted = ly - xOffset;
+    double wanted = ly - grabOffset_;
     if (!(std::fabs(iconHolder->y - wanted) > kDeadZone)) return;
     // Half the finger's distance past either limit.
-    double bottom = kTop - xOverlap;
+    double bottom = kTop - overflow_;
     if (wanted > kTop)
         iconHolder->y = (wanted + kTop) / 2;
     else if (wanted < bottom)
         iconHolder->y = (wanted + bottom) / 2;
     else
         iconHolder->y = wanted;
-    // Repainted at once; a new velocity sample each kSampleMs, keeping the one before it.
+    // The content follows the finger; a sample every kSampleMs gives the throw its speed.
     window->repaint();
     uint32_t now = uint32_t(runtime().now());
-    if (now - t2 > kSampleMs) {
-        x2 = x1;
-        t2 = t1;
-        x1 = iconHolder->y;
-        t1 = now;
+    if (now - previousSampleMs_ > kSampleMs) {
+        previousSampleY_ = sampleY_;
+        previousSampleMs_ = sampleMs_;
+        sampleY_ = iconHolder->y;
+        sampleMs_ = now;
     }
     runtime().requestRedraw();
 }
 
 void PayChart::favMouseUpHandler() {
+    // The drag ends.
     dragging_ = false;
-    // The release velocity: from the older sample to here.
+    // The throw starts at the speed of the last two samples.
     uint32_t now = uint32_t(runtime().now());
-    double seconds = (now - t2) / 1000.0;
-    double velocity = seconds > 0 ? (iconHolder->y - x2) / seconds : 0;
+    double seconds = (now - previousSampleMs_) / 1000.0;
+    double velocity = seconds > 0 ? (iconHolder->y - previousSampleY_) / seconds : 0;
     // The throw ends within its limits; a content past a limit goes back to it.
     vel::ThrowOptions o;
     o.velocity = velocity;
-    o.min = kTop - xOverlap;
+    o.min = kTop - overflow_;
     o.max = kTop;
     o.resistance = 200;
     o.minDuration = 0.3;

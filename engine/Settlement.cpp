@@ -82,10 +82,10 @@ void MachineScreen::countTicks(double amount, PendingItem item) {
 }
 
 void MachineScreen::countOver(double amount) {
-    // A used multiplier's label goes; the count-over adds diamonds or, every 25th, opens the boxes.
+    // The multiplier shown is cleared; the streak moves.
     ui_.singleMulVal->setText("");
     checkSpinStreak();
-    // The win shows whole and goes onto the balance.
+    // The counted amount is shown and credited.
     winMoneyAnim = amount;
     ui_.winText->setText(formatNumber(amount));
     // The item this count pays leaves the record in the same save as its credits.
@@ -93,14 +93,14 @@ void MachineScreen::countOver(double amount) {
     setBalance(balance() + amount);
     vel::journal(runtime().services().ledger, "countOver", amount);
     ui_.creditText->setText(formatNumber(balance()));
-    // Reel 3 on the wheel's stop turns the bonus wheel, which keeps the controls; else they come back.
-    if (num3 == def_.wheelTriggerStop) {
-        num3 = -1;
+    // Reel 3 on the wheel's trigger stop starts the wheel (its stop is used up).
+    if (stops_[2] == def_.wheelTriggerStop) {
+        stops_[2] = kNoStop;
         activateSpinWheel();
     } else {
         enableButton();
     }
-    // A win's count loop ends with its closing sound.
+    // The count sound ends with the count.
     if (amount > 0) {
         if (winCountChannel) {
             winCountChannel->onComplete = nullptr;
@@ -109,7 +109,7 @@ void MachineScreen::countOver(double amount) {
         }
         play("winEndSnd");
     }
-    // 3 credits or less bring the gift; the first count-over of the run asks for a rating.
+    // A balance of 3 or less brings the gift; the first count-over of the screen asks for the rate prompt.
     if (balance() <= 3) host_.openMessageBox();
     totalSpin += 1;
     if (totalSpin == 1) host_.openRatePage();

@@ -21,7 +21,7 @@ void MachineScreen::setAnimationsEmpty() {
 
 void MachineScreen::moveReel() {
     if (!controlsEnabled() || spinning_) return;
-    // Lower the bet to what the balance covers; betId stays. A balance below the lowest bet
+    // Lower the bet to what the balance covers; the bet rung stays. A balance below the lowest bet
     // cannot pay a spin: the host offers the gift instead of a negative balance.
     double bal = balance();
     if (bal < kBetArray.front()) {
@@ -32,7 +32,7 @@ void MachineScreen::moveReel() {
         betMoney = lowerBetFor(bal);
         ui_.betText->setText(formatBet(betMoney));
     }
-    // The last win and its celebration go.
+    // The last win is cleared and its celebration ends.
     winMoney = 0;
     winMoneyAnim = 0;
     endWinCelebration(*this);
@@ -55,7 +55,7 @@ void MachineScreen::moveReel() {
     ui_.fastSpinLight->killTweens();
     ui_.fastSpinLight->stop();
     ui_.fastSpinLight->visible = false;
-    // The balance shows the bet taken, and the reels scroll until their stop timers fire.
+    // The credits shown, every reel scrolling.
     ui_.creditText->setText(formatNumber(balance()));
     for (int r = 1; r <= 3; ++r) spinReel(r);
     // Stop timers.
@@ -68,7 +68,7 @@ void MachineScreen::moveReel() {
     reel1SpinTime = makeStop(1, T.reelStopMs[0]);
     reel2SpinTime = makeStop(2, T.reelStopMs[1]);
     reel3SpinTime = makeStop(3, T.reelStopMs[2]);
-    // No controls, no gamble and no highlights while the reels turn.
+    // The controls lock, the gamble and the highlights go.
     disableButton();
     ui_.DONbtn->visible = false;
     setAnimationsEmpty();
@@ -82,6 +82,7 @@ void MachineScreen::moveReel() {
     spinRandoms_ = decided_.randoms;
     oddRandom = spinRandoms_.oddRandom;
     oddWinRandom = spinRandoms_.oddWinRandom;
+    // The win box hides.
     ui_.winBoxAnim->visible = false;
 }
 
@@ -120,16 +121,16 @@ void MachineScreen::finishSpin(int reel) {
     vel::TweenProps settle;
     settle.y = endPos;
     r->tween(T.settleS, settle);
-    // Each stop lights or sounds its landing; reel 2 may start the fast spin, reel 3 ends the spin.
+    // Where each reel landed is kept; its landing light or stop sound follows.
     if (reel == 1) {
-        num1 = stop;
+        stops_[0] = stop;
         showLanding(1, stop);
     } else if (reel == 2) {
-        num2 = stop;
+        stops_[1] = stop;
         showLanding(2, stop);
-        if (vel::startsFastSpin(def_, num1, num2)) startFastSpin();
+        if (vel::startsFastSpin(def_, stops_[0], stops_[1])) startFastSpin();
     } else {
-        num3 = stop;
+        stops_[2] = stop;
         if (def_.cutSpinSoundAtReel3 && spinChannel) {
             spinChannel->stop();
             spinChannel.reset();
@@ -163,6 +164,7 @@ void MachineScreen::startFastSpin() {
                                                      light->stop();
                                                      light->visible = false;
                                                  })});
+    // The fast-spin sound.
     play("fastSpinSnd");
 }
 

@@ -46,11 +46,12 @@ void MachineScreen::checkSpinStreak() {
 
 void MachineScreen::openMultiplier() {
     if (!miniGamePage) return;  // one pick per overlay, however fast the boxes are pressed
+    // The boxes go.
     miniGamePage->removeFromParent();
     miniGamePage = nullptr;
-    // The picked box's multiplier applies once, to the next evaluation's pay.
+    // The multiplier is drawn and armed for the next spin.
     armSingleMultiplier(drawStreakMultiplier(runtime().rules().next()));
-    // The congratulations overlay shows it (one at a time).
+    // The congratulations show it.
     if (congoPage) congoPage->removeFromParent();
     congoPage = add(std::make_unique<congratsPageMc>(*this, singleMultiplierVal));
 }

@@ -184,6 +184,10 @@ void Runtime::runFrame() {
     size_t n = m.frameCallbacks.size();
     for (size_t i = 0; i < n && i < m.frameCallbacks.size(); ++i) {
         if (!m.frameCallbacks[i].id) continue;
+        if (m.frameCallbacks[i].owned && m.frameCallbacks[i].owner.expired()) {
+            removeFrameCallback(m.frameCallbacks[i].id);
+            continue;
+        }
         auto fn = std::move(m.frameCallbacks[i].fn);
         uint64_t id = m.frameCallbacks[i].id;
         fn();
@@ -199,6 +203,12 @@ void Runtime::runFrame() {
 uint64_t Runtime::addFrameCallback(std::function<void()> fn) {
     uint64_t id = impl_->nextFrameCallbackId++;
     impl_->frameCallbacks.push_back({id, std::move(fn)});
+    return id;
+}
+
+uint64_t Runtime::addFrameCallback(const DisplayObject& owner, std::function<void()> fn) {
+    uint64_t id = impl_->nextFrameCallbackId++;
+    impl_->frameCallbacks.push_back({id, std::move(fn), true, owner.lifetime()});
     return id;
 }
 
