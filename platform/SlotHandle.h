@@ -1,6 +1,6 @@
-// The handle of an entry in a pool whose slots are reused (timed events, tweens): the slot's index
-// and the slot's generation, which changes each time the slot is freed, so a handle kept after its
-// entry ended matches nothing. 0 is no handle.
+// The handle of an entry in a pool whose slots are reused (timed events, tweens, frame callbacks): the
+// slot's index and the slot's generation, which changes each time the slot is freed, so a handle kept
+// after its entry ended matches nothing. 0 is no handle.
 #pragma once
 #include <cstdint>
 
