@@ -82,8 +82,8 @@ void MachineScreen::openDonGame() {
     // taken (enableButton waits for the overlay to close).
     disableButton();
     // The stake leaves the balance at once.
-    setBalance(balance() - donStake_);
-    vel::journal(runtime().services().ledger, "stake", -donStake_);
+    credits().add("stake", -donStake_);
+    saveRecord();
     ui_.creditText->setText(formatNumber(balance()));
     // The banner and the interstitial make way for the overlay.
     host_.adForMini(false);

@@ -188,12 +188,9 @@ void MachineScreen::meOnStage() {
 
 // ---- record and services -----------------------------------------------------------------------
 
-double MachineScreen::balance() const { return host_.record().number("balance").value_or(0); }
+double MachineScreen::balance() const { return credits().balance(); }
 
-void MachineScreen::setBalance(double b) {
-    host_.record().set("balance", b);
-    saveRecord();
-}
+PlayerCredits MachineScreen::credits() const { return {host_.record(), runtime().services().ledger}; }
 
 void MachineScreen::saveRecord() { host_.record().save(); }
 

@@ -90,8 +90,8 @@ void MachineScreen::countOver(double amount) {
     ui_.winText->setText(formatNumber(amount));
     // The item this count pays leaves the record in the same save as its credits.
     clearPaid(host_.record(), runtime().services().ledger, std::exchange(paying_, PendingItem::None), amount);
-    setBalance(balance() + amount);
-    vel::journal(runtime().services().ledger, "countOver", amount);
+    credits().add("countOver", amount);
+    saveRecord();
     ui_.creditText->setText(formatNumber(balance()));
     // Reel 3 on the wheel's trigger stop starts the wheel (its stop is used up).
     if (stops_[2] == def_.wheelTriggerStop) {

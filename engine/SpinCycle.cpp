@@ -46,8 +46,8 @@ void MachineScreen::moveReel() {
     decided_ = decideSpin(def_, betMoney, multiplier, host_.doublingActive(),
                           [this] { return runtime().rules().next(); });
     keepSpin(host_.record(), runtime().services().ledger, def_.number, betMoney, decided_);
-    setBalance(bal - betMoney);
-    vel::journal(runtime().services().ledger, "bet", -betMoney);
+    credits().add("bet", -betMoney);
+    saveRecord();
     spinning_ = true;
     fastSpinActive_ = false;
     // Lights.

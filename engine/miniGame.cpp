@@ -62,4 +62,5 @@ void MachineScreen::removeCongo() {
     congoPage = nullptr;
     host_.adForMini(true);
     ui_.singleMulVal->setText("x" + vel::formatNumber(singleMultiplierVal));
+    if (controlsEnabled()) host_.controlsLive();
 }

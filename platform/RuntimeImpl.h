@@ -66,7 +66,7 @@ struct Runtime::Impl {
         bool used = false;
         Timer* timer = nullptr;
         std::function<void()> fn;
-        std::weak_ptr<void> owner;
+        std::weak_ptr<void> owner{};
         bool owned = false;
     };
     std::vector<Event> heap;
@@ -87,7 +87,7 @@ struct Runtime::Impl {
         bool used = false;
         std::function<void()> fn;
         bool owned = false;  // removed at the first frame after its owner is gone
-        std::weak_ptr<void> owner;
+        std::weak_ptr<void> owner{};
     };
     std::vector<FrameCallback> frameSlots;
     std::vector<uint32_t> freeFrameSlots;

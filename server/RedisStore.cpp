@@ -570,22 +570,34 @@ namespace {
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
-// Appends one command in the Redis protocol (an array of bulk strings), so arguments are never
-// read as command text.
+// Appends one command in the Redis protocol, formatted by hiredis from an argument vector, so
+// arguments are never read as command text.
 template <class Args>
 void appendArgs(std::string& out, const Args& args) {
-  char number[24];
-  auto appendCount = [&](char kind, std::size_t n) {
-    out.push_back(kind);
-    out.append(number, std::to_chars(number, number + sizeof number, n).ptr);
-    out += "\r\n";
-  };
-  appendCount('*', args.size());
-  for (std::string_view a : args) {
-    appendCount('$', a.size());
-    out += a;
-    out += "\r\n";
+  constexpr std::size_t inPlace = 16;
+  const char* argv[inPlace];
+  std::size_t lengths[inPlace];
+  std::vector<const char*> moreArgv;
+  std::vector<std::size_t> moreLengths;
+  const char** av = argv;
+  std::size_t* al = lengths;
+  if (args.size() > inPlace) {
+    moreArgv.resize(args.size());
+    moreLengths.resize(args.size());
+    av = moreArgv.data();
+    al = moreLengths.data();
   }
+  std::size_t i = 0;
+  for (std::string_view a : args) {
+    av[i] = a.data();
+    al[i] = a.size();
+    ++i;
+  }
+  char* formatted = nullptr;
+  long long length = redisFormatCommandArgv(&formatted, static_cast<int>(args.size()), av, al);
+  if (length < 0) throw StoreError("redis: cannot format a command (out of memory)");
+  out.append(formatted, static_cast<std::size_t>(length));
+  redisFreeCommand(formatted);
 }
 void appendCommand(std::string& out, std::initializer_list<std::string_view> args) { appendArgs(out, args); }
 void appendCommand(std::string& out, const std::vector<std::string_view>& args) { appendArgs(out, args); }

@@ -121,6 +121,7 @@ class SqliteStore final : public Store {
   std::condition_variable flightSynced_;
   std::thread syncer_;
   std::thread finisher_;
+  std::atomic<std::uint64_t> syncs_{0};
 
   // WAL checkpoints run on their own connection and thread, so the writer never stalls on one.
   std::mutex checkpointMutex_;

@@ -90,11 +90,10 @@ void Main::meOnStage() {
     }
     addSplashScreen();
     // A record with no balance, or a spent one, starts again from kStartBalance.
-    auto balance = record_.number("balance");
+    auto balance = record_.number(PlayerCredits::kBalanceKey);
     if (!balance || *balance <= 0) {
-        record_.set("balance", kStartBalance);
+        credits().add("startBalance", kStartBalance - balance.value_or(0));
         saveRecord();
-        vel::journal(runtime().services().ledger, "startBalance", kStartBalance - balance.value_or(0));
     }
     // totalOpen counts the starts after the first one.
     auto totalOpen = record_.number("totalOpen");

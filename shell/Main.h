@@ -3,6 +3,7 @@
 // MachineHost interface it implements (engine/MachineHost.h).
 #pragma once
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "platform/Timer.h"
 #include "platform/Value.h"
 #include "engine/MachineHost.h"
+#include "engine/PlayerCredits.h"
 
 class splashScreen;   // shell/SplashScreen.h
 class lobby;          // shell/Lobby.h
@@ -44,7 +46,8 @@ public:
     void adForMini(bool overlayClosed) override;  // banner and interstitial around overlay games
     void displayIncentivizedAd(double before, double after, MachineScreen* machine) override;  // rewarded video
     void openMessageBox() override;  // the low-credit gift dialog
-    void openRatePage() override;    // the rate prompt
+    void openRatePage() override;    // the rate prompt (held back while another prompt is up)
+    void controlsLive() override;    // a held-back rate prompt opens
 
     void removeSettingPage();  // closes the settings overlay if one is set
     void removeLeaderBoard();  // closes the leaderboard; alternately requests and shows an interstitial
@@ -61,6 +64,10 @@ public:
     void showLeaderBoardPage();            // the web view, once the post is answered
     std::string deviceIdentifier() const;  // the ad network's stable device id ("" without one)
     void giveGift();                       // the low-credit gift counted as a win
+    // House ads that lead somewhere: the promotion kept up to date for the player, and a tap on it
+    // opens its machine once the controls are live (never in the middle of a play).
+    void refreshPromotion();
+    void onPromotionTapped(int machine);
     bool giftOpen() const { return giftOpen_; }
 
     // --- start-up, splash, lifecycle ----------------------------------------------------------------
@@ -135,6 +142,7 @@ public:
 
 private:
     Place place_ = Place::None;
+    PlayerCredits credits() { return {record_, runtime().services().ledger}; }  // the record's balance, journalled
     void onExitDialog(const std::string& label);
     void repairRecord();   // type repair of damaged stored values, before the start-up defaults
     void saveRecord();
@@ -156,6 +164,12 @@ private:
     uint64_t countFrame_ = 0;       // frame callback id while counting up (0: none)
     uint64_t countStartFrame_ = 0;  // the frame in which the count-up was set up
     bool rateShownThisRun_ = false;  // the rate prompt comes at most once per run
+    bool ratePending_ = false;       // asked for while another prompt was up: opens at the next live controls
+    bool promptMayOpen() const;      // no gift, and the machine is ready for a prompt
+    void followPromotion();          // opens the tapped promotion's machine when nothing is in play
+    int promotionPending_ = 0;       // the machine a house ad's tap asked for (0: none)
+    int promotionTurn_ = 0;          // ads shown: the promotion alternates its kind
+    std::map<int, double> lastOpened_;  // machine -> when it was last opened in this run
     bool giftOpen_ = false;          // the gift dialog is up
     std::string playPaidNotice_;     // what this start paid for the last run's play, until the lobby shows it
     bool webViewShown_ = false;      // the leaderboard's web view is up

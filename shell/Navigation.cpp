@@ -44,7 +44,7 @@ void Main::addLobby() {
     lobby& page = *lobbyPage;
     // The hourly bonus shows itself once it knows its state.
     page.hourlyBonusMc->visible = false;
-    page.totalCredits->setText(formatNumber(record_.number("balance").value_or(0)));
+    page.totalCredits->setText(formatNumber(credits().balance()));
     // Tiles by the catalogue; the level is read before updateLevel writes its default.
     const auto level = record_.number("levelNumber");
     for (const vel::CatalogueEntry& row : vel::catalogue()) {
@@ -70,6 +70,8 @@ void Main::addLobby() {
     loadInterAds();
     // What this start paid for the last run's play, told once.
     if (!playPaidNotice_.empty()) showPlayPaidNotice(*this, std::exchange(playPaidNotice_, std::string()));
+    // A house ad tapped on the machine just left opens its machine now.
+    followPromotion();
 }
 
 void Main::updateLevel() {
@@ -107,6 +109,7 @@ void Main::openMachine(int machineNumber) {
     lobbyPage->removeFromParent();
     lobbyPage = nullptr;
     machinePage = add(std::move(screen));
+    lastOpened_[machineNumber] = runtime().now();
     // The interstitial the lobby prepared.
     showInterAds();
 }
@@ -121,6 +124,7 @@ void Main::gotoLobby() {
     // The machine goes, with its overlays.
     if (lastMachinePlayed == machinePage) lastMachinePlayed = nullptr;
     closeRatePage();  // a prompt left open goes with the machine, not beneath the lobby
+    ratePending_ = false;  // one held back is asked for again by the next machine's first count-over
     machinePage->removeFromParent();
     machinePage = nullptr;
     // Back through the splash; the place stays the machine until the lobby opens.

@@ -46,6 +46,8 @@ TEST_F(MiniFixture, ABoxDrawsTheMultiplierShownOnTheCongratulationsAndThenBeside
     host->countOvers = 24;
     lose();
     ASSERT_NE(boxes(), nullptr);
+    // The boxes and their result are a prompt of the screen: no other prompt may open over them.
+    EXPECT_FALSE(s->readyForPrompt());
     h.queueRandom(0.25);  // 2 ceil(2.5) = 6
     click(boxes()->boxes[3]);
     h.runtime().runEvent([&] { s->openMultiplier(); });  // a second box of the same overlay: nothing
@@ -54,7 +56,11 @@ TEST_F(MiniFixture, ABoxDrawsTheMultiplierShownOnTheCongratulationsAndThenBeside
     EXPECT_EQ(congrats()->multiVal->text(), "6x");
     EXPECT_TRUE(s->singleMultiplierArmed());
     EXPECT_EQ(s->singleMultiplierValue(), 6);
+    EXPECT_FALSE(s->readyForPrompt());
+    const int live = calls("controlsLive");
     click(congrats()->thankYou);
+    EXPECT_TRUE(s->readyForPrompt());
+    EXPECT_EQ(calls("controlsLive"), live + 1);
     EXPECT_EQ(congrats(), nullptr);
     EXPECT_EQ(s->ui().singleMulVal->text(), "x6");
     EXPECT_EQ(calls("adForMini true"), 1);

@@ -6,7 +6,7 @@
 import { instantiateModule } from './wasm.js';  // first: the module's compile starts at once
 import {
   deviceId, destroyBanner, initialize as adsInitialize, loadInterstitial, loadRewardedVideo, setBannerVisible, showBanner,
-  showInterstitial, showRewardedVideo, videoReady,
+  setPromotion, showInterstitial, showRewardedVideo, videoReady,
 } from './ads.js';
 import { loadAssetList } from './assets.js';
 import { playSound, setSoundUrls, setVolume, stopAllSounds, stopSound } from './audio.js';
@@ -129,7 +129,7 @@ window.VelmoraHost = {
   keepAwake, terminate, fatal, debugLine,
   ads: {
     initialize: adsInitialize, loadInterstitial, showInterstitial, loadRewardedVideo,
-    videoReady, showRewardedVideo, showBanner, destroyBanner, setBannerVisible, deviceId,
+    videoReady, showRewardedVideo, showBanner, destroyBanner, setBannerVisible, deviceId, setPromotion,
   },
   stats,
 };
