@@ -22,14 +22,7 @@ bool later(const Runtime::Impl::Event& a, const Runtime::Impl::Event& b) {
 // --- event queue -------------------------------------------------------------------------------
 
 uint64_t Runtime::Impl::schedule(double due, Timer* timer, std::function<void()> fn, const std::weak_ptr<void>* owner) {
-    uint32_t slot;
-    if (!freeEventSlots.empty()) {
-        slot = freeEventSlots.back();
-        freeEventSlots.pop_back();
-    } else {
-        slot = uint32_t(eventSlots.size());
-        eventSlots.emplace_back();
-    }
+    const uint32_t slot = slot_handle::take(eventSlots, freeEventSlots);
     EventSlot& s = eventSlots[slot];
     s.used = true;
     s.timer = timer;
@@ -202,14 +195,7 @@ void Runtime::runFrame() {
 }
 
 uint64_t Runtime::Impl::addFrameCallback(std::function<void()> fn, const std::weak_ptr<void>* owner) {
-    uint32_t slot;
-    if (!freeFrameSlots.empty()) {
-        slot = freeFrameSlots.back();
-        freeFrameSlots.pop_back();
-    } else {
-        slot = uint32_t(frameSlots.size());
-        frameSlots.emplace_back();
-    }
+    const uint32_t slot = slot_handle::take(frameSlots, freeFrameSlots);
     FrameCallback& f = frameSlots[slot];
     f.used = true;
     f.fn = std::move(fn);

@@ -90,17 +90,7 @@ void writeProp(DisplayObject& d, uint16_t bit, double v) {
 
 namespace {
 
-uint32_t allocTween(Runtime::Impl& impl) {
-    uint32_t slot;
-    if (!impl.freeTweens.empty()) {
-        slot = impl.freeTweens.back();
-        impl.freeTweens.pop_back();
-    } else {
-        slot = uint32_t(impl.tweens.size());
-        impl.tweens.emplace_back();
-    }
-    return slot;
-}
+uint32_t allocTween(Runtime::Impl& impl) { return slot_handle::take(impl.tweens, impl.freeTweens); }
 
 uint64_t handleOf(uint32_t slot, uint32_t gen) { return slot_handle::encode(slot, gen); }
 
