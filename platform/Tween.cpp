@@ -90,7 +90,17 @@ void writeProp(DisplayObject& d, uint16_t bit, double v) {
 
 namespace {
 
-uint32_t allocTween(Runtime::Impl& impl) { return slot_handle::take(impl.tweens, impl.freeTweens); }
+// A fresh live record for a tween or throw of target, in a reused slot whose generation it keeps.
+uint32_t allocTween(Runtime::Impl& impl, DisplayObject& target) {
+    const uint32_t slot = slot_handle::take(impl.tweens, impl.freeTweens);
+    TweenRec& t = impl.tweens[slot];
+    const uint32_t gen = t.gen;
+    t = TweenRec{};
+    t.gen = gen;
+    t.live = true;
+    t.target = &target;
+    return slot;
+}
 
 uint64_t handleOf(uint32_t slot, uint32_t gen) { return slot_handle::encode(slot, gen); }
 
@@ -119,13 +129,9 @@ uint16_t throwBit(const std::string& p) {
 
 TweenHandle Runtime::Impl::startTween(DisplayObject& target, double seconds, const TweenProps& props,
                                       TweenOptions options) {
-    uint32_t slot = allocTween(*this);
+    const uint32_t slot = allocTween(*this, target);
     TweenRec& t = tweens[slot];
-    uint32_t gen = t.gen;
-    t = TweenRec{};
-    t.gen = gen;
-    t.live = true;
-    t.target = &target;
+    const uint32_t gen = t.gen;  // the handle's, even if the tween ends before this returns
     for (int i = 0; i < kScalarProps; ++i) {
         const std::optional<Target>& wanted = props.*kTweenable[i].target;
         if (!wanted) continue;
@@ -159,14 +165,10 @@ TweenHandle Runtime::Impl::startTween(DisplayObject& target, double seconds, con
 TweenHandle Runtime::Impl::startThrow(DisplayObject& target, const std::string& property, ThrowOptions o) {
     uint16_t bit = throwBit(property);
     if (!bit) return TweenHandle();
-    uint32_t slot = allocTween(*this);
+    const uint32_t slot = allocTween(*this, target);
     TweenRec& t = tweens[slot];
-    uint32_t gen = t.gen;
-    t = TweenRec{};
-    t.gen = gen;
-    t.live = true;
+    const uint32_t gen = t.gen;  // the handle's, even if the tween ends before this returns
     t.isThrow = true;
-    t.target = &target;
     t.mask = bit;
     t.startAt = tweenNow();
     t.ease = Ease::StrongOut;
