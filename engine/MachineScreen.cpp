@@ -112,7 +112,7 @@ void MachineScreen::meOnStage() {
     measureAspect(vel::kStageWidth, vel::kStageHeight);
 
     // Reel windows: the reel's x and width, y 65, 490 high, repeating the strip every
-    //    (top stop + 1) symbols.
+    // (top stop + 1) symbols.
     for (auto* r : ui_.reels) {
         vel::Rect b = r->localBounds();
         double left = r->x + b.x * r->scaleX;

@@ -81,8 +81,8 @@ public:
     void addLobby();  // the splash timer: removes the splash and builds a new lobby
     void updateLevel();  // the lobby's level display and bar from the record
     void checkHourlyBonus();  // the hourly-bonus element on lobby entry (shell/HourlyBonus.cpp)
-    // Opens machine 1..10 from the lobby; a machine whose screen is not built yet logs and stays
-    // in the lobby.
+    // Opens a catalogue machine from the lobby; a number the catalogue lacks, or a screen that fails
+    // to build, is logged and the lobby stays.
     void openMachine(int machineNumber);
 
     // The shared credit formatter: "en-US" digit grouping (5000 -> "5,000").

@@ -44,7 +44,6 @@ void Main::addLobby() {
     lobby& page = *lobbyPage_;
     // The hourly bonus shows itself once it knows its state.
     page.hourlyBonusMc->visible = false;
-    // Credits.
     page.totalCredits->setText(formatNumber(credits().balance()));
     // Tiles by the catalogue; the level is read before updateLevel writes its default.
     const auto level = record_.number("levelNumber");
@@ -63,13 +62,11 @@ void Main::addLobby() {
     if (record_.text("soundStatus").value_or("") == "off") {
         if (auto* a = runtime().services().audio) a->setVolume(0);
     }
-    // Hourly bonus.
     checkHourlyBonus();
     // Settings without the lobby button.
     page.settingsBtn->onClick = page.guard([this](vel::PointerEvent&) { openSettingPage(false); });
-    // Level display.
     updateLevel();
-    // An interstitial for later.
+    // An interstitial is prepared now; it shows when a machine opens.
     loadInterAds();
     // What this start paid for the last run's play, told once.
     if (!playPaidNotice_.empty()) showPlayPaidNotice(*this, std::exchange(playPaidNotice_, std::string()));
@@ -113,7 +110,7 @@ void Main::openMachine(int machineNumber) {
     lobbyPage_ = nullptr;
     machinePage_ = add(std::move(screen));
     lastOpened_[machineNumber] = runtime().now();
-    // The pending interstitial.
+    // The interstitial the lobby prepared.
     showInterAds();
 }
 
@@ -123,7 +120,6 @@ bool Main::canLeaveMachine() const {
 
 void Main::gotoLobby() {
     if (!canLeaveMachine()) return;
-    // Silence.
     if (auto* a = runtime().services().audio) a->stopAll();
     // The machine goes, with its overlays.
     doubling_.machineClosed(machinePage_);
@@ -133,6 +129,6 @@ void Main::gotoLobby() {
     machinePage_ = nullptr;
     // Back through the splash; the place stays the machine until the lobby opens.
     addSplashScreen();
-    // The machine's banner.
+    // The banner is the machines' only (never in the lobby).
     if (adSelector_) adSelector_->removeBannerAds();
 }

@@ -79,6 +79,18 @@ start_ours() {
   eval "${name}_PORT=$port"
 }
 
+# Ours with one request thread on the first of the server's cores, against two on both: each
+# thread has its own event loop, so two should serve about twice what one does.
+start_one_thread() {
+  local name=$1 port; port=$(free_port)
+  taskset -c "${SCPU%%[,-]*}" "$SERVER" --listen "127.0.0.1:$port" --store "sqlite:$W/$name.db" --web "$W/web" \
+    --threads 1 --log-level warn --post-rate 0 2>"$W/$name.log" &
+  PIDS+=($!)
+  eval "${name}_PID=$!"
+  wait_port "$port" 1800
+  eval "${name}_PORT=$port"
+}
+
 write_scripts() {
   local players=$1
   cat >"$W/post-$players.lua" <<LUA
@@ -149,6 +161,7 @@ start_nginx nginxlog "$W/nginxlog/access.log"
 start_nginx nginxtuned off "sendfile on; tcp_nopush on; open_file_cache max=100 inactive=600s; open_file_cache_valid 600s;"
 start_ours web "sqlite:$W/web.db" warn
 start_ours weblog "sqlite:$W/weblog.db" info
+start_one_thread webone
 
 # The boards: SQLite filled once per size through the store (the normal-durability server opens a
 # copy of the same file), Redis in one database per size.
@@ -216,19 +229,29 @@ printf 'note\tserver and nginx (2 workers) pinned to cores %s, wrk -t4 -c%d on c
 printf 'note\tstatic files and pages are answered from memory by both; "with a log line" rows: nginx access_log to a file, ours --log-level info to a file; the other rows log nothing per request on either side\n'
 printf 'note\tposts and pages are set against nginx serving a static file of the answer'"'"'s size (16 bytes, 15 KB): the cost of an HTTP exchange with nothing behind it\n'
 
-steps_per_round=3
+steps_per_round=4
 for c in "${configs[@]}"; do [[ $c == *:posts ]] && steps_per_round=$((steps_per_round + 1)) || steps_per_round=$((steps_per_round + 2)); done
 [ "$BIG" != 0 ] && [[ " $STORES " == *" sqlite-full "* ]] && steps_per_round=$((steps_per_round + 1))
 total=$((COMPARE_ROUNDS * steps_per_round)) step=0
 tick() { step=$((step + 1)); printf 'progress\t%d\t%d\n' "$step" "$total"; }
 N="http://127.0.0.1:$nginx_PORT" L="http://127.0.0.1:$nginxlog_PORT" T="http://127.0.0.1:$nginxtuned_PORT"
-O="http://127.0.0.1:$web_PORT" OL="http://127.0.0.1:$weblog_PORT"
+O="http://127.0.0.1:$web_PORT" OL="http://127.0.0.1:$weblog_PORT" O1="http://127.0.0.1:$webone_PORT"
 for round in $(seq 1 "$COMPARE_ROUNDS"); do
   pair "static 16-byte file" "$round" nginx "$nginx_PIDS" "$N/small.txt" "$web_PID" "$O/small.txt" "" \
     "tuned nginx" "$nginxtuned_PIDS" "$T/small.txt"; tick
   pair "static 15 KB file" "$round" nginx "$nginx_PIDS" "$N/page.html" "$web_PID" "$O/page.html" "" \
     "tuned nginx" "$nginxtuned_PIDS" "$T/page.html"; tick
   pair "static 15 KB file, with a log line" "$round" nginx "$nginxlog_PIDS" "$L/page.html" "$weblog_PID" "$OL/page.html"; tick
+  for side in $(( round % 2 ? 0 : 1 )) $(( round % 2 ? 1 : 0 )); do
+    if [ "$side" = 0 ]; then
+      PIDS_UNDER_TEST=$webone_PID measure "$O1/small.txt" ""; one_rps=$RPS one_cpu=$CPU
+    else
+      PIDS_UNDER_TEST=$web_PID measure "$O/small.txt" ""; two_rps=$RPS two_cpu=$CPU
+    fi
+  done
+  row "static 16-byte file, two threads on two cores: requests/s" "req/s" higher "$two_rps" "ours, one thread on one core" "$one_rps"
+  row "static 16-byte file, two threads on two cores: CPU per request" "us" lower "$two_cpu" "ours, one thread on one core" "$one_cpu"
+  tick
   for c in "${configs[@]}"; do
     IFS=: read -r name n label only <<<"$c"
     eval "pid=\$${name}_PID port=\$${name}_PORT"

@@ -6,6 +6,8 @@
 // Strings returned by JavaScript are copied into malloc'ed UTF-8 that the C++ side frees.
 // The pictures in the preloaded package (the first screens') start loading with the page's start,
 // before the first frame asks for them; a picture defined later uses the same object URL.
+// The bodies of EM_JS are JavaScript: kept out of the C++ format.
+// clang-format off
 EM_JS(void, vel_js_start, (), {
   var urls = {};
   var walk = function(dir) {
@@ -126,6 +128,7 @@ EM_JS(char*, vel_js_ads_device_id, (), {
   stringToUTF8(v, p, n);
   return p;
 });
+// clang-format on
 
 namespace vel::host {
 namespace {
