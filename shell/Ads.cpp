@@ -54,7 +54,7 @@ void Main::followPromotion() {
             promotionPending_ = 0;
             return;
         }
-        if (!canLeaveMachine() || !promptMayOpen() || ratePopUpPage || leaderBoard_.isOpen()) return;
+        if (!canLeaveMachine() || !promptMayOpen() || ratePrompt_.isOpen() || leaderBoard_.isOpen()) return;
         if (settingPage_) removeSettingPage();
         gotoLobby();  // the new lobby opens it (addLobby)
         return;

@@ -15,6 +15,7 @@
 #include "engine/MachineHost.h"
 #include "engine/PlayerCredits.h"
 #include "shell/LeaderBoard.h"
+#include "shell/RatePrompt.h"
 #include "shell/RewardedDoubling.h"
 
 class splashScreen;   // shell/SplashScreen.h
@@ -57,8 +58,6 @@ public:
     // --- ads, rewarded doubling, prompts, leaderboard -----------------------------------------------
     void onVideoAdFinished(double value);  // 4999: the video earned its reward; anything else: nothing
     void showToast();                      // "no video" toast, 2.5 s
-    void handleRate(const std::string& button);  // laterBtn, neverBtn or reviewBtn
-    void closeRatePage();                  // also when the player leaves the machine
     std::string deviceIdentifier() const;  // the ad network's stable device id ("" without one)
     void giveGift();                       // the low-credit gift counted as a win
     // House ads that lead somewhere: the promotion kept up to date for the player, and a tap on it
@@ -105,7 +104,6 @@ public:
     vel::DateTime targetDate{};
     vel::Timer timerLeft;                   // 1000 ms, repeating: the hourly bonus's one ticker
     bool leaderBoardOpen() const { return leaderBoard_.isOpen(); }
-    vel::DisplayObject* ratePopUpPage = nullptr;  // the rate prompt while it is open
     static constexpr int DAILY_NOTIFICATION_ID = 1234;
 
     // --- hourly bonus (shell/HourlyBonus.cpp) -------------------------------------------------------
@@ -143,6 +141,7 @@ private:
     Sound sound_ = Sound::On;
     RewardedDoubling doubling_;  // the rewarded doubling (shell/RewardedDoubling.h)
     LeaderBoard leaderBoard_{*this};  // the leaderboard flow (shell/LeaderBoard.h)
+    RatePrompt ratePrompt_{*this};    // the rate prompt (shell/RatePrompt.h)
     PlayerCredits credits() { return {record_, runtime().services().ledger}; }  // the record's balance, journalled
     void onExitDialog(const std::string& label);
     void repairRecord();   // type repair of damaged stored values, before the start-up defaults
@@ -164,8 +163,6 @@ private:
     std::shared_ptr<vel::SoundChannel> countChannel_;
     uint64_t countFrame_ = 0;       // frame callback id while counting up (0: none)
     uint64_t countStartFrame_ = 0;  // the frame in which the count-up was set up
-    bool rateShownThisRun_ = false;  // the rate prompt comes at most once per run
-    bool ratePending_ = false;       // asked for while another prompt was up: opens at the next live controls
     bool promptMayOpen() const;      // no gift, and the machine is ready for a prompt
     void followPromotion();          // opens the tapped promotion's machine when nothing is in play
     int promotionPending_ = 0;       // the machine a house ad's tap asked for (0: none)

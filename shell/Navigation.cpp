@@ -123,8 +123,7 @@ void Main::gotoLobby() {
     if (auto* a = runtime().services().audio) a->stopAll();
     // The machine goes, with its overlays.
     doubling_.machineClosed(machinePage_);
-    closeRatePage();  // a prompt left open goes with the machine, not beneath the lobby
-    ratePending_ = false;  // one held back is asked for again by the next machine's first count-over
+    ratePrompt_.machineLeft();  // an open prompt goes with the machine, not beneath the lobby
     machinePage_->removeFromParent();
     machinePage_ = nullptr;
     // Back through the splash; the place stays the machine until the lobby opens.
