@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "engine/PlayerCredits.h"
 #include "platform/Runtime.h"
 #include "shell/GameSettings.h"
@@ -81,8 +79,8 @@ void LeaderBoard::submitScore(std::function<void()> answered) {
                    {{"status", "postScore"},
                     {"deviceID", shell_.deviceIdentifier()},
                     {"score", scoreDigits(balance())},
-                    // {"levelNumber":N}, N the digits above as a JSON number.
-                    {"userData", nlohmann::json{{"levelNumber", nlohmann::json::parse(level)}}.dump()}},
+                    // The level as the board reads it: {"levelNumber": N}, with one blank after the colon.
+                    {"userData", "{\"levelNumber\": " + level + "}"}},
                    [answered = std::move(answered)](const vel::Http::Response&) {
                        if (answered) answered();
                    });
