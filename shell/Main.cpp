@@ -24,7 +24,7 @@ constexpr double kStartBalance = 5000;
 } // namespace
 
 Main::Main(vel::Runtime& rt)
-    : vel::DisplayObject(rt, "Main"), timerLeft(rt, 1000, 0), doubling_(rt) {
+    : vel::DisplayObject(rt, "Main"), doubling_(rt) {
     const auto& s = rt.services();
     // The player record.
     record_ = s.store ? s.store->open(kRecordName) : vel::Record(nullptr, kRecordName);
@@ -76,7 +76,7 @@ void Main::meOnStage() {
     // Full screen with exact-fit scaling is the backend's stage (1708 x 960 stretched to the
     // screen); nothing to do here.
     repairRecord();
-    creditPendingBonus();  // an hourly collect the last run did not finish counting
+    hourlyBonus_.creditPendingBonus();  // an hourly collect the last run did not finish counting
     // A play the last run did not finish is paid now, before the lobby (engine/PendingPlay.h).
     playPaidNotice_ =
         settlePendingPlay(record_, runtime().services().ledger, [this](const std::string& l) { log(l); }).notice();

@@ -14,6 +14,7 @@
 #include "platform/Value.h"
 #include "engine/MachineHost.h"
 #include "engine/PlayerCredits.h"
+#include "shell/HourlyBonus.h"
 #include "shell/LeaderBoard.h"
 #include "shell/RatePrompt.h"
 #include "shell/RewardedDoubling.h"
@@ -79,7 +80,6 @@ public:
     // --- lobby --------------------------------------------------------------------------------------
     void addLobby();  // the splash timer: removes the splash and builds a new lobby
     void updateLevel();  // the lobby's level display and bar from the record
-    void checkHourlyBonus();  // the hourly-bonus element on lobby entry (shell/HourlyBonus.cpp)
     // Opens a catalogue machine from the lobby; a number the catalogue lacks, or a screen that fails
     // to build, is logged and the lobby stays.
     void openMachine(int machineNumber);
@@ -100,27 +100,12 @@ public:
     // The sound switch of this run. It starts on; a stored "off" mutes the lobby without turning it.
     enum class Sound { On, Off };
     Sound sound() const { return sound_; }
-    double bonusAmountWon = 0;
-    vel::DateTime targetDate{};
-    vel::Timer timerLeft;                   // 1000 ms, repeating: the hourly bonus's one ticker
     bool leaderBoardOpen() const { return leaderBoard_.isOpen(); }
     static constexpr int DAILY_NOTIFICATION_ID = 1234;
 
-    // --- hourly bonus (shell/HourlyBonus.cpp) -------------------------------------------------------
-    void collectHourlyBonus();
-    void setTimeLeftForBonus();       // next bonus: one hour from now, down to the minute
-    void calculateTimeLeft();         // target from lastPlayed; starts the one ticker of the run
-    void bounceHourlyBonusMc();
-    void scheduleHoulyNotification();
-    void createCoinAnimation(double startX, double startY);
-    void removeCoin(int index);
-    void coinAnimationFinished();
-    void onEnterFrame();              // one count-up step
-    void loopWin();
-    void stopWinSound();
-    // Credits a collect left uncounted by the last run (stored with the record), once, at start.
-    void creditPendingBonus();
-    static double countStep(double remaining);  // the count-up's step for what remains
+    // --- the flows that keep their own state (a file named after each) ------------------------------
+    HourlyBonus& hourlyBonus() { return hourlyBonus_; }  // the lobby's hourly bonus (shell/HourlyBonus.h)
+    bool notificationsAvailable() const { return notificationsAvailable_; }  // local notifications work here
 
     // --- settings overlay (shell/SettingsPage.cpp) ---------------------------------------------------
     void toggleNotification();
@@ -142,6 +127,7 @@ private:
     RewardedDoubling doubling_;  // the rewarded doubling (shell/RewardedDoubling.h)
     LeaderBoard leaderBoard_{*this};  // the leaderboard flow (shell/LeaderBoard.h)
     RatePrompt ratePrompt_{*this};    // the rate prompt (shell/RatePrompt.h)
+    HourlyBonus hourlyBonus_{*this};  // the lobby's hourly bonus (shell/HourlyBonus.h)
     PlayerCredits credits() { return {record_, runtime().services().ledger}; }  // the record's balance, journalled
     void onExitDialog(const std::string& label);
     void repairRecord();   // type repair of damaged stored values, before the start-up defaults
@@ -155,14 +141,6 @@ private:
     bool dialogsAvailable_ = false;
     bool notificationsAvailable_ = false;
     std::unique_ptr<vel::Timer> splashTimer_;
-    // Hourly bonus: the coin flight's timer, the count sound, the per-frame count-up.
-    void hourlyTick();
-    void showCollectState();  // hourlyBonusMc in state 2: bouncing, collect wired, taking input
-    void saveBonusProgress();
-    std::unique_ptr<vel::Timer> coinTimer_;
-    std::shared_ptr<vel::SoundChannel> countChannel_;
-    uint64_t countFrame_ = 0;       // frame callback id while counting up (0: none)
-    uint64_t countStartFrame_ = 0;  // the frame in which the count-up was set up
     bool promptMayOpen() const;      // no gift, and the machine is ready for a prompt
     void followPromotion();          // opens the tapped promotion's machine when nothing is in play
     int promotionPending_ = 0;       // the machine a house ad's tap asked for (0: none)

@@ -62,7 +62,7 @@ void Main::addLobby() {
     if (record_.text("soundStatus").value_or("") == "off") {
         if (auto* a = runtime().services().audio) a->setVolume(0);
     }
-    checkHourlyBonus();
+    hourlyBonus_.checkHourlyBonus();
     // Settings without the lobby button.
     page.settingsBtn->onClick = page.guard([this](vel::PointerEvent&) { openSettingPage(false); });
     updateLevel();
