@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "engine/AutoSpin.h"
 #include "platform/NumberFormat.h"
 #include "platform/Runtime.h"
 
@@ -88,6 +89,7 @@ void MachineScreen::maxAndSpin() {
 void MachineScreen::disableAutoSpin() {
     ui_.buttonCont.spinStopBtn->visible = false;
     ui_.buttonCont.spinBtn->visible = true;
+    autoSpin_->halt();
 }
 
 void MachineScreen::openSettingPage() { host_.openSettingPage(true); }

@@ -19,6 +19,8 @@
 #include "platform/Timer.h"
 
 class levelUpMsg;
+class bigWinCelebration;
+class AutoSpin;
 
 class MachineScreen : public vel::DisplayObject {
 public:
@@ -51,7 +53,7 @@ public:
     void disableButton();
     void enableButton();
     bool controlsEnabled() const;                  // whether the play controls take input
-    void disableAutoSpin();
+    void disableAutoSpin();  // ends an autospin run after the current spin (engine/AutoSpin.cpp)
     void openSettingPage();
     void openPayChart();   // the machine's pay chart (engine/PayChart.cpp); one at a time
     void closePayChart();
@@ -71,6 +73,9 @@ public:
     void animateFull();
     void animateJackpot();
     void stopJackpotAnimation();
+    // The big-win celebration of a pay at the spin's bet, when it reaches a tier
+    // (engine/BigWinCelebration.cpp); shows the win only, and settles nothing.
+    void celebrate(double pay);
     // The bonus wheel (engine/wheel/spinWheel.cpp) and double or nothing (engine/DONGame.cpp).
     void activateSpinWheel();
     void openDonGame();  // DONbtn: stakes the last counted win on the DONGame overlay
@@ -175,6 +180,9 @@ public:
     }
 
     bool fastSpinRunning() const { return fastSpinActive_; }
+    bool wheelTurning() const { return wheelBet > 0; }
+    bigWinCelebration* celebration() const { return celebration_; }  // the one up now, or nullptr
+    AutoSpin& autoSpin() { return *autoSpin_; }
     bool reelsTurning() const { return spinning_; }
     const vel::Evaluation& lastEvaluation() const { return lastEvaluation_; }
 
@@ -226,6 +234,8 @@ private:
     vel::TweenHandle fastSpinLightTween_;
     std::unique_ptr<vel::Timer> jackpotTimer_;  // hides the jackpot lights; restarted by each jackpot
     double donStake_ = 0;
+    bigWinCelebration* celebration_ = nullptr;
+    std::unique_ptr<AutoSpin> autoSpin_;
     vel::Timer* stopTimer(int reel);
     double balance() const;
     void setBalance(double b);

@@ -186,6 +186,7 @@ void MachineScreen::checkPayout(double stop1, double stop2, double stop3) {
         singleMultiplier = false;
     }
     celebrateWin(*this, pay, betMoney);
+    celebrate(pay);
     countWin(pay);
     if (pay > 0) replayWin();
 }

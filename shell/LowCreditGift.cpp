@@ -14,6 +14,7 @@ void Main::openMessageBox() {
     // One gift at a time: a spin refused again while the dialog is up does not stack a second one.
     if (giftOpen_) return;
     giftOpen_ = true;
+    if (machinePage) machinePage->disableAutoSpin();  // the gift ends an autospin run
     if (!dialogsAvailable_) {
         // Without dialogs the player still gets the gift; otherwise they would be stuck.
         giveGift();

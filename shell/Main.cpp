@@ -116,6 +116,8 @@ void Main::handleActivate() {
 }
 
 void Main::handleDeactivate() {
+    // A hidden page plays no autospin on unseen.
+    if (machinePage) machinePage->disableAutoSpin();
     const auto& s = runtime().services();
     if (s.lifecycle) s.lifecycle->keepAwake(false);
     if (s.audio) s.audio->setVolume(0);

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the layouts of the machine overlays: DONGame, miniGame, congratsPageMc and the ten pay
-charts gameOnePaychart .. gameTenPaychart. Standard library only; --check only verifies them."""
+"""Writes the layouts of the machine overlays: DONGame, miniGame, congratsPageMc, bigWinCelebration and the ten
+pay charts gameOnePaychart .. gameTenPaychart. Standard library only; --check only verifies them."""
 
 import json
 import os
@@ -94,8 +94,26 @@ def pay_chart(i):
             ]}
 
 
+def big_win():
+    tiers = [{"label": t, "children": [pic("picture", f"ui/bigWin{t}.svg", -550, -115, input=False)]}
+             for t in ("Big", "Huge", "Mega", "Epic")]
+    return {"_note": "The big-win celebration over the whole stage: title shows the tier, amount counts up; "
+                     "a tap on the veil skips to the end, a second tap closes (engine/BigWinCelebration.cpp).",
+            "children": [
+                veil("#B8050218"),
+                {"name": "glow", "kind": "glowContainer", "y": 960, "input": False},
+                pic("rays", "ui/bigWinRays.svg", 854, 330, pivotX=500, pivotY=500, alpha=0.85, input=False),
+                {"name": "title", "x": 854, "y": 250, "input": False, "states": tiers},
+                pic("plate", "ui/bigWinPlate.svg", 444, 420, input=False),
+                txt("amount", 484, 446, 740, 118, 104, "0", color="#FFE27A"),
+                {"name": "coins", "kind": "coinShower", "input": False},
+                txt("hint", 454, 640, 800, 50, 34, "TAP TO SKIP", color="#FFFFFF", alpha=0.8),
+            ]}
+
+
 def all_layouts():
-    out = {"DONGame.json": don_game(), "miniGame.json": mini_game(), "congratsPageMc.json": congrats()}
+    out = {"DONGame.json": don_game(), "miniGame.json": mini_game(), "congratsPageMc.json": congrats(),
+           "bigWinCelebration.json": big_win()}
     for i, screen in enumerate(SCREENS):
         out[screen + ".json"] = pay_chart(i)
     return {k: json.dumps(v, indent=1) + "\n" for k, v in out.items()}

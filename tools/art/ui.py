@@ -784,6 +784,50 @@ def yellow_glow():
     return doc(32, 32, body, defs)
 
 
+# ---------------------------------------------------------------- big-win celebration
+
+# Each tier's title colours: (light top, middle, deep bottom, outline).
+WIN_TIERS = {
+    "Big": ("BIG WIN", ("#fffbe0", "#ffd45a", "#e08a10"), "#4a1a00"),
+    "Huge": ("HUGE WIN", ("#e6fdff", "#5ad8ff", "#1a5ad8"), "#06164a"),
+    "Mega": ("MEGA WIN", ("#ffe6ff", "#ff6ad8", "#a0108a"), "#3a0030"),
+    "Epic": ("EPIC WIN", ("#fff0c0", "#ff8a2a", "#d8100a"), "#3a0000"),
+}
+
+
+def big_win_title(tier):
+    label, cols, edge = WIN_TIERS[tier]
+    w, h = 1100, 230
+    defs = (lin("tx", [(0, cols[0]), (0.5, cols[1]), (1, cols[2])]) + shadow("sh", 6, 6, 0.7)
+            + glow("gl", 14, cols[1], 0.8))
+    body = text(w / 2, 178, label, 176, fill=cols[1], extra='filter="url(#gl)" opacity="0.55"')
+    body += text(w / 2, 178, label, 176, fill="url(#tx)", stroke=edge, sw=12, extra='filter="url(#sh)"')
+    for x, y, r in ((70, 60, 26), (1020, 44, 20), (990, 196, 16), (120, 200, 14)):
+        body += poly(star_pts(x, y, 4, r, r / 5), fill="#fffbe0", opacity=0.9)
+    return doc(w, h, body, defs)
+
+
+def big_win_rays():
+    # Twenty soft rays round a warm core; the celebration turns it slowly behind the title.
+    d = 1000
+    c = d / 2
+    defs = (rad("ray", [(0, "#fff6c0", 0.9), (0.5, "#ffc83a", 0.35), (1, "#ffc83a", 0)], units="userSpaceOnUse",
+                cx=c, cy=c, r=c)
+            + rad("core", [(0, "#ffffff", 0.9), (0.35, "#ffe27a", 0.55), (1, "#ff9a10", 0)]))
+    body = "".join(path(sector(c, c, c, i * 18 - 4, i * 18 + 4), fill="url(#ray)") for i in range(20))
+    body += circle(c, c, c * 0.55, fill="url(#core)")
+    return doc(d, d, body, defs)
+
+
+def big_win_plate():
+    w, h = 820, 170
+    defs = lin("rim", GOLD_RIM) + lin("in", [(0, "#2a1466"), (0.5, "#12063a"), (1, "#05021a")]) + shadow("sh", 5, 8, 0.6)
+    body = rect(4, 4, w - 8, h - 8, h / 2 - 4, fill="url(#rim)", filter="url(#sh)")
+    body += rect(14, 14, w - 28, h - 28, h / 2 - 14, fill="url(#in)")
+    body += rect(40, 22, w - 80, 4, 2, fill="#fff", opacity=0.2)
+    return doc(w, h, body, defs)
+
+
 def toast():
     w, h = 600, 100
     defs = lin("in", [(0, "#2a1466", 0.95), (1, "#0a0428", 0.95)]) + lin("rim", GOLD_RIM)
@@ -878,7 +922,10 @@ def all_files():
         "miniGamePanel": mini_game_panel(), "box": gift_box(), "congratsPanel": congrats_panel(),
         "payChartBg": pay_chart_bg(), "payChartRow": pay_chart_row(),
         "glaze": glaze(), "whiteGlow": white_glow(), "yellowGlow": yellow_glow(),
+        "bigWinRays": big_win_rays(), "bigWinPlate": big_win_plate(),
     }
+    for tier in WIN_TIERS:
+        f[f"bigWin{tier}"] = big_win_title(tier)
     for name, key in (("lobbyBtn", "lobby"), ("settingBtn", "setting"), ("soundOn", "soundOn"),
                       ("soundOff", "soundOff"), ("leaderBoardBtn", "leaderBoard"), ("payTableBtn", "payTable"),
                       ("notificationOn", "notificationOn"), ("notificationOff", "notificationOff")):
