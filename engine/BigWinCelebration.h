@@ -37,7 +37,7 @@ int winTierFor(double pay, double bet);
 class bigWinCelebration : public vel::DisplayObject {
 public:
     // How long the finished celebration stays up before it closes by itself.
-    static constexpr double kHoldMs = 1200;
+    static constexpr double kHoldMs = 2000;
     static constexpr double kFrameMs = 1000.0 / 30;
 
     bigWinCelebration(vel::Runtime& rt, int tier, double amount);

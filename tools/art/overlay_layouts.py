@@ -100,7 +100,7 @@ def big_win():
     return {"_note": "The big-win celebration over the whole stage: title shows the tier, amount counts up; "
                      "a tap on the veil skips to the end, a second tap closes (engine/BigWinCelebration.cpp).",
             "children": [
-                veil("#B8050218"),
+                veil("#C8050218"),
                 {"name": "glow", "kind": "glowContainer", "y": 960, "input": False},
                 pic("rays", "ui/bigWinRays.svg", 854, 330, pivotX=500, pivotY=500, alpha=0.85, input=False),
                 {"name": "title", "x": 854, "y": 250, "input": False, "states": tiers},

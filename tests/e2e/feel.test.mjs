@@ -1,0 +1,101 @@
+// Game feel in the browser: the big-win celebration (its tier, its count, the skip and the close,
+// the spin it holds back) and autospin (held SPIN, the stop button, a hidden page).
+import { assert, assertEq, element, tap, waitElement, waitReady } from './lib.mjs';
+
+const SIZES = [
+  { tag: '1280x720', context: { viewport: { width: 1280, height: 720 } } },
+  { tag: '844x390', context: { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, hasTouch: true } },
+  { tag: '2560x1080', context: { viewport: { width: 2560, height: 1080 } } },
+];
+// Per spin of Machine Five: oddRandom, oddWinRandom, one free draw per reel.
+const EPIC = [0.05, 0.1, 0.5, 0.5, 0.5];   // forced three jackpots: 150 x the bet
+const LOSS = [0.5, 0.5, 0.11, 0.22, 0.33];  // free stops 1, 2, 3: nothing
+
+async function openFive(page, url, rules) {
+  // The first draw of the run picks the ad profile; house ads take ten minutes to load.
+  const q = new URLSearchParams({ sw: '0', seed: '7', adLoadMs: '600000', rules: ['0.3', ...rules].join(',') });
+  await page.goto(`${url}?${q}`);
+  await waitReady(page, { complete: true });
+  await waitElement(page, 'lobby.iconHolder.game2', (e) => e.visible, { timeout: 8000 });
+  await tap(page, 'lobby.iconHolder.game2');
+  await waitElement(page, 'gameFive.buttonCont.spinBtn', (e) => e.visible && e.input);
+}
+
+const balance = (page) => page.evaluate(() => window.velmoraTest.record('myScoresObject').balance);
+
+export const tests = [
+  ...SIZES.map(({ tag, context }) => ({
+    name: `a 150 x win is celebrated over the stage; a tap skips, a second closes (${tag})`,
+    context,
+    async run({ page, url, shot }) {
+      await openFive(page, url, [...EPIC, ...LOSS]);
+      await tap(page, 'gameFive.buttonCont.spinBtn');
+      await waitElement(page, 'gameFive.bigWinCelebration', (e) => e.visible, { timeout: 8000 });
+      const c = await element(page, 'gameFive.bigWinCelebration.veil');
+      assertEq([c.left, c.top, c.right, c.bottom], [0, 0, 1708, 960], 'over the whole stage');
+      assertEq((await element(page, 'gameFive.bigWinCelebration.title')).label, 'Epic', 'the top tier');
+      await page.waitForTimeout(1500);
+      const counting = await element(page, 'gameFive.bigWinCelebration.amount');
+      await shot(`feel-celebration-${tag}`);
+      if (tag === '844x390') {
+        // Turned upright, the phone shows its "turn your phone" card over the dimmed celebration.
+        await page.setViewportSize({ width: 390, height: 844 });
+        await page.waitForTimeout(300);
+        await shot('feel-celebration-390x844');
+        await page.setViewportSize({ width: 844, height: 390 });
+        await page.waitForTimeout(300);
+      }
+      // The rules settled underneath on their own time: the count-over is long past.
+      assertEq(await balance(page), 5000 - 3 + 450, 'balance credited and saved as always');
+      const shown = Number(counting.text.replace(/,/g, ''));
+      assert(shown > 0 && shown < 450, `the amount is still counting (${counting.text})`);
+      await page.keyboard.press('Space');
+      await page.waitForTimeout(200);
+      assertEq(await balance(page), 5000 - 3 + 450, 'the spin key starts no spin under it');
+      // A tap on SPIN's place reaches the celebration, not SPIN: it skips the count to its end.
+      await tap(page, 'gameFive.buttonCont.spinBtn', { touch: !!context.hasTouch });
+      await waitElement(page, 'gameFive.bigWinCelebration.amount', (e) => e.text === '450');
+      assertEq(await balance(page), 5000 - 3 + 450, 'nor the tap');
+      await tap(page, 'gameFive.bigWinCelebration.veil', { touch: !!context.hasTouch });
+      await page.waitForFunction(() => !window.velmoraTest.element('gameFive.bigWinCelebration'));
+      await shot(`feel-celebration-closed-${tag}`);
+      await tap(page, 'gameFive.buttonCont.spinBtn');
+      await page.waitForFunction(() => window.velmoraTest.record('myScoresObject').balance === 5000 + 450 - 6);
+    },
+  })),
+  ...SIZES.slice(0, 2).map(({ tag, context }) => ({
+    name: `holding SPIN starts autospin; the stop button and a hidden page end it (${tag})`,
+    context,
+    async run({ page, url, shot }) {
+      await openFive(page, url, Array(8).fill(LOSS).flat());
+      const spin = await element(page, 'gameFive.buttonCont.spinBtn');
+      await page.mouse.move(spin.clientX, spin.clientY);
+      await page.mouse.down();
+      await page.waitForTimeout(800);
+      await page.mouse.up();
+      await waitElement(page, 'gameFive.buttonCont.spinStopBtn', (e) => e.visible);
+      assertEq((await element(page, 'gameFive.buttonCont.spinBtn')).visible, false, 'SPIN gives way to the stop button');
+      await shot(`feel-autospin-${tag}`);
+      // Spins follow one another without a tap.
+      await page.waitForFunction(() => window.velmoraTest.record('myScoresObject').balance <= 5000 - 9, null, { timeout: 15000 });
+      await tap(page, 'gameFive.buttonCont.spinStopBtn');
+      await waitElement(page, 'gameFive.buttonCont.spinBtn', (e) => e.visible && e.input, { timeout: 8000 });
+      const stopped = await balance(page);
+      await page.waitForTimeout(3000);
+      assertEq(await balance(page), stopped, 'no spin after the stop button');
+
+      // The autospin key starts a run again; hiding the page ends it.
+      await page.keyboard.press('s');
+      await waitElement(page, 'gameFive.buttonCont.spinStopBtn', (e) => e.visible);
+      await page.evaluate(() => {
+        Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
+        document.dispatchEvent(new Event('visibilitychange'));
+      });
+      await waitElement(page, 'gameFive.buttonCont.spinBtn', (e) => e.visible && e.input, { timeout: 8000 });
+      const hidden = await balance(page);
+      await page.waitForTimeout(3000);
+      assertEq(await balance(page), hidden, 'no spin while the page is hidden');
+      assertEq(await balance(page), stopped - 3, 'only the spin the key started');
+    },
+  })),
+];
