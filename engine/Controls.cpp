@@ -77,12 +77,14 @@ void MachineScreen::alterBet(const std::string& pressedName) {
     }
     betMoney = kBetArray[size_t(betId)];
     ui_.betText->setText(formatBet(betMoney));
+    play(pressedName == "betOneBtn" ? "betUpSnd" : "betDownSnd");
 }
 
 void MachineScreen::maxAndSpin() {
     if (!controlsEnabled()) return;
     betMoney = maxBetBelow(balance(), betMoney);
     ui_.betText->setText(formatBet(betMoney));
+    play("maxBetSnd");
     moveReel();
 }
 

@@ -104,6 +104,7 @@ void MachineScreen::openLevelUpMsg() {
     levelUpMsg* page = add(std::move(msg));
     levelUpMsgPage = page;
     page->okBtn->onClick = page->guard([this, page](vel::PointerEvent&) { closeLevelUpMsg(page); });
+    play("levelUpSnd");
     host_.loadInterAds();
 }
 

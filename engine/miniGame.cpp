@@ -51,9 +51,11 @@ void MachineScreen::openMultiplier() {
     miniGamePage = nullptr;
     // 2.
     armSingleMultiplier(drawStreakMultiplier(runtime().rules().next()));
+    play("boxPickSnd");
     // 3.-4.
     if (congoPage) congoPage->removeFromParent();
     congoPage = add(std::make_unique<congratsPageMc>(*this, singleMultiplierVal));
+    play("boxRevealSnd");
 }
 
 void MachineScreen::removeCongo() {

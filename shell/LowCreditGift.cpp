@@ -26,6 +26,7 @@ void Main::openMessageBox() {
 
 void Main::giveGift() {
     giftOpen_ = false;
+    if (auto* audio = runtime().services().audio) audio->play("giftSnd");
     if (machinePage) {
         machinePage->disableButton();
         machinePage->countWin(kGift);

@@ -7,6 +7,7 @@
 #include "engine/Keys.h"
 #include "engine/MachineScreen.h"
 #include "platform/NumberFormat.h"
+#include "shell/Music.h"
 #include "shell/SaveNotice.h"
 #include "shell/adManager.h"
 
@@ -28,6 +29,8 @@ Main::Main(vel::Runtime& rt)
     // 1. The player record.
     record_ = s.store ? s.store->open(kRecordName) : vel::Record(nullptr, kRecordName);
     if (s.store) wireSaveNotice(*this, *s.store);  // a failed save: the player is told once
+    music_ = std::make_unique<musicPlayer>(rt);
+    rt.setTapSound("buttonTapSnd");  // every control sounds as it is tapped
 
     // 2. The app's lifecycle.
     if (s.lifecycle) {

@@ -16,6 +16,7 @@
 class splashScreen;   // shell/SplashScreen.h
 class lobby;          // shell/Lobby.h
 class adManager;      // shell/adManager.h
+class musicPlayer;    // shell/Music.h
 
 class Main : public vel::DisplayObject, public MachineHost {
 public:
@@ -123,6 +124,8 @@ public:
 
     // --- settings overlay (shell/SettingsPage.cpp) ---------------------------------------------------
     void toggleNotification();
+    void toggleMusic();  // the settings overlay's music switch (shell/Music.h)
+    musicPlayer& music() { return *music_; }
     void scheduleDailyNotification() {}  // switching notifications on schedules nothing
     void leaveMachineFromSettings();     // the overlay's lobby button: closes it as it leaves
     bool canLeaveMachine() const;        // a machine is open and its lobbyBtn takes input
@@ -148,6 +151,7 @@ private:
     void showCollectState();  // hourlyBonusMc in state 2: bouncing, collect wired, taking input
     void saveBonusProgress();
     std::unique_ptr<vel::Timer> coinTimer_;
+    std::unique_ptr<musicPlayer> music_;
     std::shared_ptr<vel::SoundChannel> countChannel_;
     uint64_t countFrame_ = 0;       // frame callback id while counting up (0: none)
     uint64_t countStartFrame_ = 0;  // the frame in which the count-up was set up

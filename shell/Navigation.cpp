@@ -11,6 +11,7 @@
 #include "platform/NumberFormat.h"
 #include "shell/Lobby.h"
 #include "shell/LockedTile.h"
+#include "shell/Music.h"
 #include "shell/SplashScreen.h"
 #include "shell/adManager.h"
 
@@ -39,6 +40,7 @@ void Main::addLobby() {
     // 2.-3. A new lobby.
     whatsOpen = "lobby";
     lobbyPage = add(std::make_unique<lobby>(runtime()));
+    music_->play("lobbyMusic");
     lobby& page = *lobbyPage;
     // 4. The hourly bonus shows itself once it knows its state.
     page.hourlyBonusMc->visible = false;
@@ -106,6 +108,7 @@ void Main::openMachine(int machineNumber) {
     lobbyPage->removeFromParent();
     lobbyPage = nullptr;
     machinePage = add(std::move(screen));
+    music_->play("machineMusic");
     // 4. The pending interstitial.
     showInterAds();
 }

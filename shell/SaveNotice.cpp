@@ -18,6 +18,7 @@ saveNotice::saveNotice(vel::Runtime& rt) : vel::DisplayObject(rt, "saveNotice"),
         tween(kFadeSeconds, to, o);
     };
     life_.start();
+    if (auto* audio = rt.services().audio) audio->play("noticeSnd");
 }
 
 saveNotice::~saveNotice() { runtime().removeFrameCallback(frameCallback_); }

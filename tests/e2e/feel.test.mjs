@@ -1,5 +1,6 @@
 // Game feel in the browser: the big-win celebration (its tier, its count, the skip and the close,
-// the spin it holds back) and autospin (held SPIN, the stop button, a hidden page).
+// the spin it holds back), autospin (held SPIN, the stop button, a hidden page), the music (after
+// the first frame, its switch kept across a reload) and the settings overlay inside the stage.
 import { assert, assertEq, element, tap, waitElement, waitReady } from './lib.mjs';
 
 const SIZES = [
@@ -96,6 +97,47 @@ export const tests = [
       await page.waitForTimeout(3000);
       assertEq(await balance(page), hidden, 'no spin while the page is hidden');
       assertEq(await balance(page), stopped - 3, 'only the spin the key started');
+    },
+  })),
+  ...SIZES.map(({ tag, context }) => ({
+    name: `the music starts after the first frame; its switch in settings is kept; the panel fits the stage (${tag})`,
+    context,
+    async run({ page, url, shot }) {
+      // The page fetches some 300 pictures: room for every entry of resource timing.
+      await page.addInitScript(() => performance.setResourceTimingBufferSize(5000));
+      await openFive(page, url, []);
+      const timing = await page.evaluate(() => {
+        const r = performance.getEntriesByType('resource').find((e) => /lobbyMusic\.ogg/.test(e.name));
+        return { fetchedAt: r ? r.startTime : -1, firstFrameAt: window.velmoraTest.stats().firstFrameAt };
+      });
+      assert(timing.fetchedAt > timing.firstFrameAt, `lobby music fetched at ${timing.fetchedAt} ms, after the first frame at ${timing.firstFrameAt} ms`);
+      await page.waitForFunction(() => performance.getEntriesByType('resource').some((e) => /machineMusic\.ogg/.test(e.name)));
+      await tap(page, 'gameFive.settingBtn');
+      await waitElement(page, 'settings.musicOnOff', (e) => e.visible);
+      for (const p of ['settings.menuBg', 'settings.closeBtn', 'settings.leaderBoard', 'settings.musicOnOff']) {
+        const e = await element(page, p);
+        assert(e.top >= 0 && e.bottom <= 960 && e.left >= 0 && e.right <= 1708, `${p} inside the stage: ${JSON.stringify([e.left, e.top, e.right, e.bottom])}`);
+      }
+      await shot(`feel-settings-machine-${tag}`);
+      await tap(page, 'settings.musicOnOff');
+      await waitElement(page, 'settings.musicOnOff', (e) => e.frame === 2);
+      const stored = await page.evaluate(() => window.velmoraTest.record('velmoraSettings'));
+      assertEq(stored.music, 'off', 'the music switch is stored');
+      await tap(page, 'settings.closeBtn');
+      await page.waitForFunction(() => !window.velmoraTest.element('settings'));
+      // After a reload the lobby stays quiet, and its settings show the music off.
+      await page.reload();
+      await waitReady(page, { complete: true });
+      await waitElement(page, 'lobby.settingsBtn', (e) => e.visible, { timeout: 8000 });
+      await page.waitForTimeout(500);
+      const music = await page.evaluate(() => performance.getEntriesByType('resource').filter((e) => /Music\.ogg/.test(e.name)).length);
+      assertEq(music, 0, 'no music fetched while it is off');
+      await tap(page, 'lobby.settingsBtn');
+      const sw = await waitElement(page, 'settings.musicOnOff', (e) => e.visible);
+      assertEq(sw.frame, 2, 'the switch shows the music off');
+      const menu = await element(page, 'settings.menuBg');
+      assert(menu.top === 432 && menu.bottom <= 960, `the lobby's menu at y 432 ends inside the stage (${menu.bottom})`);
+      await shot(`feel-settings-lobby-${tag}`);
     },
   })),
 ];

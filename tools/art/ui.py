@@ -87,6 +87,11 @@ ICONS = {
     "payTable": "".join(circle(34, y, 4, fill=IC) + rect(44, y - 4, 36, 8, 4, fill=IC) for y in (36, 55, 74)),
     "notificationOn": path("M55 26 Q36 28 36 52 V64 L30 72 H80 L74 64 V52 Q74 28 55 26 Z", fill=IC)
                       + circle(55, 78, 7, fill=IC),
+    "musicOn": path("M44 72 V36 L78 28 V64", fill="none", stroke=IC, stroke_width=6, stroke_linejoin="round")
+               + ellipse(38, 72, 10, 8, fill=IC) + ellipse(72, 64, 10, 8, fill=IC),
+    "musicOff": path("M44 72 V36 L78 28 V64", fill="none", stroke=IC, stroke_width=6, stroke_linejoin="round")
+                + ellipse(38, 72, 10, 8, fill=IC) + ellipse(72, 64, 10, 8, fill=IC)
+                + path("M30 30 L80 80", stroke="#ff4a3a", stroke_width=7, stroke_linecap="round"),
     "notificationOff": path("M55 26 Q36 28 36 52 V64 L30 72 H80 L74 64 V52 Q74 28 55 26 Z", fill=IC)
                        + circle(55, 78, 7, fill=IC)
                        + path("M30 30 L80 80", stroke="#ff4a3a", stroke_width=7, stroke_linecap="round"),
@@ -512,11 +517,11 @@ def panel_svg(w, h, title=None, tsize=44, sub=None, extra="", extra_defs="", **k
     return doc(w, h, b + extra, d + extra_defs)
 
 
-def settings_sheet():
-    """The settings menu: a panel rising from the stage's bottom edge (its lower rim lies below the
-    picture, so the sheet meets the edge flat wherever the menu stands)."""
-    d, b = panel(640, 720, "SETTINGS", 40)
-    return doc(640, 660, b, d)
+def settings_sheet(h):
+    """The settings menu: a closed panel of height h that ends inside the stage wherever the menu
+    stands (620 from a machine, 508 from the lobby, where it stands lower)."""
+    d, b = panel(760, h, "SETTINGS", 40)
+    return doc(760, h, b, d)
 
 
 def level_up_msg():
@@ -914,7 +919,7 @@ def all_files():
         "levelUpMsg": level_up_msg(), "newMachineBadge": new_machine_badge(),
         "buttonBase": pill(260, 90, GOLD_BTN), "buttonBaseBlue": pill(260, 90, BLUE_BTN),
         "closeBtn": close_btn(), "panel": panel_svg(700, 460),
-        "settingsPanel": settings_sheet(),
+        "settingsPanel": settings_sheet(620), "settingsPanelShort": settings_sheet(508),
         "ratePanel": rate_panel(), "toast": toast(), "donPanel": don_panel(),
         "redBtn": pill(240, 90, RED_BTN, "RED", 38, tstroke="#4a0000"),
         "blackBtn": pill(240, 90, BLACK_BTN, "BLACK", 36, tstroke="#000"),
@@ -928,6 +933,7 @@ def all_files():
         f[f"bigWin{tier}"] = big_win_title(tier)
     for name, key in (("lobbyBtn", "lobby"), ("settingBtn", "setting"), ("soundOn", "soundOn"),
                       ("soundOff", "soundOff"), ("leaderBoardBtn", "leaderBoard"), ("payTableBtn", "payTable"),
-                      ("notificationOn", "notificationOn"), ("notificationOff", "notificationOff")):
+                      ("notificationOn", "notificationOn"), ("notificationOff", "notificationOff"),
+                      ("musicOn", "musicOn"), ("musicOff", "musicOff")):
         f[name] = icon_btn(ICONS[key])
     return {f"ui/{k}.svg": v for k, v in f.items()}
