@@ -1,6 +1,9 @@
 // The web entry point: builds the browser services, the runtime and the root screen, and serves the
 // page's events. The page (web/js/main.js) drives the frames: each animation frame calls vel_frame with
 // the page's clock; input and service events arrive through the other vel_* exports.
+// The test build (VELMORA_TEST_BUILD, build/web-test) also reads the test switches of the page's
+// address (?seed=, ?rules=, ?bench=, ?screen=test) and exports the test hook's readers; the shipped
+// build has none of that code, so no address can choose an outcome or fix the random sequence.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -12,14 +15,16 @@
 #include <random>
 #include <string>
 
-#include "BenchScreen.h"
-#include "app/EffectsBenchScreen.h"
 #include "Host.h"
 #include "platform/Runtime.h"
-#include "TestHook.h"
 #include "WebDraw.h"
 #include "WebServices.h"
 
+#ifdef VELMORA_TEST_BUILD
+#include "BenchScreen.h"
+#include "TestHook.h"
+#include "app/EffectsBenchScreen.h"
+#endif
 #ifdef VELMORA_HAS_TEST_SCREEN
 #include "platform/TestScreen.h"
 #endif
@@ -40,6 +45,7 @@ struct WebApp {
 WebApp* app = nullptr;
 
 uint64_t chooseSeed() {
+#ifdef VELMORA_TEST_BUILD
     // ?seed=N makes a run repeatable (tests); otherwise the browser's random source.
     const std::string s = vel::host::query("seed");
     if (!s.empty()) {
@@ -48,10 +54,12 @@ uint64_t chooseSeed() {
         } catch (const std::exception&) {
         }
     }
+#endif
     std::random_device rd;
     return (uint64_t(rd()) << 32) ^ rd();
 }
 
+#ifdef VELMORA_TEST_BUILD
 // ?rules=r1,r2,... (tests): values queued on the rules' source, returned in order by its first draws
 // (then the seeded generator goes on). Each must be a number in [0, 1); any other entry is left out
 // with a line in the console. Read once at start, before the root screen exists.
@@ -74,8 +82,12 @@ void queueRules(vel::Runtime& rt, vel::DebugLog& log) {
         start = comma + 1;
     }
 }
+#endif
 
 std::unique_ptr<vel::DisplayObject> makeRoot(vel::Runtime& rt) {
+#ifndef VELMORA_TEST_BUILD
+    return vel::makeGameRoot(rt);
+#else
     const std::string bench = vel::host::query("bench");
     if (bench == "burst" || bench == "glow")
         return std::make_unique<vel::EffectsBenchScreen>(
@@ -111,6 +123,7 @@ std::unique_ptr<vel::DisplayObject> makeRoot(vel::Runtime& rt) {
     return std::make_unique<vel::TestScreen>(rt);
 #else
     return std::make_unique<vel::DisplayObject>(rt, "empty");
+#endif
 #endif
 }
 
@@ -195,6 +208,7 @@ EMSCRIPTEN_KEEPALIVE void vel_ad_event(int which, double t) {
     event(t, "ads", [&] { app->platform.ads.deliverEvent(which); });
 }
 
+#ifdef VELMORA_TEST_BUILD
 // The test hook (read-only). The returned text lives until the next call.
 EMSCRIPTEN_KEEPALIVE const char* vel_test_element(const char* path) {
     static std::string out;
@@ -208,6 +222,7 @@ EMSCRIPTEN_KEEPALIVE const char* vel_test_record(const char* name) {
     out = app ? vel::describeRecord(n) : "null";
     return out.c_str();
 }
+#endif
 
 } // extern "C"
 
@@ -217,7 +232,9 @@ int main() {
         app->runtime = std::make_unique<vel::Runtime>(app->platform.services(), "assets", chooseSeed());
         // The device's date and time: the browser's clock, then running on with the runtime's.
         app->runtime->setDateTime(vel::DateTime{int64_t(emscripten_date_now())});
+#ifdef VELMORA_TEST_BUILD
         queueRules(*app->runtime, app->platform.log);
+#endif
         app->root = app->runtime->stage().addChild(makeRoot(*app->runtime));
     } catch (const std::exception& e) {
         vel::host::fatal(std::string("The game could not start.\n\n") + e.what());

@@ -67,6 +67,7 @@ void DONGame::openCard(const std::string& pressedName) {
     bonusWon_ = right ? screen_->donStake() * 2 : 0;
     resultText->setText(right ? "YOU WIN " + MachineScreen::formatNumber(bonusWon_) + "!" : "NO LUCK THIS TIME");
     resultText->visible = true;
+    screen_->gamblePicked(bonusWon_);
     // 5. The close, 3 s after the pick.
     closeTimer_->start();
 }
@@ -93,6 +94,11 @@ void MachineScreen::openDonGame() {
     host_.adForMini(false);
 }
 
+void MachineScreen::gamblePicked(double prize) {
+    keepGamble(host_.record(), runtime().services().ledger, def_.number, betMoney, prize);
+    saveRecord();
+}
+
 void MachineScreen::closeDonGame(double prize) {
     if (!DONGamePage) return;
     // 1.
@@ -101,7 +107,7 @@ void MachineScreen::closeDonGame(double prize) {
     donStake_ = 0;
     if (prize > 0) {
         // 2. Counted on from the stake; never doubled or multiplied again.
-        countWin(prize);
+        countOutcome(prize, PendingItem::Gamble);
         replayWin();
     } else {
         // 3. Nothing to count: the controls come back now.

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "engine/MachineHost.h"
+#include "engine/PendingPlay.h"
 #include "machines/MachineDefinition.h"
 #include "platform/DisplayObject.h"
 #include "platform/Services.h"
@@ -43,6 +44,11 @@ public:
     // The bonus wheel's prize pop-up was collected: counts multiple x the turning spin's bet
     // (engine/wheel/spinWheel.cpp).
     void removeSpinWheel(double multiple);
+    // Counts an amount that pays an item of the play the record keeps pending (engine/PendingPlay.h):
+    // the count-over's save drops the item with the credits it adds.
+    void countOutcome(double amount, PendingItem item);
+    // Double or nothing was picked: a won prize is owed from now on, whatever closes.
+    void gamblePicked(double prize);
 
     // --- screen set-up and controls -----------------------------------------------------------------
     void onAddedToStage() override;  // runs meOnStage once
@@ -234,6 +240,9 @@ private:
     vel::TweenHandle fastSpinLightTween_;
     std::unique_ptr<vel::Timer> jackpotTimer_;  // hides the jackpot lights; restarted by each jackpot
     double donStake_ = 0;
+    SpinDecision decided_{};                       // the current spin, drawn at its start
+    PendingItem paying_ = PendingItem::None;       // what the count-over under way pays
+    void countTicks(double amount, PendingItem item);
     bigWinCelebration* celebration_ = nullptr;
     std::unique_ptr<AutoSpin> autoSpin_;
     vel::Timer* stopTimer(int reel);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <memory>
 
@@ -54,6 +55,20 @@ std::string payChartPayText(int pay) { return "x " + vel::formatEnUs(pay); }
 std::string payChartChanceText(double chance) {
     if (!(chance > 0)) return "never";
     return "1 in " + vel::formatEnUs(std::max(1.0, std::round(1 / chance)));
+}
+
+std::string payChartReturnText(const vel::MachineReturn& r) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "Return to player %.2f %%", 100 * r.totalReturn);
+    return buf;
+}
+
+std::string payChartRatesText(const vel::MachineReturn& r) {
+    char every[32];
+    std::snprintf(every, sizeof every, "%.1f", r.hitFrequency > 0 ? 1 / r.hitFrequency : 0.0);
+    std::string s = r.hitFrequency > 0 ? std::string("a win every ") + every + " spins" : "no winning line";
+    const std::string wheel = payChartChanceText(r.wheelRate);
+    return s + " \u00b7 bonus wheel " + (r.wheelRate > 0 ? wheel : "never");
 }
 
 PayChartBitmapRule payChartBitmapRule(int machineNumber) {
@@ -127,6 +142,19 @@ void PayChart::fill(const vel::MachineDefinition& def) {
         iconHolder->addChild(std::move(row));
         y += kRowHeight;
     }
+    // The last row: what the machine gives back as a whole, on the same plate as the lines.
+    static std::map<const vel::MachineDefinition*, vel::MachineReturn> returns;
+    auto it = returns.find(&def);
+    if (it == returns.end()) it = returns.emplace(&def, vel::machineReturn(def)).first;
+    auto row = std::make_unique<vel::DisplayObject>(rt, "returnRow");
+    row->y = y;
+    row->input = false;
+    auto plate = std::make_unique<vel::DisplayObject>(rt, "plate");
+    plate->setPicture({base + "payChartRow.svg", 1094, kRowHeight});
+    row->addChild(std::move(plate));
+    row->addChild(textElement(rt, "return", payChartReturnText(it->second), 24, 26, 1046, 48, 0xFFFFD45A, vel::TextAlign::Center));
+    row->addChild(textElement(rt, "rates", payChartRatesText(it->second), 24, 96, 1046, 30, 0xFFFFFFFF, vel::TextAlign::Center));
+    iconHolder->addChild(std::move(row));
 }
 
 void PayChart::favMouseDownHandler(double stageY) {

@@ -1,13 +1,15 @@
 // The pay chart viewer: one screen per machine (gameOnePaychart ... gameTenPaychart), opened from the
 // machine's buttonCont.settingBtn and closed by its closeBtn. Its content, iconHolder, is one row per
 // paying line of the machine's definition (symbols, pay, and the chance from the exact enumeration,
-// machines/ExactSheet.h), scrolled vertically inside a clipping window: a drag with a 15 px dead
+// machines/ExactSheet.h) and a last row with the machine's return, hit frequency and wheel chance,
+// scrolled vertically inside a clipping window: a drag with a 15 px dead
 // zone and a rubber band past either end, then a kinetic throw that comes to rest within the limits.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "machines/ExactSheet.h"
 #include "machines/MachineDefinition.h"
 #include "platform/DisplayObject.h"
 
@@ -25,6 +27,11 @@ const std::vector<PayChartLine>& payChartLines(const vel::MachineDefinition& m);
 // How a chart shows a pay and a chance: "x 100", "1 in 1,234" ("never" for a chance of 0).
 std::string payChartPayText(int pay);
 std::string payChartChanceText(double chance);
+
+// The chart's last row, the machine as a whole from the exact sheet: "Return to player 316.00 %"
+// and "a win every 2.7 spins · bonus wheel 1 in 24".
+std::string payChartReturnText(const vel::MachineReturn& r);
+std::string payChartRatesText(const vel::MachineReturn& r);
 
 // When a chart's clipping window leaves its bitmap mode.
 struct PayChartBitmapRule {

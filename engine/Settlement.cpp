@@ -4,6 +4,7 @@
 #include "engine/MachineScreen.h"
 
 #include <cmath>
+#include <utility>
 
 #include "engine/wheel/spinWheel.h"
 #include "machines/SpinTimeline.h"
@@ -59,18 +60,24 @@ void MachineScreen::stopJackpotAnimation() {
     }
 }
 
-void MachineScreen::countWin(double amount) {
+void MachineScreen::countWin(double amount) { countTicks(amount, PendingItem::None); }
+
+void MachineScreen::countOutcome(double amount, PendingItem item) { countTicks(amount, item); }
+
+void MachineScreen::countTicks(double amount, PendingItem item) {
     // Credits are whole, non-negative amounts; anything else counts as nothing.
     if (!std::isfinite(amount) || amount < 0) amount = 0;
     winMoney = amount;
-    runtime().after(T.countTickMs, *this, [this, amount] {
+    runtime().after(T.countTickMs, *this, [this, amount, item] {
         winMoneyAnim += std::ceil(amount / T.countTicks);
         ui_.winText->setText(formatNumber(winMoneyAnim));
         ui_.creditText->setText(formatNumber(balance() + winMoneyAnim));
-        if (winMoneyAnim < amount)
-            countWin(amount);
-        else
+        if (winMoneyAnim < amount) {
+            countTicks(amount, item);
+        } else {
+            paying_ = item;
             countOver(amount);
+        }
     });
 }
 
@@ -81,6 +88,8 @@ void MachineScreen::countOver(double amount) {
     // 3.-4.
     winMoneyAnim = amount;
     ui_.winText->setText(formatNumber(amount));
+    // The item this count pays leaves the record in the same save as its credits.
+    clearPaid(host_.record(), runtime().services().ledger, std::exchange(paying_, PendingItem::None), amount);
     setBalance(balance() + amount);
     vel::journal(runtime().services().ledger, "countOver", amount);
     ui_.creditText->setText(formatNumber(balance()));

@@ -37,6 +37,15 @@ void MachineScreen::moveReel() {
     winMoneyAnim = 0;
     endWinCelebration(*this);
     ui_.winText->setText("0");
+    // The whole outcome is drawn now, pay and wheel prize included, and saved with the bet: a spin
+    // cut off anywhere is completed at the next start as it would have ended (engine/PendingPlay.h).
+    // A streak multiplier is used up by this spin now; the doubling is checked again when the
+    // reels have stopped.
+    const double multiplier = singleMultiplier ? singleMultiplierVal : 1;
+    singleMultiplier = false;
+    decided_ = decideSpin(def_, betMoney, multiplier, host_.doublingActive(),
+                          [this] { return runtime().rules().next(); });
+    keepSpin(host_.record(), runtime().services().ledger, def_.number, betMoney, decided_);
     setBalance(bal - betMoney);
     vel::journal(runtime().services().ledger, "bet", -betMoney);
     spinning_ = true;
@@ -69,11 +78,8 @@ void MachineScreen::moveReel() {
         auto ch = a->play(std::string(def_.spinSound));
         if (def_.cutSpinSoundAtReel3) spinChannel = ch;
     }
-    // 11. The spin randoms: oddRandom first, then oddWinRandom.
-    auto& rules = runtime().rules();
-    double rOdd = rules.next();
-    double rWin = rules.next();
-    spinRandoms_ = vel::drawSpinRandoms(rOdd, rWin);
+    // 11. The spin randoms (drawn with the outcome above).
+    spinRandoms_ = decided_.randoms;
     oddRandom = spinRandoms_.oddRandom;
     oddWinRandom = spinRandoms_.oddWinRandom;
     // 12.
@@ -104,9 +110,9 @@ void MachineScreen::showLanding(int reel, double stop) {
 
 void MachineScreen::finishSpin(int reel) {
     vel::DisplayObject* r = ui_.reels[reel - 1];
-    // 1.-3. Stop scrolling; free draw, then the forced draw.
+    // 1.-3. Stop scrolling at the stop drawn when the spin started.
     r->killTweens();
-    double stop = vel::drawReelStop(def_, reel, spinRandoms_, [this] { return runtime().rules().next(); });
+    double stop = decided_.stops[size_t(reel - 1)];
     // 4. Diagnostic text.
     if (def_.logsAtReelStops) ui_.logs->setText(vel::reelStopLogText(def_, spinRandoms_, reel, stop));
     // 5. Overshoot in the direction of travel, then settle back.
@@ -168,7 +174,13 @@ void MachineScreen::checkPayout(double stop1, double stop2, double stop3) {
     const vel::Evaluation& e = lastEvaluation_;
     if (def_.logsAtEvaluation) ui_.logs->setText(vel::evaluationLogText(e));
     if (e.jackpotAnimation) animateJackpot();
-    double pay = e.pay * betMoney;
+    // The pay decided at the spin's start (the same rules on the same stops), doubled while the
+    // rewarded doubling runs now; a doubling that began or ended meanwhile revises what is owed.
+    const double pay = host_.doublingActive() ? 2 * decided_.rulesPay : decided_.rulesPay;
+    if (pay != decided_.pay) {
+        reviseSpin(host_.record(), runtime().services().ledger, decided_, pay);
+        saveRecord();
+    }
     // The win tail.
     if (pay > 0) {
         ui_.winBoxAnim->visible = true;
@@ -180,13 +192,8 @@ void MachineScreen::checkPayout(double stop1, double stop2, double stop3) {
         beepSymbol();
         ui_.DONbtn->visible = true;
     }
-    if (host_.doublingActive()) pay *= 2;
-    if (singleMultiplier) {
-        pay *= singleMultiplierVal;
-        singleMultiplier = false;
-    }
     celebrateWin(*this, pay, betMoney);
     celebrate(pay);
-    countWin(pay);
+    countOutcome(pay, PendingItem::Spin);
     if (pay > 0) replayWin();
 }

@@ -122,4 +122,22 @@ std::vector<double> lineChances(const MachineDefinition& m) {
     return lineChances(m, landedDistribution(m), outcomeTable(m));
 }
 
+MachineReturn machineReturn(const MachineDefinition& m, const LandedDistribution& d, const OutcomeTable& t) {
+    MachineReturn r;
+    for (int prize : m.wheelPrizes) r.meanWheelPrize += prize;
+    r.meanWheelPrize /= 12.0;
+    for (size_t i = 0; i < d.p.size(); ++i) {
+        const double p = d.p[i];
+        if (p == 0) continue;
+        const OutcomeCell& c = t.cells[i];
+        if (c.pay > 0) r.hitFrequency += p;
+        r.meanPay += p * c.pay;
+        if (c.wheel) r.wheelRate += p;
+    }
+    r.totalReturn = r.meanPay + r.wheelRate * r.meanWheelPrize;
+    return r;
+}
+
+MachineReturn machineReturn(const MachineDefinition& m) { return machineReturn(m, landedDistribution(m), outcomeTable(m)); }
+
 } // namespace vel

@@ -47,4 +47,16 @@ OutcomeTable outcomeTable(const MachineDefinition& m);
 std::vector<double> lineChances(const MachineDefinition& m, const LandedDistribution& d, const OutcomeTable& t);
 std::vector<double> lineChances(const MachineDefinition& m);
 
+// What a spin gives back on average, from the same enumeration: what a pay chart tells the player
+// about the machine as a whole, and the sheet's headline figures.
+struct MachineReturn {
+    double hitFrequency = 0;   // chance that the pay rules pay something (the wheel not counted)
+    double meanPay = 0;        // the rules' mean pay per spin, in bets
+    double wheelRate = 0;      // chance that reel 3 rests on the wheel-trigger stop
+    double meanWheelPrize = 0; // mean of the twelve segment prizes, in bets
+    double totalReturn = 0;    // meanPay + wheelRate * meanWheelPrize, per bet staked
+};
+MachineReturn machineReturn(const MachineDefinition& m, const LandedDistribution& d, const OutcomeTable& t);
+MachineReturn machineReturn(const MachineDefinition& m);
+
 } // namespace vel

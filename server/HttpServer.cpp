@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cstring>
 #include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/executor_work_guard.hpp>
@@ -103,9 +107,13 @@ class Session : public std::enable_shared_from_this<Session> {
   void stopIdle() {
     asio::dispatch(stream_.get_executor(), [self = shared_from_this()] {
       if (self->reading_ && (!self->parser_ || !self->parser_->got_some()) && self->buffer_.size() == 0) {
+        // No request of it has been read: it ends here. Closed by a FIN and a drain, not a reset, so
+        // a request the client sent at this moment is seen as never taken rather than cut off.
+        // Its waiting read is cancelled and the connection drained and closed (see onReadSome).
         beast::error_code ec;
-        self->stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
-        self->stream_.socket().close(ec);
+        self->idleClosed_ = true;
+        self->stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+        self->stream_.socket().cancel(ec);
       }
     });
   }
@@ -116,12 +124,112 @@ class Session : public std::enable_shared_from_this<Session> {
     parser_.emplace();
     parser_->body_limit(server_.options_.maxBodyBytes);
     parser_->header_limit(static_cast<std::uint32_t>(server_.options_.maxHeaderBytes));
+    // Not eager: the parser stops after each element (the header, a chunk's line, a chunk's data),
+    // so each read ends there and the count below is checked between elements. An eager parser
+    // reads on through any number of chunks in one read, and the count would be checked too late.
+    parser_->eager(false);
+    consumed_ = 0;
+    headerChecked_ = false;
     stream_.expires_after(server_.options_.readTimeout);
     reading_ = true;
-    http::async_read(stream_, buffer_, *parser_, beast::bind_front_handler(&Session::onRead, shared_from_this()));
+    readSome();
   }
 
-  void onRead(beast::error_code ec, std::size_t) {
+  // Reads until the request is whole, counting every byte the parser takes: the header, the body
+  // and what a chunked body carries beside its data (chunk sizes, extensions, trailers), so no part
+  // of a request can grow without bound.
+  void readSome() {
+    http::async_read_some(stream_, buffer_, *parser_, beast::bind_front_handler(&Session::onReadSome, shared_from_this()));
+  }
+
+  void onReadSome(beast::error_code ec, std::size_t used) {
+    consumed_ += used;
+    if (idleClosed_) return lingeringClose();
+    // Once the header is in, and before any body is taken as a request: framing the server cannot
+    // read safely is refused (and the connection closed, so no byte after it runs as a request),
+    // and a client waiting for leave to send its body is given it.
+    if (!ec && !headerChecked_ && parser_->is_header_done()) {
+      headerChecked_ = true;
+      if (auto refusal = framingRefusal()) {
+        reading_ = false;
+        started_ = std::chrono::steady_clock::now();
+        return fail(Route::other, refusal->first, refusal->second);
+      }
+      if (wantsContinue() && !parser_->is_done()) return sendContinue();
+    }
+    if (!ec && !parser_->is_done()) {
+      if (consumed_ > requestByteLimit()) {
+        reading_ = false;
+        started_ = std::chrono::steady_clock::now();
+        return fail(Route::other, http::status::payload_too_large, "request body or chunk metadata too large");
+      }
+      return readSome();
+    }
+    onRead(ec);
+  }
+
+  // Transfer codings (RFC 9112 6.1 and 6.3): chunked must come last and only once, a coding the
+  // server does not decode is 501, a length beside a coding or a coding on HTTP/1.0 is faulty
+  // framing. An Expect other than 100-continue is 417.
+  std::optional<std::pair<http::status, std::string>> framingRefusal() const {
+    const auto& req = parser_->get();
+    std::vector<std::string> codings;
+    bool any = false;
+    auto [first, last] = req.equal_range(http::field::transfer_encoding);
+    for (auto field = first; field != last; ++field) {
+      any = true;
+      std::string_view value = toStd(field->value());
+      while (!value.empty()) {
+        std::size_t comma = value.find(',');
+        std::string_view item = value.substr(0, comma);
+        value = comma == std::string_view::npos ? std::string_view() : value.substr(comma + 1);
+        while (!item.empty() && (item.front() == ' ' || item.front() == '\t')) item.remove_prefix(1);
+        while (!item.empty() && (item.back() == ' ' || item.back() == '\t')) item.remove_suffix(1);
+        if (item.empty()) continue;
+        std::string lower(item);
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        codings.push_back(std::move(lower));
+      }
+    }
+    using Refusal = std::pair<http::status, std::string>;
+    if (any) {
+      if (req.version() < 11) return Refusal{http::status::bad_request, "a transfer coding needs version 1.1"};
+      if (req.count(http::field::content_length) != 0)
+        return Refusal{http::status::bad_request, "both a length and a transfer coding"};
+      if (codings.empty() || codings.back() != "chunked")
+        return Refusal{http::status::bad_request, "chunked must be the last transfer coding"};
+      if (std::count(codings.begin(), codings.end(), "chunked") > 1)
+        return Refusal{http::status::bad_request, "chunked more than once"};
+      if (codings.size() > 1) return Refusal{http::status::not_implemented, "transfer coding not supported"};
+    }
+    if (req.count(http::field::expect) != 0 && !wantsContinue())
+      return Refusal{http::status::expectation_failed, "only 100-continue is expected"};
+    return std::nullopt;
+  }
+
+  bool wantsContinue() const {
+    const auto& req = parser_->get();
+    auto range = req.equal_range(http::field::expect);
+    if (range.first == range.second || std::next(range.first) != range.second) return false;
+    return req.version() >= 11 && beast::iequals(range.first->value(), "100-continue");
+  }
+
+  // The interim answer, then the body is read as usual.
+  void sendContinue() {
+    static constexpr std::string_view interim = "HTTP/1.1 100 Continue\r\n\r\n";
+    asio::async_write(stream_, asio::buffer(interim.data(), interim.size()),
+                      [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                        if (ec) return self->close();
+                        self->readSome();
+                      });
+  }
+
+  std::size_t requestByteLimit() const {
+    const ServerOptions& o = server_.options_;
+    return 2 * o.maxHeaderBytes + o.maxBodyBytes;  // the header, the body, and as much again for chunk metadata
+  }
+
+  void onRead(beast::error_code ec) {
     reading_ = false;
     started_ = std::chrono::steady_clock::now();
     if (ec == http::error::end_of_stream || ec == asio::error::operation_aborted || ec == beast::error::timeout ||
@@ -132,12 +240,35 @@ class Session : public std::enable_shared_from_this<Session> {
     if (ec == http::error::header_limit) {
       return fail(Route::other, http::status::request_header_fields_too_large, "request header too large");
     }
+    // A line the parser needs whole outgrew the connection's buffer: a chunk line or the trailers.
+    if (ec == http::error::buffer_overflow) {
+      if (inLastChunk()) {
+        return fail(Route::other, http::status::request_header_fields_too_large, "request trailer fields too large");
+      }
+      return fail(Route::other, http::status::payload_too_large, "chunk metadata too large");
+    }
     if (ec) {
       if (isHttpSyntaxError(ec)) return fail(Route::other, http::status::bad_request, "malformed request");
       return close();
     }
+    if (consumed_ > requestByteLimit()) {
+      return fail(Route::other, http::status::payload_too_large, "request body or chunk metadata too large");
+    }
     request_ = parser_->release();
     route();
+  }
+
+  // Whether the unparsed bytes begin with the last chunk (a size of zeros), so what overflowed is
+  // the trailer section rather than a data chunk's line.
+  bool inLastChunk() const {
+    if (!parser_->is_header_done() || !parser_->chunked()) return false;
+    auto data = buffer_.cdata();
+    std::string_view rest(static_cast<const char*>(data.data()), data.size());
+    if (rest.rfind("\r\n", 0) == 0) rest.remove_prefix(2);
+    std::size_t zeros = 0;
+    while (zeros < rest.size() && rest[zeros] == '0') ++zeros;
+    bool moreDigits = zeros < rest.size() && std::isxdigit(static_cast<unsigned char>(rest[zeros]));
+    return zeros > 0 && !moreDigits;
   }
 
   void route() {
@@ -371,7 +502,8 @@ class Session : public std::enable_shared_from_this<Session> {
     // The page's buffer goes with its answer, so idle keep-alive connections hold no 16 KB each.
     if (!page_.empty()) std::string().swap(page_);
     deviceShort_.clear();
-    if (ec || !keepAlive) return close();
+    if (ec) return close();
+    if (!keepAlive) return lingeringClose();
     read();
   }
 
@@ -381,9 +513,34 @@ class Session : public std::enable_shared_from_this<Session> {
     stream_.socket().close(ec);
   }
 
+  // After a last answer: send the FIN, then read and drop what the client still sends (up to a
+  // second and 1 MiB) before closing. Closing with unread bytes would send a reset, which can
+  // destroy the answer before the client has read it.
+  void lingeringClose() {
+    beast::error_code ec;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+    if (ec) return close();
+    drained_ = 0;
+    stream_.expires_after(std::chrono::seconds(1));
+    drain();
+  }
+
+  void drain() {
+    buffer_.consume(buffer_.size());
+    stream_.async_read_some(buffer_.prepare(1024), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+      self->drained_ += n;
+      if (ec || self->drained_ > (1u << 20)) return self->close();
+      self->drain();
+    });
+  }
+
   beast::basic_stream<tcp, ConnectionStrand> stream_;
   HttpServer& server_;
-  beast::flat_buffer buffer_;
+  // Holds at most one header block (and a little of what follows): a chunk line or a trailer section
+  // that needs more is refused rather than buffered.
+  beast::flat_buffer buffer_{server_.options_.maxHeaderBytes + 1024};
+  std::size_t consumed_ = 0;  // bytes of the current request taken by the parser
+  std::size_t drained_ = 0;   // bytes dropped while closing
   std::optional<http::request_parser<http::string_body>> parser_;
   http::request<http::string_body> request_;
   std::shared_ptr<void> response_;
@@ -395,6 +552,8 @@ class Session : public std::enable_shared_from_this<Session> {
   Route route_ = Route::other;
   int status_ = 0;
   bool reading_ = false;
+  bool headerChecked_ = false;
+  bool idleClosed_ = false;     // the stopping server sent its FIN to this idle connection  // the current request's framing and Expect have been looked at
   bool forceClose_ = false;
   std::chrono::steady_clock::time_point started_;
 };
@@ -577,11 +736,28 @@ void HttpServer::beginStop() {
   });
 }
 
+// An exception that escapes a handler unwinds out of run(): the handler, and with it the session it
+// held, is gone by then, so that connection alone ends. Log it and go on serving.
+void HttpServer::runEventLoop() {
+  for (;;) {
+    try {
+      io_.run();
+      return;
+    } catch (const std::exception& e) {
+      metrics_.connectionException();
+      logLine(LogLevel::error, std::string("a connection ended on an exception: ") + e.what());
+    } catch (...) {
+      metrics_.connectionException();
+      logLine(LogLevel::error, "a connection ended on an unknown exception");
+    }
+  }
+}
+
 void HttpServer::run() {
   int count = std::max(1, options_.threads);
   std::vector<std::thread> threads;
   auto work = asio::make_work_guard(io_);
-  for (int i = 0; i < count; ++i) threads.emplace_back([this] { io_.run(); });
+  for (int i = 0; i < count; ++i) threads.emplace_back([this] { runEventLoop(); });
   {
     std::unique_lock lock(stateMutex_);
     stateChanged_.wait(lock, [&] { return stopRequested_; });

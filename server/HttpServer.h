@@ -61,6 +61,8 @@ class HttpServer {
   // Thread-safe; safe to call more than once.
   void stop();
   bool stopping() const { return stopping_.load(); }
+  // Connections ended by an exception no handler expected (each logged once).
+  std::uint64_t connectionExceptions() const { return metrics_.connectionExceptions(); }
 
  private:
   friend class Session;
@@ -74,6 +76,7 @@ using ConnectionSocket = boost::asio::ip::tcp::socket::rebind_executor<Connectio
   void admit(ConnectionSocket socket);
   void sessionEnded(const std::string& address);
   void beginStop();
+  void runEventLoop();
 
   ServerOptions options_;
   Store& store_;

@@ -30,6 +30,8 @@ void Metrics::record(Route route, int status, double seconds) {
 void Metrics::postRejected(const char* why) {
   if (std::strcmp(why, "rate") == 0) rateLimited_.fetch_add(1, std::memory_order_relaxed);
   else if (std::strcmp(why, "invalid") == 0) invalid_.fetch_add(1, std::memory_order_relaxed);
+  else if (std::strcmp(why, "forbidden") == 0) forbidden_.fetch_add(1, std::memory_order_relaxed);
+  else if (std::strcmp(why, "implausible") == 0) implausible_.fetch_add(1, std::memory_order_relaxed);
   else storeFailed_.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -81,6 +83,14 @@ std::string Metrics::render(const StoreHealth& store) const {
   counter("velmora_score_posts_invalid_total", "Score posts refused as malformed.", invalid_.load());
   counter("velmora_score_posts_store_failed_total", "Score posts the store could not make durable.",
           storeFailed_.load());
+  counter("velmora_score_posts_forbidden_total", "Score posts refused for a missing or wrong device key.",
+          forbidden_.load());
+  counter("velmora_score_posts_implausible_total", "Score posts refused as a jump play cannot make.",
+          implausible_.load());
+  counter("velmora_http_connection_exceptions_total", "Connections ended by an unexpected exception.",
+          connectionExceptions_.load());
+  counter("velmora_http_connections_shed_total", "Idle or slow connections closed to make room for new ones.",
+          connectionsShed_.load());
   counter("velmora_store_batches_total", "Durable transactions (SQLite) or pipelines (Redis) written.",
           store.batches);
   counter("velmora_store_posts_written_total", "Score posts acknowledged as durable.", store.postsWritten);

@@ -17,7 +17,10 @@ const char* routeName(Route route);
 class Metrics {
  public:
   void record(Route route, int status, double seconds);
-  void postRejected(const char* why);
+  void postRejected(const char* why);  // "rate", "invalid", "forbidden", "implausible", else the store
+  void connectionException() { connectionExceptions_.fetch_add(1, std::memory_order_relaxed); }
+  void connectionShed() { connectionsShed_.fetch_add(1, std::memory_order_relaxed); }
+  std::uint64_t connectionExceptions() const { return connectionExceptions_.load(); }
   std::string render(const StoreHealth& store) const;
 
   static constexpr std::array<double, 12> bounds{0.0005, 0.001, 0.0025, 0.005, 0.01, 0.025,
@@ -34,6 +37,10 @@ class Metrics {
   std::atomic<std::uint64_t> rateLimited_{0};
   std::atomic<std::uint64_t> invalid_{0};
   std::atomic<std::uint64_t> storeFailed_{0};
+  std::atomic<std::uint64_t> forbidden_{0};
+  std::atomic<std::uint64_t> implausible_{0};
+  std::atomic<std::uint64_t> connectionExceptions_{0};
+  std::atomic<std::uint64_t> connectionsShed_{0};
 };
 
 }  // namespace velmora::server

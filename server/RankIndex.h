@@ -1,12 +1,19 @@
 // Players in memory, ordered by best score (ties: who reached it first), with O(log n) rank lookup.
+// Compact: a player is a small number (their id here) with a 24-byte record, their device text in
+// an arena, a slot in an open-addressing table and four bytes in the order. About 50 bytes a
+// player at 10,000,000 with identifiers like "bench-1234567" (docs/server.md).
 #pragma once
 
-#include <ext/pb_ds/assoc_container.hpp>
-#include <ext/pb_ds/tree_policy.hpp>
-#include <functional>
-#include <string>
+#include <cstdint>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "Store.h"
 
@@ -14,36 +21,106 @@ namespace velmora::server {
 
 class RankIndex {
  public:
+  RankIndex();
+  ~RankIndex();
+  RankIndex(const RankIndex&) = delete;
+  RankIndex& operator=(const RankIndex&) = delete;
+
+  // Adds or updates a player. `record.latest` is not kept (the store on disk has it).
   void put(std::string_view deviceId, const PlayerRecord& record);
-  const PlayerRecord* find(std::string_view deviceId) const;
+  // The player's best, its order and level (`latest` is 0: not kept), or nothing.
+  std::optional<PlayerRecord> find(std::string_view deviceId) const;
   std::optional<std::int64_t> rankOf(std::string_view deviceId) const;  // 1-based
   // `known`: when it stamps the current top list, the view leaves `top` out (see Store::boardFor).
   BoardView board(std::string_view deviceId, std::size_t top, std::size_t around, const TopStamp& known = {}) const;
-  std::size_t size() const { return players_.size(); }
-  void reserve(std::size_t n) { players_.reserve(n); }
+  std::size_t size() const { return count_; }
+  void reserve(std::size_t n);
+
+  // Filling an empty index at start: `beginFill`, then `add` each player once (no device twice,
+  // as a table keyed by device holds them), then `endFill`, which sorts them all into the rank
+  // order at once (on `threads` threads) instead of inserting one by one. The lookup table is
+  // filled on a thread of its own meanwhile. Nothing else may use the index until endFill returns.
+  void beginFill();
+  void add(std::string_view deviceId, const PlayerRecord& record);
+  void endFill(unsigned threads = 2);
+
+  // Bytes held, for the memory figures (allocations of this index only).
+  std::size_t bytesHeld() const;
 
  private:
+  using Id = std::uint32_t;
+  struct Record {
+    std::int64_t best;
+    std::uint64_t seq;
+    std::uint32_t device;  // offset of the device text in the arena
+    std::uint32_t level;   // kOverflowLevel: the level is in bigLevels_
+  };
+  static constexpr std::uint32_t kOverflowLevel = 0xffffffffu;
+  static constexpr std::size_t kRecordChunk = 1 << 16;
+  static constexpr std::size_t kArenaChunk = 1 << 20;
+  static constexpr std::size_t kBlockCapacity = 512;
   struct Key {
     std::int64_t best;
     std::uint64_t seq;
-    bool operator<(const Key& o) const { return best != o.best ? best > o.best : seq < o.seq; }
+    Id id;  // last tie-break, so that two players never compare equal even in a damaged file
   };
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  struct Block {
+    std::unique_ptr<Id[]> ids;
+    std::uint32_t size = 0;
   };
-  using Players = std::unordered_map<std::string, PlayerRecord, Hash, std::equal_to<>>;
-  // The tree points at the map's entries (their addresses are stable), so a page's rows need no
-  // lookup by identifier.
-  using Order = __gnu_pbds::tree<Key, const Players::value_type*, std::less<Key>, __gnu_pbds::rb_tree_tag,
-                                 __gnu_pbds::tree_order_statistics_node_update>;
 
-  BoardEntry entryAt(std::int64_t rank, Order::const_iterator it) const;
-  // The player's place (0-based) and node in one descent of the tree; end() when absent.
-  std::pair<std::size_t, Order::const_iterator> locate(const PlayerRecord& record) const;
+  Record& record(Id id) { return records_[id / kRecordChunk][id % kRecordChunk]; }
+  const Record& record(Id id) const { return records_[id / kRecordChunk][id % kRecordChunk]; }
+  Key keyOf(Id id) const {
+    const Record& r = record(id);
+    return Key{r.best, r.seq, id};
+  }
+  static bool before(const Key& a, const Key& b) {
+    if (a.best != b.best) return a.best > b.best;
+    if (a.seq != b.seq) return a.seq < b.seq;
+    return a.id < b.id;
+  }
+  std::string_view deviceOf(Id id) const;
+  std::int64_t levelOf(Id id) const;
+  void setLevel(Id id, std::int64_t level);
+  std::size_t hashOf(std::string_view device) const;
+  std::optional<Id> lookup(std::string_view device) const;
+  Id newPlayer(std::string_view device, const PlayerRecord& record);
+  Id appendPlayer(std::string_view device, const PlayerRecord& record);
+  void placeInTable(std::size_t hash, Id id);
+  void growTable();
+  void buildOrder(unsigned threads);
 
-  Players players_;
-  Order order_;
+  // The order: blocks of ids sorted by Key, a block's first key for finding it, and a Fenwick tree
+  // over the block sizes for the number of players before a block.
+  std::size_t blockFor(const Key& key) const;
+  std::uint32_t placeInBlock(const Block& block, const Key& key) const;
+  void insertOrdered(Id id);
+  void eraseOrdered(Id id);
+  void rebuildCounts();
+  void addCount(std::size_t block, std::int64_t delta);
+  std::size_t countBefore(std::size_t block) const;
+  // Block and place of the player with this key (which must be in the order).
+  std::pair<std::size_t, std::uint32_t> locate(const Key& key) const;
+  BoardEntry entryAt(std::int64_t rank, Id id) const;
+
+  std::vector<std::unique_ptr<Record[]>> records_;
+  std::vector<std::unique_ptr<char[]>> arena_;
+  std::size_t arenaUsed_ = 0;  // bytes of the last chunk in use
+  std::unordered_map<Id, std::int64_t> bigLevels_;
+  std::vector<Id> table_;  // open addressing, kEmpty for a free slot
+  static constexpr Id kEmpty = 0xffffffffu;
+  std::size_t seed_;
+  std::size_t count_ = 0;      // players in the index
+  std::size_t ordered_ = 0;    // players in the order (the rest wait for buildOrder)
+
+  struct Filler;
+  std::unique_ptr<Filler> filler_;
+
+  std::vector<Block> blocks_;
+  std::vector<Key> firstKeys_;
+  std::vector<std::uint64_t> counts_;  // Fenwick tree, 1-based
+
   // Changes with every put, so a stamp of (source, version) names one state of the board.
   std::uint64_t source_ = newTopSource();
   std::uint64_t version_ = 0;

@@ -126,7 +126,7 @@ std::vector<std::string> column(sqlite3* db, const char* sql, std::string& error
 
 }  // namespace
 
-void checkSqliteBoard(const std::string& path) {
+void checkSqliteFiles(const std::string& path) {
   std::error_code ec;
   const fs::path file(path);
   const std::string walPath = path + "-wal";
@@ -151,11 +151,6 @@ void checkSqliteBoard(const std::string& path) {
     refuse(path, std::string("cannot be read: ") + (ro.db ? sqlite3_errmsg(ro.db) : "out of memory"), path);
   sqlite3_busy_timeout(ro.db, 5000);
   std::string error;
-  auto check = column(ro.db, "PRAGMA quick_check", error);
-  if (!error.empty()) refuse(path, "the check could not run: " + error, path);
-  if (check.size() != 1 || check[0] != "ok")
-    refuse(path, "the database is damaged (quick_check: " + (check.empty() ? std::string("no answer") : check[0]) + ")",
-           path);
   auto tables = column(ro.db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", error);
   if (!error.empty()) refuse(path, "cannot read its schema: " + error, path);
   bool hasPlayers = std::find(tables.begin(), tables.end(), "players") != tables.end();
@@ -167,6 +162,27 @@ void checkSqliteBoard(const std::string& path) {
   const std::vector<std::string> expected{"device TEXT 1 1",   "best INTEGER 1 0",   "best_seq INTEGER 1 0",
                                           "level INTEGER 1 0", "latest INTEGER 1 0", "updated_ms INTEGER 1 0"};
   if (!error.empty() || columns != expected) refuse(path, "its players table has another layout", path);
+}
+
+void checkSqliteIntegrity(const std::string& path) {
+  std::error_code ec;
+  auto size = fs::file_size(path, ec);
+  if (ec || size == 0) return;
+  ReadOnlyDb ro;
+  if (sqlite3_open_v2(path.c_str(), &ro.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+    refuse(path, std::string("cannot be read: ") + (ro.db ? sqlite3_errmsg(ro.db) : "out of memory"), path);
+  sqlite3_busy_timeout(ro.db, 5000);
+  std::string error;
+  auto check = column(ro.db, "PRAGMA quick_check", error);
+  if (!error.empty()) refuse(path, "the check could not run: " + error, path);
+  if (check.size() != 1 || check[0] != "ok")
+    refuse(path, "the database is damaged (quick_check: " + (check.empty() ? std::string("no answer") : check[0]) + ")",
+           path);
+}
+
+void checkSqliteBoard(const std::string& path) {
+  checkSqliteFiles(path);
+  checkSqliteIntegrity(path);
 }
 
 std::int64_t backupSqliteBoard(const std::string& path, const std::string& destination) {

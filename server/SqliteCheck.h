@@ -12,6 +12,11 @@ namespace velmora::server {
 // the file, what is wrong and how to recover. Reads only: no byte of either file is changed (the
 // database is opened read-only). A missing or empty file passes (a new board).
 void checkSqliteBoard(const std::string& path);
+// The two halves of checkSqliteBoard: the files' headers, the log and the table's layout (quick:
+// the log is at most its limit), and `PRAGMA quick_check` over the whole database (about 0.17 s
+// per million players), which may run beside other readers.
+void checkSqliteFiles(const std::string& path);
+void checkSqliteIntegrity(const std::string& path);
 
 // Writes a consistent copy of the board at `path` to `destination` (which must not exist) with
 // `VACUUM INTO`, safe while a server is writing; checks the copy and returns its number of players.

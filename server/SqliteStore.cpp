@@ -27,8 +27,9 @@ std::int64_t unixMillis() {
 
 }  // namespace
 
-SqliteStore::SqliteStore(const std::string& path, Sync sync, std::uint64_t logLimit)
-    : path_(path), sync_(sync), logLimit_(logLimit) {
+SqliteStore::SqliteStore(const std::string& path, Sync sync, std::uint64_t logLimit,
+                         std::function<void(const std::string&)> onRefused)
+    : path_(path), sync_(sync), onRefused_(std::move(onRefused)), logLimit_(logLimit) {
   std::filesystem::path file(path);
   if (file.has_parent_path()) {
     std::error_code ec;
@@ -36,8 +37,10 @@ SqliteStore::SqliteStore(const std::string& path, Sync sync, std::uint64_t logLi
     if (ec) throw StoreError("cannot create folder " + file.parent_path().string() + ": " + ec.message());
   }
   // Before any connection that can write (even setting the journal mode changes the header): a
-  // damaged or foreign file is refused as it is.
-  checkSqliteBoard(path);
+  // damaged or foreign file is refused as it is. The integrity check of the whole database
+  // (seconds at 10,000,000 players) runs once the board is read, on its own thread, and nothing
+  // writes until it has passed (see awaitCheck); pages are answered meanwhile.
+  checkSqliteFiles(path);
   if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                       nullptr) != SQLITE_OK) {
     std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
@@ -46,6 +49,8 @@ SqliteStore::SqliteStore(const std::string& path, Sync sync, std::uint64_t logLi
     throw StoreError("cannot open " + path + ": " + message);
   }
   try {
+    // Until the file is known sound, closing this connection must not fold the log into it.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_busy_timeout(db_, 5000);
     // Small pages for a new file: a post rewrites one leaf page, so smaller pages mean fewer bytes
     // through the log per commit (about a quarter of the default 4 KiB). No effect on an existing file.
@@ -56,8 +61,10 @@ SqliteStore::SqliteStore(const std::string& path, Sync sync, std::uint64_t logLi
     // sync. NORMAL still syncs the log's header when the log starts over and syncs both files
     // around every checkpoint, so a synced log holds every commit before it.
     exec("PRAGMA synchronous=NORMAL");
-    exec("PRAGMA cache_size=-16384");  // 16 MiB: the B-tree's inner pages of a 10 M board; see mapBoard
-    mapBoard();
+    // 16 MiB: the B-tree's inner pages of a 10 M board. SQLite walks its cache's hash table at
+    // the end of every commit, so a cache of the whole file (550,000 pages at 10 M) costs more CPU
+    // than the commit's writes; the rest of the file is read from the kernel's file cache.
+    exec("PRAGMA cache_size=-16384");
     exec("PRAGMA wal_autocheckpoint=0");       // see checkpointLoop
     // A reset log is cut back to half the limit; keepLogBounded folds it in before it reaches that.
     exec(("PRAGMA journal_size_limit=" + std::to_string(logLimit_ / 2)).c_str());
@@ -94,7 +101,12 @@ SqliteStore::SqliteStore(const std::string& path, Sync sync, std::uint64_t logLi
     // limit, so that with the fold at half the log stays under the limit even for small limits.
     batchLimit_ = static_cast<std::size_t>(
         std::clamp<std::uint64_t>(logLimit_ / 4 / (2 * (pageSize_ + 24)), 16, maxBatch));
-    load();
+    try {
+      load();
+    } catch (const StoreError&) {
+      checkSqliteIntegrity(path);  // a damaged file is refused with the check's own message
+      throw;
+    }
   } catch (...) {
     sqlite3_finalize(upsert_);
     sqlite3_finalize(begin_);
@@ -103,9 +115,13 @@ SqliteStore::SqliteStore(const std::string& path, Sync sync, std::uint64_t logLi
     sqlite3_close(db_);
     throw;
   }
+  checker_ = std::thread([this] { checkLoop(); });
   if (sync_ == Sync::full) openLogForSync();
   writer_ = std::thread([this] { writerLoop(); });
-  if (logFile_ >= 0) syncer_ = std::thread([this] { syncLoop(); });
+  if (logFile_ >= 0) {
+    syncer_ = std::thread([this] { syncLoop(); });
+    finisher_ = std::thread([this] { finishLoop(); });
+  }
   checkpointer_ = std::thread([this] { checkpointLoop(); });
 }
 
@@ -115,22 +131,10 @@ SqliteStore::~SqliteStore() {
   sqlite3_finalize(begin_);
   sqlite3_finalize(commit_);
   sqlite3_finalize(rollback_);
+  sqlite3_finalize(find_);
+  sqlite3_close(reader_);
   sqlite3_close(db_);
   if (logFile_ >= 0) ::close(logFile_);
-}
-
-// The board file is mapped into memory, so a page the cache does not hold is a copy from the
-// mapping instead of a read call, and the page cache itself stays small: SQLite walks its cache's
-// hash table at the end of every commit, which with the whole of a 10,000,000-player file cached
-// (550,000 pages) cost more CPU than the commit's own writes. The mapping is twice the file (room
-// to grow), at least 256 MiB; SQLite caps it at its build's limit (2 GiB in Debian's), and pages
-// past the mapping are read as before. The kernel holds mapped pages once, as its file cache.
-void SqliteStore::mapBoard() {
-  std::error_code ec;
-  auto bytes = std::filesystem::file_size(path_, ec);
-  if (ec) bytes = 0;
-  std::uintmax_t map = std::max<std::uintmax_t>(bytes * 2, std::uintmax_t(256) << 20);
-  exec(("PRAGMA mmap_size=" + std::to_string(map)).c_str());
 }
 
 // The log file, opened a second time for the syncer: a sync on any descriptor of a file writes out
@@ -158,69 +162,101 @@ void SqliteStore::exec(const char* sql) {
   }
 }
 
+// Every row in the table's own order (one pass, no sort in SQLite), then the rank order is built
+// once by sorting in memory. Players with the same best and order number (only in a damaged file)
+// keep the table's order between them. The pass reads through a mapping of the file on a
+// connection of its own, which is closed (and the mapping dropped) once it is done.
 void SqliteStore::load() {
-  sqlite3_stmt* count = nullptr;
-  sqlite3_prepare_v2(db_, "SELECT count(*), coalesce(max(best_seq), 0) FROM players", -1, &count, nullptr);
-  if (count && sqlite3_step(count) == SQLITE_ROW) {
-    index_.reserve(static_cast<std::size_t>(sqlite3_column_int64(count, 0)));
-    seq_ = static_cast<std::uint64_t>(sqlite3_column_int64(count, 1));
+  std::error_code ec;
+  auto bytes = std::filesystem::file_size(path_, ec);
+  if (ec) bytes = 0;
+  index_.reserve(static_cast<std::size_t>(bytes / 64));  // a hint: about 56 bytes a row on disk
+  sqlite3* scan = nullptr;
+  if (sqlite3_open_v2(path_.c_str(), &scan, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    std::string message = scan ? sqlite3_errmsg(scan) : "out of memory";
+    sqlite3_close(scan);
+    throw StoreError("cannot read players: " + message);
   }
-  sqlite3_finalize(count);
-
-  // Rows in sequence order, so that a damaged file with repeated sequence numbers keeps the first
-  // holder and gives later ones fresh numbers instead of dropping them from the board.
+  sqlite3_exec(scan, ("PRAGMA mmap_size=" + std::to_string(bytes + (64 << 20))).c_str(), nullptr, nullptr, nullptr);
   sqlite3_stmt* rows = nullptr;
-  if (sqlite3_prepare_v2(db_, "SELECT device, best, best_seq, level, latest FROM players ORDER BY best_seq", -1,
-                         &rows, nullptr) != SQLITE_OK)
-    throw StoreError(std::string("cannot read players: ") + sqlite3_errmsg(db_));
-  std::uint64_t lastSeq = 0;
-  bool first = true;
-  std::vector<std::pair<std::string, PlayerRecord>> resequenced;
+  if (sqlite3_prepare_v2(scan, "SELECT device, best, best_seq, level FROM players", -1, &rows, nullptr) != SQLITE_OK) {
+    std::string message = sqlite3_errmsg(scan);
+    sqlite3_close(scan);
+    throw StoreError("cannot read players: " + message);
+  }
+  std::uint64_t maxSeq = 0;
+  index_.beginFill();
   int rc;
   while ((rc = sqlite3_step(rows)) == SQLITE_ROW) {
-    std::string device(reinterpret_cast<const char*>(sqlite3_column_text(rows, 0)),
-                       static_cast<std::size_t>(sqlite3_column_bytes(rows, 0)));
+    std::string_view device(reinterpret_cast<const char*>(sqlite3_column_text(rows, 0)),
+                            static_cast<std::size_t>(sqlite3_column_bytes(rows, 0)));
     PlayerRecord record{sqlite3_column_int64(rows, 1), static_cast<std::uint64_t>(sqlite3_column_int64(rows, 2)),
-                        sqlite3_column_int64(rows, 3), sqlite3_column_int64(rows, 4)};
-    if (!first && record.bestSeq == lastSeq) {
-      record.bestSeq = ++seq_;
-      resequenced.emplace_back(device, record);
-    } else {
-      lastSeq = record.bestSeq;
-    }
-    first = false;
-    index_.put(device, record);
+                        sqlite3_column_int64(rows, 3), 0};
+    maxSeq = std::max(maxSeq, record.bestSeq);
+    index_.add(device, record);
   }
+  std::string message = sqlite3_errmsg(scan);
   sqlite3_finalize(rows);
-  if (rc != SQLITE_DONE) throw StoreError(std::string("cannot read players: ") + sqlite3_errmsg(db_));
-  if (!resequenced.empty()) {
-    logLine(LogLevel::warn, "sqlite: gave " + std::to_string(resequenced.size()) + " players fresh tie order");
-    exec("BEGIN IMMEDIATE");
-    for (auto& [device, record] : resequenced) {
-      sqlite3_bind_text(upsert_, 1, device.data(), static_cast<int>(device.size()), SQLITE_TRANSIENT);
-      sqlite3_bind_int64(upsert_, 2, record.best);
-      sqlite3_bind_int64(upsert_, 3, static_cast<sqlite3_int64>(record.bestSeq));
-      sqlite3_bind_int64(upsert_, 4, record.level);
-      sqlite3_bind_int64(upsert_, 5, record.latest);
-      sqlite3_bind_int64(upsert_, 6, unixMillis());
-      sqlite3_step(upsert_);
-      sqlite3_reset(upsert_);
-    }
-    exec("COMMIT");
-  }
+  sqlite3_close(scan);
+  index_.endFill(2);
+  if (rc != SQLITE_DONE) throw StoreError("cannot read players: " + message);
+  seq_ = maxSeq;
 }
 
 void SqliteStore::submit(ScorePost post, Done done) { queue_.push(std::move(post), std::move(done)); }
 
+// The whole file's integrity check. A damaged file is refused as at start: nothing was written,
+// the store takes no post, and onRefused (the server: exit with status 1) is told why.
+void SqliteStore::checkLoop() {
+  std::string refusal;
+  try {
+    checkSqliteIntegrity(path_);
+  } catch (const std::exception& e) {
+    refusal = e.what();
+  }
+  {
+    std::lock_guard lock(checkMutex_);
+    check_ = refusal.empty() ? Check::passed : Check::refused;
+    refusal_ = refusal;
+  }
+  checkDone_.notify_all();
+  if (refusal.empty()) return;
+  logLine(LogLevel::error, "sqlite: " + refusal);
+  {
+    std::lock_guard lock(stateMutex_);
+    state_ = refusal;
+  }
+  if (onRefused_) onRefused_(refusal);
+}
+
+bool SqliteStore::awaitCheck() {
+  std::unique_lock lock(checkMutex_);
+  checkDone_.wait(lock, [&] { return check_ != Check::pending; });
+  return check_ == Check::passed;
+}
+
+void SqliteStore::waitUntilChecked() {
+  if (awaitCheck()) return;
+  std::lock_guard lock(checkMutex_);
+  throw StoreError(refusal_);
+}
+
 void SqliteStore::writerLoop() {
   std::deque<Pending> batch;
+  // Posts wait in the queue until the file is known sound; a refused file takes none of them.
+  const bool sound = awaitCheck();
+  if (sound) sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+  while (!sound && queue_.take(batch, batchLimit_)) {
+    for (auto& pending : batch) pending.done(false);
+    batch.clear();
+  }
   for (;;) {
     {
       // A batch committed while the syncer is busy is synced by its next pass whenever it is
       // committed; waiting until that pass starts lets posts gather into one transaction, instead
       // of many small ones that each rewrite the B-tree's inner pages.
       std::unique_lock lock(flightMutex_);
-      flightTaken_.wait(lock, [&] { return flights_.size() == syncing_; });
+      flightTaken_.wait(lock, [&] { return flights_.size() == synced_ + syncing_; });
     }
     if (!queue_.take(batch, batchLimit_)) break;
     auto flight = std::make_shared<Flight>();
@@ -245,14 +281,14 @@ void SqliteStore::writerLoop() {
 
 // sync=full: commits are synced here, off the writer, so that the next batch is written while the
 // previous ones sync. One sync covers every commit made before it started; only then are those
-// posts answered and shown on the board.
+// posts shown on the board and answered, by the finisher, so that the next sync can start at once.
 void SqliteStore::syncLoop() {
   std::unique_lock lock(flightMutex_);
   for (;;) {
-    flightReady_.wait(lock, [&] { return flightsClosed_ || !flights_.empty(); });
-    if (flights_.empty()) return;
-    std::vector<std::shared_ptr<Flight>> synced(flights_.begin(), flights_.end());
-    syncing_ = synced.size();
+    flightReady_.wait(lock, [&] { return flightsClosed_ || flights_.size() > synced_; });
+    if (flights_.size() == synced_) break;
+    std::vector<std::shared_ptr<Flight>> batch(flights_.begin() + static_cast<std::ptrdiff_t>(synced_), flights_.end());
+    syncing_ = batch.size();
     flightTaken_.notify_one();
     lock.unlock();
     bool durable = ::fdatasync(logFile_) == 0;
@@ -262,11 +298,29 @@ void SqliteStore::syncLoop() {
       std::lock_guard state(stateMutex_);
       state_ = message;
     }
-    for (auto& flight : synced) finish(*flight, durable);
+    for (auto& flight : batch) flight->durable = durable;
+    lock.lock();
+    synced_ += batch.size();
+    syncing_ = 0;
+    flightSynced_.notify_one();
+  }
+  syncerDone_ = true;
+  flightSynced_.notify_one();
+}
+
+// Puts synced batches on the board and answers them, oldest first.
+void SqliteStore::finishLoop() {
+  std::unique_lock lock(flightMutex_);
+  for (;;) {
+    flightSynced_.wait(lock, [&] { return syncerDone_ || synced_ > 0; });
+    if (synced_ == 0) return;
+    std::vector<std::shared_ptr<Flight>> batch(flights_.begin(), flights_.begin() + static_cast<std::ptrdiff_t>(synced_));
+    lock.unlock();
+    for (auto& flight : batch) finish(*flight, flight->durable);
     lock.lock();
     // Dropped only once on the board, so the writer always finds their players in one or the other.
-    flights_.erase(flights_.begin(), flights_.begin() + static_cast<std::ptrdiff_t>(synced.size()));
-    syncing_ = 0;
+    flights_.erase(flights_.begin(), flights_.begin() + static_cast<std::ptrdiff_t>(batch.size()));
+    synced_ -= batch.size();
   }
 }
 
@@ -307,9 +361,9 @@ bool SqliteStore::writeBatch(Flight& flight) {
       }
     }
     std::shared_lock lock(indexMutex_);
-    const PlayerRecord* record = index_.find(device);
+    auto record = index_.find(device);
     if (record) out = *record;
-    return record != nullptr;
+    return record.has_value();
   };
 
   // Fold the batch over the current board first: one row per player, written once.
@@ -382,11 +436,29 @@ BoardView SqliteStore::boardFor(std::string_view deviceId, std::size_t top, std:
   return index_.board(deviceId, top, around, known);
 }
 
+// From the file, since the index keeps no latest score: every committed post, on a connection of
+// its own (opened at the first call; only tests and tools ask).
 std::optional<PlayerRecord> SqliteStore::player(std::string_view deviceId) {
-  std::shared_lock lock(indexMutex_);
-  const PlayerRecord* record = index_.find(deviceId);
-  if (!record) return std::nullopt;
-  return *record;
+  std::lock_guard lock(readerMutex_);
+  if (!reader_) {
+    if (sqlite3_open_v2(path_.c_str(), &reader_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(reader_, "SELECT best, best_seq, level, latest FROM players WHERE device = ?1", -1, &find_,
+                           nullptr) != SQLITE_OK) {
+      std::string message = reader_ ? sqlite3_errmsg(reader_) : "out of memory";
+      sqlite3_close(reader_);
+      reader_ = nullptr;
+      throw StoreError("cannot read " + path_ + ": " + message);
+    }
+    sqlite3_busy_timeout(reader_, 5000);
+  }
+  sqlite3_bind_text(find_, 1, deviceId.data(), static_cast<int>(deviceId.size()), SQLITE_STATIC);
+  std::optional<PlayerRecord> record;
+  if (sqlite3_step(find_) == SQLITE_ROW)
+    record = PlayerRecord{sqlite3_column_int64(find_, 0), static_cast<std::uint64_t>(sqlite3_column_int64(find_, 1)),
+                          sqlite3_column_int64(find_, 2), sqlite3_column_int64(find_, 3)};
+  sqlite3_reset(find_);
+  sqlite3_clear_bindings(find_);
+  return record;
 }
 
 StoreHealth SqliteStore::health() {
@@ -487,8 +559,10 @@ void SqliteStore::checkpointLoop() {
 
 void SqliteStore::close() {
   queue_.close();
+  if (checker_.joinable()) checker_.join();
   if (writer_.joinable()) writer_.join();
   if (syncer_.joinable()) syncer_.join();
+  if (finisher_.joinable()) finisher_.join();
   {
     std::lock_guard lock(checkpointMutex_);
     checkpointStop_ = true;
@@ -496,6 +570,7 @@ void SqliteStore::close() {
   checkpointWake_.notify_all();
   if (checkpointer_.joinable()) {
     checkpointer_.join();
+    if (!awaitCheck()) return;
     // Fold the log into the database on a clean stop, so the next start reads one file.
     sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
   }

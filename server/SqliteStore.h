@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -28,7 +29,10 @@ class SqliteStore final : public Store {
   enum class Sync { full, normal };
   static constexpr std::uint64_t defaultLogLimit = 64ull << 20;
   // `logLimit`: the write-ahead log is kept under this size (see keepLogBounded).
-  explicit SqliteStore(const std::string& path, Sync sync = Sync::full, std::uint64_t logLimit = defaultLogLimit);
+  // `onRefused`: called once, from a thread of the store, when the file fails its integrity check
+  // (see checkLoop); the store then takes no post.
+  explicit SqliteStore(const std::string& path, Sync sync = Sync::full, std::uint64_t logLimit = defaultLogLimit,
+                       std::function<void(const std::string&)> onRefused = {});
   ~SqliteStore() override;
 
   void submit(ScorePost post, Done done) override;
@@ -37,6 +41,8 @@ class SqliteStore final : public Store {
   std::optional<PlayerRecord> player(std::string_view deviceId) override;
   StoreHealth health() override;
   void close() override;
+  // Waits for the file's integrity check; throws StoreError with the refusal if it failed.
+  void waitUntilChecked();
 
  private:
   using Pending = PostQueue::Pending;
@@ -45,15 +51,18 @@ class SqliteStore final : public Store {
   struct Flight {
     std::deque<Pending> batch;
     std::unordered_map<std::string_view, PlayerRecord> changed;
+    bool durable = false;  // set by the syncer
   };
 
-  void mapBoard();
   void exec(const char* sql);
   void load();
+  void checkLoop();
+  bool awaitCheck();  // true once the check passed, false once it refused the file
   void openLogForSync();
   void writerLoop();
   bool writeBatch(Flight& flight);
   void syncLoop();
+  void finishLoop();
   void finish(Flight& flight, bool durable);
   void checkpointLoop();
   void keepLogBounded();
@@ -66,10 +75,21 @@ class SqliteStore final : public Store {
   sqlite3_stmt* begin_ = nullptr;
   sqlite3_stmt* commit_ = nullptr;
   sqlite3_stmt* rollback_ = nullptr;
+  std::mutex readerMutex_;
+  sqlite3* reader_ = nullptr;     // for player(), opened at its first call
+  sqlite3_stmt* find_ = nullptr;  // one player's row on reader_
 
   mutable std::shared_mutex indexMutex_;
   RankIndex index_;
   std::uint64_t seq_ = 0;  // writer thread only
+
+  enum class Check { pending, passed, refused };
+  std::mutex checkMutex_;
+  std::condition_variable checkDone_;
+  Check check_ = Check::pending;
+  std::string refusal_;
+  std::function<void(const std::string&)> onRefused_;
+  std::thread checker_;
 
   PostQueue queue_;
   std::thread writer_;
@@ -79,10 +99,16 @@ class SqliteStore final : public Store {
   std::mutex flightMutex_;
   std::condition_variable flightReady_;
   std::condition_variable flightTaken_;
-  std::deque<std::shared_ptr<Flight>> flights_;  // committed, oldest first; the first syncing_ are being synced
+  // Committed, oldest first: the first synced_ wait for the finisher, the next syncing_ are being
+  // synced, the rest wait for the next sync.
+  std::deque<std::shared_ptr<Flight>> flights_;
+  std::size_t synced_ = 0;
   std::size_t syncing_ = 0;
   bool flightsClosed_ = false;
+  bool syncerDone_ = false;
+  std::condition_variable flightSynced_;
   std::thread syncer_;
+  std::thread finisher_;
 
   // WAL checkpoints run on their own connection and thread, so the writer never stalls on one.
   std::mutex checkpointMutex_;

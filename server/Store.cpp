@@ -33,7 +33,7 @@ std::unique_ptr<Store> openStore(const std::string& url, const StoreOptions& opt
       path = path.substr(0, q);
     }
     if (path.empty()) throw StoreError("sqlite store needs a path: sqlite:PATH");
-    return std::make_unique<SqliteStore>(std::string(path), sync, options.sqliteLogLimit);
+    return std::make_unique<SqliteStore>(std::string(path), sync, options.sqliteLogLimit, options.onRefused);
   }
   if (text.rfind("redis://", 0) == 0) {
     std::string_view rest = text.substr(8);

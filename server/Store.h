@@ -111,6 +111,8 @@ class Store {
 
 struct StoreOptions {
   std::uint64_t sqliteLogLimit = 64ull << 20;  // bytes; see SqliteStore
+  // SQLite: told when the file fails the integrity check that runs after it is opened (see SqliteStore).
+  std::function<void(const std::string& refusal)> onRefused;
 };
 
 // "sqlite:PATH" or "redis://HOST:PORT[/DB]". Throws StoreError when the store cannot be opened.

@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 
 #include <exception>
+#include <cstdlib>
 #include <iostream>
 #include <thread>
 
@@ -92,6 +93,12 @@ int main(int argc, char** argv) {
   try {
     StoreOptions storeOptions;
     storeOptions.sqliteLogLimit = logLimitMb << 20;
+    // The file's integrity check ends after the server has begun to answer pages; a damaged file
+    // is refused then as before it (nothing has been written): the message, and status 1.
+    storeOptions.onRefused = [](const std::string& refusal) {
+      std::cerr << "velmora-server: " << refusal << "\n" << std::flush;
+      std::_Exit(1);
+    };
     store = openStore(storeUrl, storeOptions);
   } catch (const std::exception& e) {
     std::cerr << "velmora-server: " << e.what() << "\n";

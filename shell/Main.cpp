@@ -6,6 +6,7 @@
 
 #include "engine/Keys.h"
 #include "engine/MachineScreen.h"
+#include "engine/PendingPlay.h"
 #include "platform/NumberFormat.h"
 #include "shell/Music.h"
 #include "shell/SaveNotice.h"
@@ -79,6 +80,9 @@ void Main::meOnStage() {
     //    screen); nothing to do here.
     repairRecord();
     creditPendingBonus();  // an hourly collect the last run did not finish counting
+    // A play the last run did not finish is paid now, before the lobby (engine/PendingPlay.h).
+    playPaidNotice_ =
+        settlePendingPlay(record_, runtime().services().ledger, [this](const std::string& l) { log(l); }).notice();
 
     // 6. Diamonds.
     auto diamond = record_.number("diamond");

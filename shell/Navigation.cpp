@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "engine/MachineScreen.h"
 #include "machines/Catalogue.h"
@@ -12,6 +13,7 @@
 #include "shell/Lobby.h"
 #include "shell/LockedTile.h"
 #include "shell/Music.h"
+#include "shell/SaveNotice.h"
 #include "shell/SplashScreen.h"
 #include "shell/adManager.h"
 
@@ -71,6 +73,8 @@ void Main::addLobby() {
     updateLevel();
     // 12. An interstitial for later.
     loadInterAds();
+    // What this start paid for the last run's play, told once.
+    if (!playPaidNotice_.empty()) showPlayPaidNotice(*this, std::exchange(playPaidNotice_, std::string()));
 }
 
 void Main::updateLevel() {

@@ -2,8 +2,9 @@
 
 #include "platform/Runtime.h"
 
-saveNotice::saveNotice(vel::Runtime& rt) : vel::DisplayObject(rt, "saveNotice"), life_(rt, kShownMs, 1) {
-    rt.loadLayoutInto(*this, "saveNotice");
+saveNotice::saveNotice(vel::Runtime& rt, const std::string& layout)
+    : vel::DisplayObject(rt, layout), life_(rt, kShownMs, 1) {
+    rt.loadLayoutInto(*this, layout);
     input = false;
     // A splash, lobby or machine screen added after the notice would be drawn above it: every frame,
     // before drawing, it goes back on top.
@@ -29,4 +30,10 @@ void wireSaveNotice(vel::DisplayObject& shell, vel::Store& store) {
         *shown = true;
         shell.add(std::make_unique<saveNotice>(shell.runtime()));
     });
+}
+
+void showPlayPaidNotice(vel::DisplayObject& shell, const std::string& text) {
+    auto notice = std::make_unique<saveNotice>(shell.runtime(), "playPaidNotice");
+    notice->find("title").setText(text);
+    shell.add(std::move(notice));
 }

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/DisplayObject.h"
 #include "platform/Services.h"
@@ -11,7 +12,8 @@
 
 class saveNotice : public vel::DisplayObject {
 public:
-    explicit saveNotice(vel::Runtime& rt);  // loads assets/layouts/saveNotice.json
+    // Loads assets/layouts/<layout>.json; the play-paid notice shares the banner's behaviour.
+    explicit saveNotice(vel::Runtime& rt, const std::string& layout = "saveNotice");
     ~saveNotice() override;
 
     static constexpr double kShownMs = 5000;
@@ -24,3 +26,6 @@ private:
 
 // Shows the notice on top of the shell at the first failed save of the store (once per run).
 void wireSaveNotice(vel::DisplayObject& shell, vel::Store& store);
+// Tells the player what a start paid for the last run's interrupted play ("Your last spin paid
+// 37,500"), in the same banner (layout playPaidNotice).
+void showPlayPaidNotice(vel::DisplayObject& shell, const std::string& text);

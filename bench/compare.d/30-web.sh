@@ -5,8 +5,8 @@
 # line into a row of the report.
 set -euo pipefail
 cd "$COMPARE_ROOT"
-if [ ! -f build/web/index.html ]; then
-  printf 'note\tno web build (build/web): run scripts/build first; the web comparisons were skipped\n'
+if [ ! -f build/web/index.html ] || [ ! -f build/web-test/index.html ]; then
+  printf 'note\tno web builds (build/web, build/web-test): run scripts/build first; the web comparisons were skipped\n'
   exit 0
 fi
 ROUNDS=$COMPARE_ROUNDS

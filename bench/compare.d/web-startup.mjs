@@ -6,7 +6,7 @@
 // waiting loads its script into the page first, 10-20 ms of the main thread in the middle of the
 // start being measured. Prints TSV rows.
 //   node bench/compare.d/web-startup.mjs [--rounds 5]
-import { webDir } from '../../tests/e2e/lib.mjs';
+import { shippedWebDir } from '../../tests/e2e/lib.mjs';
 import { fetchedBefore, gzippedSizeOf, median, parseArgs, row, summary } from '../web/lib.mjs';
 import { benchPictures, compareSides } from '../web/peers.mjs';
 
@@ -46,15 +46,16 @@ async function stamped(page, expression, timeout = 15000) {
   }
 }
 
-const sides = await compareSides({ pages, sides: ['ours', 'PixiJS', 'Phaser'], rounds: opt.rounds, what: 'loads' },
+const sides = await compareSides({ pages, sides: ['ours', 'PixiJS', 'Phaser'], rounds: opt.rounds, what: 'loads',
+  webDir: shippedWebDir() },
   async (side, { browser, ours, peers }) => {
     const ctx = await browser.newContext({ viewport: { width: 1280, height: 720 } });
     const page = await ctx.newPage();
     let t, fetched;
     if (side === 'ours') {
       await page.goto(ours.url + '?sw=0');
-      t = await stamped(page, 'window.velmoraTest && window.velmoraTest.stats().firstCompleteFrameAt');
-      fetched = gzippedSizeOf(await fetchedBefore(page, t), ours.url, webDir());
+      t = await stamped(page, 'window.VelmoraHost && window.VelmoraHost.stats.firstCompleteFrameAt');
+      fetched = gzippedSizeOf(await fetchedBefore(page, t), ours.url, shippedWebDir());
     } else {
       await page.goto(peers.url + (side === 'PixiJS' ? 'pixi-app.html' : 'phaser-app.html'));
       t = await stamped(page, 'window.firstComplete');

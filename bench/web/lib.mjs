@@ -35,6 +35,17 @@ export function row(figure, ours, peer, peerValue, unit, s) {
   return [figure, f(ours), peer, f(peerValue), unit, f(s.median), f(s.min), f(s.max)].join('\t');
 }
 
+// One row a round, ours and the peer's value of that round side by side (a round where either side
+// was not measured is left out), in the same format; the report takes the median and range of each.
+export function roundRows(figure, ours, peer, peers, unit) {
+  const out = [];
+  for (let r = 0; r < Math.min(ours.length, peers.length); r++) {
+    if (ours[r] == null || peers[r] == null) continue;
+    out.push(row(figure, ours[r], peer, peers[r], unit, summary(ours.filter((v) => v != null))));
+  }
+  return out;
+}
+
 // "done n of N, rate, time left" on stderr when it is a terminal; nothing when it is piped.
 export function progress(total, what = 'steps') {
   const tty = process.stderr.isTTY;

@@ -53,9 +53,10 @@ export async function servePeers(pages) {
 
 // Runs measure(side, { browser, ours, peers }) for every side, rounds times, interleaved, with our
 // build and the peers' pages served and one browser; returns side -> [values] (a measure that
-// returns undefined adds nothing). Progress on a terminal.
-export async function compareSides({ pages, sides, rounds, browserArgs = [], what = 'runs' }, measure) {
-  const ours = await startServer({ scratchDir: path.join(repoRoot, 'build/e2e') });
+// returns undefined adds nothing; one that returns null keeps the round's place empty, so rounds of
+// different sides stay aligned). Progress on a terminal.
+export async function compareSides({ pages, sides, rounds, browserArgs = [], what = 'runs', webDir }, measure) {
+  const ours = await startServer({ scratchDir: path.join(repoRoot, 'build/e2e'), ...(webDir ? { dir: webDir } : {}) });
   const peers = await servePeers(pages);
   const browser = await launchBrowser(browserArgs);
   const results = new Map(sides.map((s) => [s, []]));
@@ -77,27 +78,39 @@ export async function compareSides({ pages, sides, rounds, browserArgs = [], wha
   return results;
 }
 
-// In the page: window.benchScene(count) -> the elements of the benchmark screen, and
-// window.benchStep(el, frame, motion) -> the element's place that frame ('move' or 'rotate').
+// In the page: window.benchScene(count, motion) -> the elements of the benchmark screen, and
+// window.benchStep(el, frame, motion) -> the element's state that frame ('move', 'rotate' or 'mix':
+// a quarter of the pictures each turning, pulsing in scale, sliding at 0.6 alpha and standing still
+// at 0.7 or 1.2 times their size, and every tenth text counting; el.changed says its text changed).
 const sceneSource = `
-window.benchScene = function (count) {
+window.benchScene = function (count, motion) {
   const W = 1708, H = 960;
   const cols = Math.max(1, Math.ceil(Math.sqrt(count * W / H))), rows = Math.ceil(count / cols);
   const cw = W / cols, ch = H / rows, out = [];
   for (let i = 0; i < count; i++) {
     const x = (i % cols) * cw, y = Math.floor(i / cols) * ch;
     if (i % 2 === 0) {
-      const w = cw * 0.9, h = ch * 0.9;
-      out.push({ picture: window.benchPictures[(i / 2) % window.benchPictures.length], w, h, x: x + w / 2, y: y + h / 2, homeX: x + w / 2, rotation: 0 });
+      const w = cw * 0.9, h = ch * 0.9, group = motion === 'mix' ? (i / 2) % 4 : -1;
+      out.push({ i, picture: window.benchPictures[(i / 2) % window.benchPictures.length], w, h, x: x + w / 2, y: y + h / 2,
+        homeX: x + w / 2, rotation: 0, alpha: group === 2 ? 0.6 : 1,
+        scale: group === 3 ? (Math.floor(i / 8) % 2 ? 0.7 : 1.2) : 1,
+        motion: group < 0 ? motion : ['rotate', 'scale', 'move', 'none'][group] });
     } else {
-      out.push({ text: String(i * 37 % 100000), size: Math.max(8, ch * 0.4), bold: i % 4 === 1, x, y });
+      out.push({ i, text: String(i * 37 % 100000), size: Math.max(8, ch * 0.4), bold: i % 4 === 1, x, y,
+        changing: motion === 'mix' && i % 20 === 1 });
     }
   }
   return out;
 };
-window.benchStep = function (e, frame, motion) {
+window.benchStep = function (e, frame) {
   const t = frame / 60;
-  if (motion === 'rotate') e.rotation = ((t * 90) % 360) * Math.PI / 180;
-  else e.x = e.homeX + 4 * Math.sin(t * 12);
+  if (e.text) {
+    e.changed = e.changing;
+    if (e.changing) e.text = String((e.i * 37 + frame * 7) % 100000);
+    return;
+  }
+  if (e.motion === 'rotate') e.rotation = ((t * 90) % 360) * Math.PI / 180;
+  else if (e.motion === 'scale') e.scale = 1 + 0.4 * Math.sin(t * 3.14159265358979);
+  else if (e.motion === 'move') e.x = e.homeX + 4 * Math.sin(t * 12);
 };
 `;

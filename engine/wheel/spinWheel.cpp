@@ -31,8 +31,10 @@ void spinWheelStart(MachineScreen& s) {
     // The prize is paid at the bet of the spin that triggered the wheel, even if the bet changes
     // while the wheel turns (a level-up reward collected meanwhile hands the controls back).
     s.wheelBet = s.betMoney;
-    // 1. Each of the twelve segments with chance 1/12.
-    s.winId = vel::wheelSegment(rt.rules().next());
+    // 1. Each of the twelve segments with chance 1/12, drawn with the spin that triggered the wheel
+    //    (its prize is already kept in the record); any other start draws now.
+    s.winId = s.decided_.wheel() ? s.decided_.wheelSegment : vel::wheelSegment(rt.rules().next());
+    s.decided_.wheelSegment = -1;
     // 2. A wheel always starts from rest at 0 degrees.
     vel::DisplayObject* w = s.ui_.wheel;
     w->killTweens();

@@ -34,7 +34,7 @@ void spinWheelPopUp::collect() {
     collectBtn->onClick = nullptr;
     countTimer_->stop();
     MachineScreen& s = *screen_;
-    s.countWin(prize_);
+    s.countOutcome(prize_, PendingItem::Wheel);
     s.replayWin();
     if (s.spinPopUpPage == this) s.spinPopUpPage = nullptr;
     removeFromParent();

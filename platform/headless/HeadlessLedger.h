@@ -29,7 +29,14 @@ public:
         if (recent_.size() > kRecent) recent_.pop_front();
         if (onEntry) onEntry(recent_.back());
     }
+    void outcome(std::string_view event, double amount) override {
+        if (event == "decided") decided_ += amount;
+        if (event == "paid") paid_ += amount;
+    }
     double total() const { return total_; }
+    // Credits of outcomes decided and not yet paid (decided - paid).
+    double outstanding() const { return decided_ - paid_; }
+    double decided() const { return decided_; }
     const std::map<std::string, Flow>& flows() const { return flows_; }
     long count(const std::string& flow) const {
         auto it = flows_.find(flow);
@@ -41,6 +48,7 @@ public:
 
 private:
     double total_ = 0;
+    double decided_ = 0, paid_ = 0;
     std::map<std::string, Flow> flows_;
     std::deque<Entry> recent_;
 };

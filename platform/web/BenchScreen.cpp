@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -30,9 +31,22 @@ void findSvgs(const std::string& dir, const std::string& rel, std::vector<std::s
     closedir(d);
 }
 
+// The first `most` SVGs in byte order: from the build's index of every picture (picture-sizes.txt,
+// lines "width height path"), so the screen draws the same pictures as the peers' pages whatever the
+// data package holds; without the index, those in the file system.
 std::vector<std::string> svgPictures(const std::string& assetsDir, size_t most) {
     std::vector<std::string> out;
-    findSvgs(assetsDir + "/images", "", out);
+    if (FILE* f = std::fopen((assetsDir + "/picture-sizes.txt").c_str(), "r")) {
+        char line[512];
+        while (std::fgets(line, sizeof line, f)) {
+            std::string l = line;
+            while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
+            const size_t a = l.find(' '), b = a == std::string::npos ? a : l.find(' ', a + 1);
+            if (b != std::string::npos && l.size() > b + 5 && l.ends_with(".svg")) out.push_back(l.substr(b + 1));
+        }
+        std::fclose(f);
+    }
+    if (out.empty()) findSvgs(assetsDir + "/images", "", out);
     std::sort(out.begin(), out.end());
     if (out.size() > most) out.resize(most);
     return out;

@@ -51,9 +51,9 @@ EM_JS(void, vel_js_define_image, (int id, const char* path), {
   VelmoraHost.defineImage(id, url);
 });
 EM_JS(void, vel_js_define_text, (int id, const char* text, const char* font, double size, int bold, double argb,
-                                 int align, double w, double h), {
+                                 int align, double w, double h, int changing), {
   VelmoraHost.defineText(id, { text: UTF8ToString(text), font: UTF8ToString(font), size: size, bold: !!bold,
-                               color: argb >>> 0, align: align, boxW: w, boxH: h });
+                               color: argb >>> 0, align: align, boxW: w, boxH: h, changing: !!changing });
 });
 EM_JS(void, vel_js_drop_text, (int id), { VelmoraHost.dropText(id); });
 EM_JS(double, vel_js_measure_text, (const char* font, double size, int bold, const char* line), {
@@ -143,8 +143,9 @@ std::string query(const std::string& name) { return takeString(vel_js_query(name
 void drawFrame(const double* commands, int count) { vel_js_draw_frame(commands, count, kDrawStride); }
 void defineImage(int id, const std::string& path) { vel_js_define_image(id, path.c_str()); }
 void defineText(int id, const std::string& text, const std::string& font, double size, bool bold, uint32_t argb,
-                int align, double boxWidth, double boxHeight) {
-    vel_js_define_text(id, text.c_str(), font.c_str(), size, bold, double(argb), align, boxWidth, boxHeight);
+                int align, double boxWidth, double boxHeight, bool changing) {
+    vel_js_define_text(id, text.c_str(), font.c_str(), size, bold, double(argb), align, boxWidth, boxHeight,
+                       changing ? 1 : 0);
 }
 void dropText(int id) { vel_js_drop_text(id); }
 double measureText(const std::string& font, double size, bool bold, const std::string& line) {

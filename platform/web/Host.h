@@ -19,8 +19,10 @@ std::string query(const std::string& name);  // a query parameter of the page's 
 // Drawing.
 void drawFrame(const double* commands, int count);
 void defineImage(int id, const std::string& path);
+// changing: the text replaces another of the same element (a count, a timer), so it is likely to
+// change again soon.
 void defineText(int id, const std::string& text, const std::string& font, double size, bool bold, uint32_t argb,
-                int align, double boxWidth, double boxHeight);
+                int align, double boxWidth, double boxHeight, bool changing);
 void dropText(int id);
 // The width of a line of text as the page draws it, in the units of size.
 double measureText(const std::string& font, double size, bool bold, const std::string& line);

@@ -112,8 +112,14 @@ int WebDraw::textId(const DrawCommand& c) {
         return it->second.id;
     }
     int id = nextText_++;
-    texts_.emplace(key_, TextEntry{id, frame_});
-    host::defineText(id, c.ref, t.font, t.size, t.bold, t.color, int(t.align), t.width, t.height);
+    texts_.emplace(key_, TextEntry{id, frame_, c.source});
+    bool changing = false;
+    if (c.source) {
+        auto [at, fresh] = textOf_.try_emplace(c.source, id);
+        changing = !fresh;
+        at->second = id;
+    }
+    host::defineText(id, c.ref, t.font, t.size, t.bold, t.color, int(t.align), t.width, t.height, changing);
     return id;
 }
 
@@ -121,6 +127,8 @@ void WebDraw::dropUnusedTexts() {
     for (auto it = texts_.begin(); it != texts_.end();) {
         if (frame_ - it->second.lastUsed > kTextKeepFrames) {
             host::dropText(it->second.id);
+            if (auto s = textOf_.find(it->second.source); s != textOf_.end() && s->second == it->second.id)
+                textOf_.erase(s);
             it = texts_.erase(it);
         } else {
             ++it;

@@ -31,8 +31,12 @@ private:
     struct TextEntry {
         int id;
         uint64_t lastUsed;
+        const DisplayObject* source;
     };
     std::unordered_map<std::string, TextEntry> texts_;
+    // The text id each element was last given: an element that gets a new one has changing text
+    // (a count, a timer), which the page draws straight onto the canvas instead of a raster per value.
+    std::unordered_map<const DisplayObject*, int> textOf_;
     // Cached clipping windows by element; an entry whose element died is never reused.
     struct ClipEntry {
         int id;

@@ -172,4 +172,68 @@ export const tests = [
       assertEq(got, [[255, 0, 0], [0, 0, 0], [0, 0, 255]], 'warm picture at once, new one absent then drawn');
     },
   },
+  {
+    // Counts and timers change every few frames: drawn straight onto the canvas rather than through a
+    // new raster per value, they must land on the same pixels as the raster would.
+    name: 'a changing text is drawn directly, on the pixels its raster would cover, and gets a raster once it stays',
+    context: { viewport: { width: 1280, height: 720 }, deviceScaleFactor: 2 },
+    async run({ page, url }) {
+      await openPage(page, url, { bench: '1' });
+      const got = await page.evaluate(() => {
+        const H = window.VelmoraHost, STRIDE = 24;
+        const style = { text: '12,345', font: 'sans-serif', size: 40, bold: true, color: 0xffffd45a, align: 1, boxW: 300, boxH: 0 };
+        const cv = document.getElementById('stage'), g = cv.getContext('2d');
+        // Draws text id at stage (400, 300) with the given alpha and scale; returns the pixels of its
+        // region and how many texts went the direct way.
+        const draw = (id, alpha, k) => {
+          const buf = new Float64Array(STRIDE);
+          buf.set([2, k, 0, 0, k, 400, 300, alpha, 1, 1, 1, 0, 0, 0, 300, 0, 0, 0, id]);
+          const direct = H.stats.textsDirect;
+          H.drawFrame(buf, 1);
+          const px = g.getImageData(Math.floor(400 * cv.width / 1708) - 8, Math.floor(300 * cv.height / 960) - 8, 600, 120).data;
+          return { px, direct: H.stats.textsDirect - direct };
+        };
+        const out = [];
+        let id = 500;
+        for (const [alpha, k] of [[1, 1], [0.6, 1], [1, 1.3]]) {
+          H.defineText(++id, { ...style });
+          const raster = draw(id, alpha, k);
+          H.defineText(++id, { ...style, changing: true });
+          const direct = draw(id, alpha, k);
+          let lit = 0, off = 0;
+          for (let i = 0; i < raster.px.length; i += 4) {
+            if (raster.px[i] > 40) lit++;
+            if ([0, 1, 2].some((c) => Math.abs(raster.px[i + c] - direct.px[i + c]) > 24)) off++;
+          }
+          out.push({ alpha, k, lit: lit > 500, off, ways: [raster.direct, direct.direct] });
+        }
+        // The same changing text, drawn frame after frame: once it has stayed, it is a raster again.
+        const rasters = H.stats.rasterised;
+        let last = 0;
+        for (let f = 0; f < 150; f++) last = draw(id, 1, 1.3).direct;
+        out.push({ settled: last, rasterised: H.stats.rasterised - rasters });
+        return out;
+      });
+      assertEq(got, [
+        { alpha: 1, k: 1, lit: true, off: 0, ways: [0, 1] },
+        { alpha: 0.6, k: 1, lit: true, off: 0, ways: [0, 1] },
+        { alpha: 1, k: 1.3, lit: true, off: 0, ways: [0, 1] },
+        { settled: 0, rasterised: 1 },
+      ], 'per case: text drawn, pixels off by more than a shade, which way each went; then the text at rest');
+    },
+  },
+  {
+    // The module marks a text that replaced another of the same element; an element's first text and
+    // texts that never change keep their rasters.
+    name: 'the module marks the texts that change: the counting ones go direct, the others stay rasters',
+    async run({ page, url }) {
+      await openPage(page, url, { bench: '40', motion: 'mix' });  // texts 1 and 21 count every frame
+      const got = await page.evaluate(() => {
+        const H = window.VelmoraHost, before = H.stats.textsDirect;
+        H.measureFrames(30);
+        return H.stats.textsDirect - before;
+      });
+      assertEq(got, 60, 'texts drawn directly in 30 frames');
+    },
+  },
 ];

@@ -11,8 +11,14 @@ import { startStaticServer } from './static-server.mjs';
 
 export const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 
+// The test build (build preset web-test): the page's test switches (?rules=, ?seed=, ad timings,
+// ?screen=test, ?bench=) and window.velmoraTest exist only there.
 export function webDir() {
-  return path.resolve(process.env.VELMORA_WEB_DIR || path.join(repoRoot, 'build/web'));
+  return path.resolve(process.env.VELMORA_WEB_DIR || path.join(repoRoot, 'build/web-test'));
+}
+// The game as shipped (build preset web), what scripts/run serves.
+export function shippedWebDir() {
+  return path.resolve(process.env.VELMORA_SHIPPED_WEB_DIR || path.join(repoRoot, 'build/web'));
 }
 
 function freePort() {
@@ -38,9 +44,9 @@ async function waitForHttp(url, ms) {
   }
 }
 
-// Serves the web build on 127.0.0.1: velmora-server when it is built, else the small static server.
-export async function startServer({ scratchDir }) {
-  const dir = webDir();
+// Serves the web build (the test build unless dir says otherwise) on 127.0.0.1: velmora-server when
+// it is built, else the small static server.
+export async function startServer({ scratchDir, dir = webDir() }) {
   if (!fs.existsSync(path.join(dir, 'index.html'))) throw new Error(`no web build at ${dir} (run scripts/build)`);
   const serverBin = process.env.VELMORA_SERVER || path.join(repoRoot, 'build/native/server/velmora-server');
   if (fs.existsSync(serverBin) && process.env.VELMORA_STATIC_SERVER !== '1') {
@@ -91,6 +97,28 @@ export const CHROMIUM_FLAGS = [
 
 export function launchBrowser(extraArgs = []) {
   return chromium.launch({ executablePath: chromiumPath(), headless: true, args: [...CHROMIUM_FLAGS, ...extraArgs] });
+}
+
+// Drives the page's date and time: from now on every page of the context reads a clock that stood at
+// `iso` at this call and runs on in step with the real one (Date and new Date() only; frames,
+// timers and performance.now stay the browser's). A test that reads the device's date sets it, so
+// the second or the day it happens to run on never changes what it sees.
+export async function driveDate(context, iso) {
+  const start = Date.parse(iso);
+  if (Number.isNaN(start)) throw new Error(`not a date: ${iso}`);
+  await context.addInitScript(([startMs, anchorMs]) => {
+    const RealDate = Date;
+    const realNow = RealDate.now.bind(RealDate);
+    const now = () => startMs + (realNow() - anchorMs);
+    class PageDate extends RealDate {
+      constructor(...args) {
+        if (args.length === 0) super(now());
+        else super(...args);
+      }
+      static now() { return now(); }
+    }
+    window.Date = PageDate;
+  }, [start, Date.now()]);
 }
 
 // Waits until the page has drawn its first frame (and, when asked, every picture of a frame).

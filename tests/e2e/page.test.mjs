@@ -1,6 +1,6 @@
 // Drawing and input: the page fills the window at the device's pixel ratio, the stage scaled
 // uniformly into it, and real mouse and touch input reaches elements through the runtime's hit testing.
-import { assert, assertEq, element, near, openPage, stagePixel, statusIs, tap, waitElement } from './lib.mjs';
+import { assert, assertEq, driveDate, element, near, openPage, stagePixel, statusIs, tap, waitElement } from './lib.mjs';
 
 const BG = [0x1b, 0x23, 0x33];
 const ORANGE = [0xff, 0x88, 0x00];
@@ -70,7 +70,8 @@ export const tests = [
   },
   {
     name: 'after a gap in the frames (a hidden tab) the clock resumes instead of catching up',
-    async run({ page, url }) {
+    async run({ page, context, url }) {
+      await driveDate(context, '2027-03-01T10:00:00Z');
       await openPage(page, url);
       const date0 = await page.evaluate(() => Date.now());
       await tap(page, 'testScreen.buttons.timerBtn');
@@ -85,7 +86,8 @@ export const tests = [
       const shown = await waitElement(page, 'testScreen.status', (e) => /^\d{4}-/.test(e.text));
       const shownMs = Date.parse(shown.text + 'Z');
       const nowMs = await page.evaluate(() => Date.now());
-      assert(shownMs >= date0 + 2500 && shownMs <= nowMs + 50, `device date ${shown.text} within the real time`);
+      assert(shownMs >= date0 + 2500 && shownMs <= nowMs + 50, `device date ${shown.text} within the page's time`);
+      assert(shown.text.startsWith('2027-03-01T10:0'), `the device date is the page's driven date (${shown.text})`);
     },
   },
   {

@@ -54,8 +54,27 @@ TEST_F(ChartFixture, EveryLineOfEveryChartIsTheDefinitionsPayLineWithItsExactCha
             EXPECT_GT(chance[i], 0) << l.id;
             EXPECT_LT(chance[i], 1) << l.id;
         }
-        EXPECT_EQ(row, c->iconHolder->numChildren());
+        // Then the machine as a whole, from the same enumeration.
+        ASSERT_EQ(row + 1, c->iconHolder->numChildren());
+        const vel::DisplayObject* last = c->iconHolder->childAt(row);
+        EXPECT_EQ(last->name(), "returnRow");
+        const vel::MachineReturn ret = vel::machineReturn(*m);
+        EXPECT_EQ(last->find("return").text(), payChartReturnText(ret));
+        EXPECT_EQ(last->find("rates").text(), payChartRatesText(ret));
+        EXPECT_DOUBLE_EQ(last->y, c->iconHolder->childAt(row - 1)->y + PayChart::kRowHeight);
     }
+}
+
+TEST(PayChartTexts, TheReturnRowReadsTheSheet) {
+    // Machine One's sheet: return 3.160012 per bet, a win 1 in 2.74174, the wheel 1 in 23.7078.
+    const vel::MachineReturn one = vel::machineReturn(*vel::machineByName("one"));
+    EXPECT_EQ(payChartReturnText(one), "Return to player 316.00 %");
+    EXPECT_EQ(payChartRatesText(one), "a win every 2.7 spins \u00b7 bonus wheel 1 in 24");
+    // Machine Five's wheel: 5.2575 %, 1 in 19.
+    EXPECT_EQ(payChartRatesText(vel::machineReturn(*vel::machineByName("five"))), "a win every 5.6 spins \u00b7 bonus wheel 1 in 19");
+    vel::MachineReturn none;
+    EXPECT_EQ(payChartRatesText(none), "no winning line \u00b7 bonus wheel never");
+    EXPECT_EQ(payChartReturnText(none), "Return to player 0.00 %");
 }
 
 TEST(PayChartTexts, ChancesReadAsOneInN) {

@@ -39,6 +39,8 @@ TEST(Monkey, randomPlayKeepsTheLedgerTheControlsAndTheRecord) {
         std::cout << r.summary() << "\n";
         EXPECT_GT(r.countOvers, 20) << "seed " << seed << ": the monkey hardly played";
         EXPECT_GT(r.flows["bet"].first, 0) << "seed " << seed;
+        EXPECT_GT(r.restartsInPlay["spin"], 0) << "seed " << seed << ": no restart cut a spin off";
+        EXPECT_GT(r.settledAtStart, 0) << "seed " << seed << ": no start paid a play";
         EXPECT_EQ(r.failures(o), 0) << faults(r);
     }
 }
@@ -50,6 +52,15 @@ TEST(Monkey, seesCreditsTheJournalDoesNotName) {
     EXPECT_GT(r.ledgerBreaks, 0);
     ASSERT_FALSE(r.faults.empty());
     EXPECT_NE(r.faults.front().find("ledger break"), std::string::npos) << r.faults.front();
+}
+
+TEST(Monkey, seesAPlayCutOffThatIsNeverPaid) {
+    auto o = options(5, 1);
+    o.forgetPendingPlays = true;
+    vel::MonkeyReport r = vel::runMonkey(o);
+    EXPECT_GT(r.ledgerBreaks, 0);
+    ASSERT_FALSE(r.faults.empty());
+    EXPECT_NE(r.faults.front().find("decided and not paid"), std::string::npos) << r.faults.front();
 }
 
 // The monkey's first find, as a player meets it: two credits left, a spin at the lowest bet.

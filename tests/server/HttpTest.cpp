@@ -3,6 +3,8 @@
 #include <signal.h>
 #include <zlib.h>
 
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
 #include <fstream>
 #include <thread>
 
@@ -184,7 +186,14 @@ TEST_P(HttpTest, BadInputTable) {
     return "POST /post/korvex/score/ HTTP/1.1\r\nHost: x\r\nContent-Type: " + type +
            "\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
   };
+  auto chunked = [](const std::string& body) {
+    return "POST /x HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n" + body;
+  };
   auto get = [](const std::string& target) { return "GET " + target + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"; };
+  const std::string smuggled = "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n";
+  auto coded = [&](const std::string& codings, const std::string& body, const std::string& extra = "") {
+    return "POST /healthz HTTP/1.1\r\nHost: x\r\n" + extra + "Transfer-Encoding: " + codings + "\r\n\r\n" + body + smuggled;
+  };
   auto postWith = [](const std::string& field, const std::string& value) {
     std::map<std::string, std::string> f{{"status", "postScore"}, {"deviceID", "keeper"}, {"score", "999999"},
                                          {"userData", "{\"levelNumber\": 9}"}};
@@ -218,6 +227,27 @@ TEST_P(HttpTest, BadInputTable) {
       {"headers over the limit", "GET / HTTP/1.1\r\nHost: x\r\n" + std::string(300, 'X') + ": " + std::string(40, 'v') +
                                      "\r\n" + [] { std::string h; for (int i = 0; i < 400; ++i) h += "X" + std::to_string(i) + ": vvvvvvvvvvvvvvvvvvvv\r\n"; return h; }() + "\r\n",
        "HTTP/1.1 431"},
+      // Chunk metadata: sizes, extensions and trailers count against the limits like the rest.
+      {"trailer field of 65,534 bytes", chunked("0\r\nX: " + std::string(65534, 'y') + "\r\n\r\n"), "HTTP/1.1 431"},
+      {"trailer section of many fields", chunked("0\r\n" + [] { std::string t; for (int i = 0; i < 600; ++i) t += "T" + std::to_string(i) + ": vvvvvvvvvvvv\r\n"; return t; }() + "\r\n"),
+       "HTTP/1.1 431"},
+      {"chunk line past the buffer", chunked("1;" + std::string(20000, 'e') + "\r\nx\r\n0\r\n\r\n"), "HTTP/1.1 413"},
+      {"chunk extensions past the limit", chunked([] { std::string c; for (int i = 0; i < 40; ++i) c += "1;e=" + std::string(2000, 'e') + "\r\nx\r\n"; return c; }() + "0\r\n\r\n"),
+       "HTTP/1.1 413"},
+      // Transfer codings: chunked last and once, nothing the server cannot decode; what follows a
+      // refused header never runs as a request (each case holds a second request after its body).
+      {"coding gzip", coded("gzip", "5\r\nhello\r\n0\r\n\r\n"), "HTTP/1.1 400"},
+      {"coding xchunked", coded("xchunked", "5\r\nhello\r\n0\r\n\r\n"), "HTTP/1.1 400"},
+      {"chunked before gzip", coded("chunked, gzip", "5\r\nhello\r\n0\r\n\r\n"), "HTTP/1.1 400"},
+      {"chunked twice", coded("chunked, chunked", "5\r\nhello\r\n0\r\n\r\n"), "HTTP/1.1 400"},
+      {"gzip then chunked", coded("gzip, chunked", "5\r\nhello\r\n0\r\n\r\n"), "HTTP/1.1 501"},
+      {"coding beside a length", coded("chunked", "0\r\n\r\n", "Content-Length: 5\r\n"), "HTTP/1.1 400"},
+      {"coding on HTTP/1.0", "POST /healthz HTTP/1.0\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n" + smuggled,
+       "HTTP/1.1 400"},
+      {"unknown expectation", "GET /healthz HTTP/1.1\r\nHost: x\r\nExpect: 200-ok\r\n\r\n" + smuggled, "HTTP/1.1 417"},
+      {"continue asked for a body over the limit",
+       "POST /post/korvex/score/ HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: 9000\r\n\r\n",
+       "HTTP/1.1 413"},
       // Bodies.
       {"body over 8 KiB", form(postWith("userData", std::string(9000, ' '))), "HTTP/1.1 413"},
       {"JSON body", form("{\"score\": 1}", "application/json"), "HTTP/1.1 400"},
@@ -273,8 +303,9 @@ TEST_P(HttpTest, BadInputTable) {
       EXPECT_EQ(answer.find("HTTP/1.1 2"), std::string::npos) << c.name << ": " << answer.substr(0, 60);
     } else {
       EXPECT_EQ(answer.rfind(c.answer, 0), 0u) << c.name << ": " << answer.substr(0, 60);
+      EXPECT_EQ(count(answer, "HTTP/1."), 1u) << c.name << ": bytes after a refused request were answered: " << answer;
     }
-    EXPECT_EQ(answer.find("HTTP/1.1 5"), std::string::npos) << c.name;
+    if (c.answer.rfind("HTTP/1.1 5", 0) != 0) EXPECT_EQ(answer.find("HTTP/1.1 5"), std::string::npos) << c.name;
     EXPECT_EQ(answer.find("outside the root"), std::string::npos) << c.name;
   }
   auto record = store_->player("keeper");
@@ -283,6 +314,74 @@ TEST_P(HttpTest, BadInputTable) {
   EXPECT_EQ(record->level, 3);
   EXPECT_EQ(store_->board("x", 100, 2).players, 1);
   EXPECT_EQ(HttpClient(port_).get("/healthz").status, 200);
+}
+
+// The attacks that once ended the process or grew it without bound, each followed by a normal
+// client, which must be served: a 64 KiB trailer field (an exception out of the parser), streams of
+// chunk extensions from six connections at once (memory), a header flood, and bodies framed so that
+// their bytes would run as a second request.
+TEST_P(HttpTest, EachAttackLeavesTheServerServingTheNextClient) {
+  auto chunkedTo = [](const std::string& path, const std::string& chunks) {
+    return "POST " + path + " HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks;
+  };
+  std::string extensions;
+  while (extensions.size() < 1 << 19) extensions += "1;" + std::string(1000, 'e') + "=v\r\nx\r\n";
+  std::string headers = "GET / HTTP/1.1\r\nHost: x\r\n";
+  while (headers.size() < 1 << 19) headers += "X-Flood: " + std::string(100, 'f') + "\r\n";
+  struct Attack {
+    std::string name, bytes, answer;
+    int connections;
+  } attacks[] = {
+      {"trailer field of 65,534 bytes", chunkedTo("/x", "0\r\nX: " + std::string(65534, 'y') + "\r\n\r\n"), "HTTP/1.1 431", 1},
+      {"trailer field on the post path", chunkedTo("/post/korvex/score/", "0\r\nX: " + std::string(70000, 'y') + "\r\n\r\n"),
+       "HTTP/1.1 431", 1},
+      {"half a megabyte of chunk extensions, six at once", chunkedTo("/x", extensions), "HTTP/1.1 413", 6},
+      {"half a megabyte of header fields", headers, "HTTP/1.1 431", 2},
+  };
+  for (const Attack& attack : attacks) {
+    std::vector<std::string> answers(static_cast<std::size_t>(attack.connections));
+    std::vector<std::thread> senders;
+    for (auto& answer : answers)
+      senders.emplace_back([&] { answer = rawExchange(port_, attack.bytes, std::chrono::seconds(5)); });
+    for (auto& t : senders) t.join();
+    for (const auto& answer : answers) EXPECT_EQ(answer.rfind(attack.answer, 0), 0u) << attack.name << ": " << answer.substr(0, 60);
+    EXPECT_EQ(HttpClient(port_).get("/healthz").status, 200) << "after " << attack.name;
+  }
+  // Desync: the bytes after a refused framing never run, on a connection the server then closes.
+  for (const char* codings : {"gzip", "chunked, gzip", "xchunked"}) {
+    std::string answer = rawExchange(port_, "POST /healthz HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: " + std::string(codings) +
+                                                "\r\n\r\nPOST /post/korvex/score/ HTTP/1.1\r\nHost: x\r\nContent-Type: "
+                                                "application/x-www-form-urlencoded\r\nContent-Length: " +
+                                                std::to_string(post("smuggled", 9, 9).size()) + "\r\n\r\n" + post("smuggled", 9, 9),
+                                     std::chrono::seconds(3));
+    EXPECT_EQ(answer.rfind("HTTP/1.1 400", 0), 0u) << codings;
+    EXPECT_EQ(count(answer, "HTTP/1.1"), 1u) << codings;
+  }
+  EXPECT_FALSE(store_->player("smuggled")) << "a smuggled post was stored";
+  EXPECT_EQ(HttpClient(port_).get("/healthz").status, 200);
+}
+
+// A client that asks leave to send its body gets the interim answer before it sends it, then the
+// final one.
+TEST_P(HttpTest, ExpectContinueIsAnswered) {
+  namespace asio = boost::asio;
+  std::string body = post("patient", 42, 2);
+  std::string head = "POST /post/korvex/score/ HTTP/1.1\r\nHost: x\r\nExpect: 100-Continue\r\n"
+                     "Content-Type: application/x-www-form-urlencoded\r\nConnection: close\r\nContent-Length: " +
+                     std::to_string(body.size()) + "\r\n\r\n";
+  asio::io_context io;
+  asio::ip::tcp::socket socket(io);
+  socket.connect({asio::ip::make_address("127.0.0.1"), port_});
+  asio::write(socket, asio::buffer(head));
+  std::string interim(25, '\0');
+  asio::read(socket, asio::buffer(interim));
+  EXPECT_EQ(interim, "HTTP/1.1 100 Continue\r\n\r\n");
+  asio::write(socket, asio::buffer(body));
+  std::string answer;
+  boost::system::error_code ec;
+  asio::read(socket, asio::dynamic_buffer(answer), ec);
+  EXPECT_EQ(answer.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << answer.substr(0, 80);
+  EXPECT_EQ(store_->player("patient")->latest, 42);
 }
 
 TEST_P(HttpTest, HugeBodyIsRefusedWith413) {
@@ -616,7 +715,40 @@ class HoldingStore final : public Store {
  private:
   std::vector<Done> held_;
 };
+
+// A store that throws what no handler expects, once.
+class ThrowingStore final : public Store {
+ public:
+  void submit(ScorePost, Done done) override { done(true); }
+  BoardView board(std::string_view, std::size_t, std::size_t) override { return {}; }
+  std::optional<PlayerRecord> player(std::string_view) override { return std::nullopt; }
+  StoreHealth health() override {
+    if (!thrown_.exchange(true)) throw std::runtime_error("unexpected");
+    return {"throwing", true, "ok"};
+  }
+  void close() override {}
+
+ private:
+  std::atomic<bool> thrown_{false};
+};
 }  // namespace
+
+// An exception out of a handler ends its connection, never the process: the next client is served.
+TEST(HttpServerLifetime, AnExceptionInAHandlerEndsOnlyItsConnection) {
+  ThrowingStore store;
+  ScratchDir scratch("throwing");
+  ServerOptions options;
+  options.port = 0;
+  options.webRoot = (scratch.path() / "web").string();
+  options.threads = 1;
+  auto server = std::make_unique<HttpServer>(options, store);
+  std::thread runner([&] { server->run(); });
+  std::string first = rawExchange(server->port(), "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n", std::chrono::seconds(3));
+  EXPECT_EQ(first, "") << "the connection whose handler threw is closed unanswered";
+  EXPECT_EQ(HttpClient(server->port()).get("/healthz").status, 200);
+  server->stop();
+  runner.join();
+}
 
 // The callback a store keeps must not keep the connection: the server would wait for it at stop,
 // and the connection would end later on the store's side, after the server is gone (a use after

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include "SqliteCheck.h"
@@ -57,9 +58,18 @@ void crashImage(const fs::path& dir, const fs::path& into, int commits) {
 }
 
 std::string refusalOf(const fs::path& db) {
+  std::promise<bool> answer;
+  bool opened = false;
   try {
-    openStore("sqlite:" + db.string())->close();
+    // The whole file's check ends after the store has opened: a post sent meanwhile waits, and a
+    // refused file takes it not at all.
+    SqliteStore store(db.string());
+    opened = true;
+    store.submit(ScorePost{"late", 5, 1}, [&](bool durable) { answer.set_value(durable); });
+    store.waitUntilChecked();
+    store.close();
   } catch (const StoreError& e) {
+    if (opened) EXPECT_FALSE(answer.get_future().get()) << "a post to a refused file was acknowledged";
     return e.what();
   }
   return "";

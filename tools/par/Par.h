@@ -5,10 +5,13 @@
 
 #include "machines/ExactSheet.h"
 #include "machines/MachineDefinition.h"
+#include "platform/Random.h"
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -157,6 +160,18 @@ struct SimResult {
 };
 inline constexpr uint64_t kSimChunk = 1u << 20; // spins per chunk; chunk c jumps ahead c * 16 * kSimChunk values
 SimResult simulate(const MachineDefinition& m, const SimOptions& opt);
+
+// How the simulations cut a run: chunk c of kSimChunk spins plays kSimLanes lanes, lane l starting
+// laneOffset(c, l) values into the seed's sequence, so a run's spins depend only on the seed and
+// the spin count. runInChunks calls run(chunk, spins) for every chunk on opt.threads threads (any
+// chunk on any thread) and shows the progress line when opt.progress is set.
+inline constexpr int kSimLanes = 4;
+uint64_t laneOffset(uint64_t chunk, int lane);
+struct ChunkRun {
+    double seconds = 0;
+    int threads = 1;
+};
+ChunkRun runInChunks(const SimOptions& opt, const std::function<void(uint64_t chunk, uint64_t spins)>& run);
 // The same spins, lanes and chunks played through the game's own functions (drawSpinRandoms,
 // drawReelStop, wheelSegment on PcgSource::next): slow, the yardstick of `simulate`.
 SimResult simulateReference(const MachineDefinition& m, const SimOptions& opt);
@@ -179,6 +194,87 @@ struct SimFigure {
     bool inside() const { return exact >= low && exact <= high; }
 };
 std::vector<SimFigure> simFigures(const Sheet& exact, const SimResult& r);
+
+// The rules' generator stream for outside batteries: PcgSource(seed)'s 64-bit outputs, least
+// significant byte first; `words` of them, or until the output fails (a closed pipe) when 0.
+// Returns the words written.
+uint64_t writeRawStream(uint64_t seed, uint64_t words, std::FILE* out);
+// Counts of `draws` unit values of PcgSource(seed) (PcgSource::next, as the game draws) in `bins`
+// equal bins of [0, 1).
+std::vector<uint64_t> unitBinCounts(uint64_t seed, uint64_t draws, unsigned bins);
+
+// ---- Fairness: the game's draws against the exact math ----------------------------------------
+
+// A source of uniform values that starts `offset` values into the seed's sequence; the fairness run
+// draws each lane from one. The default is the game's PcgSource.
+class RandomSourceFactory {
+public:
+    virtual ~RandomSourceFactory() = default;
+    virtual std::unique_ptr<RandomSource> make(uint64_t seed, uint64_t offset) const = 0;
+};
+
+// Counts of a run played through the game's own functions (drawSpinRandoms, drawReelStop and
+// wheelSegment on RandomSource::next), in the lanes and chunks of `simulate`: with the same seed
+// and spin count both play the very same spins.
+struct FairnessCounts {
+    uint64_t spins = 0, seed = 0;
+    int steps = 0;                     // half steps per reel (2R + 1)
+    std::vector<uint64_t> triples;     // spins by landed triple, before nudges (LandedDistribution::index)
+    std::array<uint64_t, 12> segments{}; // wheel turns by segment
+    double seconds = 0;
+    int threads = 1;
+};
+FairnessCounts fairnessCounts(const MachineDefinition& m, const SimOptions& opt);
+FairnessCounts fairnessCounts(const MachineDefinition& m, const SimOptions& opt, const RandomSourceFactory& source);
+
+// Pearson's chi-square of observed counts against expected ones. Cells expected below kMinExpected
+// are pooled into one (and that pool into the smallest other cell while it is still below), so the
+// chi-square law holds far into its tail; a cell expected 0 that was seen gives p = 0.
+struct ChiSquare {
+    static constexpr double kMinExpected = 20;
+    double statistic = 0;
+    int df = 0;
+    int cells = 0; // after pooling
+    double p = 1;
+};
+ChiSquare chiSquare(const std::vector<double>& observed, const std::vector<double>& expected);
+// P(X >= x) for a chi-square variable with df degrees of freedom.
+double chiSquareTail(double x, int df);
+
+struct FairnessTest {
+    std::string name;
+    double statistic = 0; // chi-square, or |z| for the return
+    int df = 0;           // 0 for the return
+    double p = 1;
+};
+struct FairnessReport {
+    std::string machine, screen;
+    uint64_t spins = 0, seed = 0;
+    double seconds = 0;
+    int threads = 1;
+    std::vector<FairnessTest> tests; // three reels' landed stops, pay lines, wheel segments, return
+    double exactReturn = 0, simReturn = 0, low = 0, high = 0; // 99 % interval around simReturn
+};
+// The tests of one run against the machine's exact sheet.
+FairnessReport fairnessReport(const MachineDefinition& m, const Sheet& exact, const FairnessCounts& c);
+// The family verdict over every test of `reports`: each p at least alpha / (number of tests)
+// (Bonferroni), so a sound generator fails a run with a chance below alpha whatever the tests'
+// dependence.
+bool fairnessPasses(const std::vector<FairnessReport>& reports, double alpha);
+std::string fairnessText(const FairnessReport& r);
+std::string fairnessSummary(const std::vector<FairnessReport>& reports, double alpha);
+
+// ---- The unit-value mapping ----------------------------------------------------------------------
+
+// How evenly a formula of the draws splits the 2^53 unit values: for each value v of f (nondecreasing
+// in r = u 2^-53, values first .. last), the number of u with f = v, against its ideal share given.
+struct UnitSplit {
+    std::string name;
+    double worst = 0; // largest |count - ideal 2^53 share|, in unit values (1 = 2^-53 of chance)
+    int values = 0;
+};
+UnitSplit unitSplit(const std::string& name, const std::function<int(double)>& f,
+                    const std::function<double(int)>& idealChance);
 
 // Output.
 std::string sheetText(const Sheet& s);

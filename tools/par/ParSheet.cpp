@@ -39,19 +39,18 @@ Sheet computeSheet(const MachineDefinition& m) {
         s.lines.push_back({std::string(l.id), std::string(l.label), showPayLine(m, l).text, l.pay, l.jackpotAnimation, chance[i], 0, 0});
     }
 
-    double prizeMean = 0;
-    for (int p : m.wheelPrizes) prizeMean += p;
-    prizeMean /= 12.0;
-    s.meanWheelPrize = prizeMean;
+    // The headline figures as the pay chart shows them (machineReturn), the rest from the same cells.
+    const MachineReturn ret = machineReturn(m, d, t);
+    s.hitFrequency = ret.hitFrequency;
+    s.meanPay = ret.meanPay;
+    s.wheelRate = ret.wheelRate;
+    s.meanWheelPrize = ret.meanWheelPrize;
 
     std::map<double, double> pays, wins;
     for (size_t i = 0; i < d.p.size(); ++i) {
         double p = d.p[i];
         if (p == 0) continue;
         const OutcomeCell& c = t.cells[i];
-        if (c.pay > 0) s.hitFrequency += p;
-        s.meanPay += p * c.pay;
-        if (c.wheel) s.wheelRate += p;
         if (c.anim) s.jackpotAnimationRate += p;
         if (c.nudged) s.nudgeRate += p;
         pays[c.pay] += p;
@@ -61,7 +60,7 @@ Sheet computeSheet(const MachineDefinition& m) {
             wins[c.pay] += p;
     }
     s.wheelReturn = s.wheelRate * s.meanWheelPrize;
-    s.totalReturn = s.meanPay + s.wheelReturn;
+    s.totalReturn = ret.totalReturn;
 
     double var = 0;
     for (auto& [w, p] : wins) var += p * (w - s.totalReturn) * (w - s.totalReturn);

@@ -30,7 +30,7 @@ struct Counters {
 // starts (c * kLanes + l) * kLaneDraws values in (a spin takes at most kMaxSpinDraws values and a
 // lane draws one value ahead, so stretches never overlap). The result depends only on the seed and the spin count, never on the
 // threads.
-constexpr int kLanes = 4;
+constexpr int kLanes = kSimLanes;
 constexpr uint64_t kLaneSpins = kSimChunk / kLanes;
 constexpr uint64_t kLaneDraws = kLaneSpins * 16;
 constexpr int kMaxSpinDraws = 2 + 3 * 2 + 1; // spin randoms, range chance + free draw per reel, wheel
@@ -169,7 +169,7 @@ LoopTables loopTables(const SimTables& t, const ClassTable& ct) {
 
 pcg64 laneGenerator(uint64_t seed, uint64_t chunk, int lane) {
     PcgSource src(seed);
-    src.advance((chunk * kLanes + uint64_t(lane)) * kLaneDraws);
+    src.advance(laneOffset(chunk, lane));
     return src.generator();
 }
 
@@ -279,7 +279,7 @@ Counters runChunkReference(const MachineDefinition& m, const OutcomeTable& o, ui
     all.spins = spins;
     for (int l = 0; l < kLanes; ++l) {
         PcgSource src(seed);
-        src.advance((chunk * kLanes + uint64_t(l)) * kLaneDraws);
+        src.advance(laneOffset(chunk, l));
         const uint64_t first = uint64_t(l) * kLaneSpins;
         const uint64_t todo = spins > first ? std::min(kLaneSpins, spins - first) : 0;
         auto next = [&src] { return src.next(); };
@@ -337,6 +337,22 @@ StepTable stepTable(const std::function<int(double)>& f) {
     return t;
 }
 
+UnitSplit unitSplit(const std::string& name, const std::function<int(double)>& f,
+                    const std::function<double(int)>& idealChance) {
+    UnitSplit s;
+    s.name = name;
+    const int first = f(0.0), last = f(unitOf(kUnitEnd - 1));
+    uint64_t from = 0;
+    for (int v = first; v <= last; ++v) {
+        const uint64_t to = v == last ? kUnitEnd : firstTrue([&](uint64_t u) { return f(unitOf(u)) > v; });
+        const double ideal = idealChance(v) * 0x1.0p53;
+        s.worst = std::max(s.worst, std::fabs(double(to - from) - ideal));
+        ++s.values;
+        from = to;
+    }
+    return s;
+}
+
 SimTables simTables(const MachineDefinition& m) {
     SimTables t;
     t.spinRandom = stepTable([](double r) { return spinRandom(r); });
@@ -360,15 +376,28 @@ namespace {
 template <class RunChunk>
 SimResult runChunks(const SimOptions& opt, RunChunk run) {
     const uint64_t chunks = (opt.spins + kSimChunk - 1) / kSimChunk;
+    std::vector<Counters> perChunk(static_cast<size_t>(chunks));
+    const ChunkRun timing = runInChunks(opt, [&](uint64_t k, uint64_t n) { perChunk[size_t(k)] = run(k, n); });
+    SimResult r = toResult(perChunk);
+    r.seconds = timing.seconds;
+    r.threads = timing.threads;
+    return r;
+}
+
+} // namespace
+
+uint64_t laneOffset(uint64_t chunk, int lane) { return (chunk * kLanes + uint64_t(lane)) * kLaneDraws; }
+
+ChunkRun runInChunks(const SimOptions& opt, const std::function<void(uint64_t chunk, uint64_t spins)>& run) {
+    const uint64_t chunks = (opt.spins + kSimChunk - 1) / kSimChunk;
     int threads = std::max(1, opt.threads);
     if (uint64_t(threads) > chunks && chunks > 0) threads = int(chunks);
-    std::vector<Counters> perChunk(static_cast<size_t>(chunks));
     std::atomic<uint64_t> nextChunk{0}, spinsDone{0};
     tools::Progress progress("spins", opt.spins, opt.progress);
     auto worker = [&](bool reports) {
         for (uint64_t k; (k = nextChunk.fetch_add(1)) < chunks;) {
             uint64_t n = std::min<uint64_t>(kSimChunk, opt.spins - k * kSimChunk);
-            perChunk[size_t(k)] = run(k, n);
+            run(k, n);
             const uint64_t done = spinsDone.fetch_add(n, std::memory_order_relaxed) + n;
             if (reports) progress.update(done);
         }
@@ -379,14 +408,8 @@ SimResult runChunks(const SimOptions& opt, RunChunk run) {
     worker(true);
     for (auto& th : pool) th.join();
     progress.finish();
-    auto end = std::chrono::steady_clock::now();
-    SimResult r = toResult(perChunk);
-    r.seconds = std::chrono::duration<double>(end - start).count();
-    r.threads = threads;
-    return r;
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), threads};
 }
-
-} // namespace
 
 SimResult simulate(const MachineDefinition& m, const SimOptions& opt) {
     const SimTables t = simTables(m);

@@ -26,7 +26,7 @@ const { Rect: S_RECT, RoundRect: S_ROUND_RECT } = checked(SHAPE, 'shape kind');
 // Frame and raster figures, for the test hook and the benchmark.
 export const stats = {
   startedAt: 0, firstFrameAt: 0, firstCompleteFrameAt: 0, firstCompletePictures: 0, firstCompleteMissing: 0, frames: 0,
-  lastUpdateMs: 0, lastDrawMs: 0, lastCommands: 0, rasterised: 0, maxRasterRatio: 0, pending: 0,
+  lastUpdateMs: 0, lastDrawMs: 0, lastCommands: 0, rasterised: 0, warmed: 0, textsDirect: 0, maxRasterRatio: 0, pending: 0,
 };
 
 const mainCtx = canvas.getContext('2d', { alpha: false });
@@ -58,8 +58,30 @@ function newCanvas(w, h) {
   return c;
 }
 
+// The first screen's pictures, fetched, decoded and rasterised by the page while the module is still
+// on its way (warmPicture), at the size the stage's fit draws them when the layout keeps their own
+// size: url -> { img, raster }.
+const warm = new Map();
+export function warmPicture(url, fit) {
+  if (warm.has(url)) return;
+  const img = new Image(), entry = { img, raster: null };
+  warm.set(url, entry);
+  img.src = url;
+  img.decode().then(() => {
+    const k = fit();
+    const w = Math.max(1, Math.ceil(img.naturalWidth * k - 0.01)), h = Math.max(1, Math.ceil(img.naturalHeight * k - 0.01));
+    if (!(img.naturalWidth > 0 && img.naturalHeight > 0) || entry.raster) return;
+    const cv = newCanvas(w, h);
+    cv.getContext('2d').drawImage(img, 0, 0, w, h);
+    entry.raster = { w, h, tkey: '', canvas: cv, used: frameSerial, dropped: false };
+    stats.warmed++;
+  }, () => debugLine('picture failed to load: ' + url));
+}
+
 export function defineImage(id, url) {
   const res = { img: new Image(), ready: false, failed: false, rasters: [], wanted: new Map(), turned: new Map(), lastNew: -1e9, url };
+  const early = warm.get(url);
+  if (early && early.raster) res.rasters.push(early.raster);
   res.img.decoding = 'async';
   stats.pending++;
   const loaded = () => { if (!res.ready) { res.ready = true; stats.pending--; } };
@@ -123,6 +145,13 @@ function settled(map, key) {
 function rasterFor(res, pw, ph, tkey, make) {
   pw = Math.max(1, Math.ceil(pw - 0.01));
   ph = Math.max(1, Math.ceil(ph - 0.01));
+  // A raster of exactly this size is the best there is; the last one served is checked first (a
+  // picture at rest asks for the same size every frame).
+  const hit = res.hit;
+  if (hit && hit.w === pw && hit.h === ph && hit.tkey === tkey && !hit.dropped) {
+    hit.used = frameSerial;
+    return hit;
+  }
   let best = null, bestErr = Infinity;
   for (const r of res.rasters) {
     if (r.tkey !== tkey) continue;
@@ -130,20 +159,24 @@ function rasterFor(res, pw, ph, tkey, make) {
     if (err < bestErr) { best = r; bestErr = err; }
   }
   const exact = best && Math.abs(best.w - pw) <= Math.max(1, pw * 0.02) && Math.abs(best.h - ph) <= Math.max(1, ph * 0.02);
-  const still = settled(res.wanted, `${pw}x${ph}|${tkey}`);
-  const near = best && [best.w / pw, best.h / ph].every((k) => k <= MOVING_LARGER && k >= MOVING_SMALLER);
+  // Whether this size was wanted the frame before too matters only when no raster is close to exact.
+  const still = !exact && settled(res.wanted, `${pw}x${ph}|${tkey}`);
+  const kw = best ? best.w / pw : 0, kh = best ? best.h / ph : 0;
+  const near = best && kw <= MOVING_LARGER && kw >= MOVING_SMALLER && kh <= MOVING_LARGER && kh >= MOVING_SMALLER;
   const recent = frameSerial - res.lastNew < RE_RASTER_GAP;
   if (best && (exact || (near && (!still || recent)))) {
     best.used = frameSerial;
+    if (best.w === pw && best.h === ph) res.hit = best;
     return best;
   }
-  const r = { w: pw, h: ph, tkey, canvas: make(pw, ph), used: frameSerial };
+  const r = { w: pw, h: ph, tkey, canvas: make(pw, ph), used: frameSerial, dropped: false };
   res.rasters.push(r);
+  res.hit = r;
   res.lastNew = frameSerial;
   stats.rasterised++;
   if (res.rasters.length > MAX_RASTERS) {
     res.rasters.sort((p, q) => q.used - p.used);
-    res.rasters.length = MAX_RASTERS;
+    for (const old of res.rasters.splice(MAX_RASTERS)) old.dropped = true;
   }
   return r;
 }
@@ -164,10 +197,10 @@ function drawTurned(buf, o, res, r, pw, ph) {
   if (r.w * r.h > TURN_MAX_PIXELS || Math.abs(r.w - pw) > 1 || Math.abs(r.h - ph) > 1) return false;
   const m0 = kx * buf[o + A], m1 = ky * buf[o + B], m2 = kx * buf[o + C], m3 = ky * buf[o + D];
   // A rotation of an upright raster only: no mirror, no skew.
-  if (!(m0 * m3 - m1 * m2 > 0) || Math.abs(m0 * m2 + m1 * m3) > 1e-3 * Math.hypot(m0, m1) * Math.hypot(m2, m3)) return false;
+  if (!(m0 * m3 - m1 * m2 > 0) || Math.abs(m0 * m2 + m1 * m3) > 1e-3 * len(m0, m1) * len(m2, m3)) return false;
   const angle = Math.atan2(m1, m0);
-  const base = `${res.url}|${r.w}x${r.h}|${r.tkey}|`;
-  const exactKey = base + angle.toFixed(5);
+  const base = r.turnKey || (r.turnKey = `${res.url}|${r.w}x${r.h}|${r.tkey}|`);
+  const exactKey = base + Math.round(angle * 1e5);
   let t = turnedLru.get(exactKey);
   if (!t && settled(res.turned, exactKey)) t = makeTurned(exactKey, res, r, angle);
   if (!t) {
@@ -221,7 +254,7 @@ function drawPicture(buf, o, tint) {
   const w = buf[o + Width], h = buf[o + Height];
   if (!(w > 0 && h > 0)) return;
   const a = buf[o + A], b = buf[o + B], c = buf[o + C], d = buf[o + D];
-  const pw = w * Math.hypot(a * kx, b * ky), ph = h * Math.hypot(c * kx, d * ky);
+  const pw = w * len(a * kx, b * ky), ph = h * len(c * kx, d * ky);
   if (!(pw >= 0.5 && ph >= 0.5)) return;
   const plain = (rw, rh) => {
     const cv = newCanvas(rw, rh);
@@ -257,11 +290,17 @@ function blit(buf, o, raster, lx, ly, pw, ph) {
 
 // ---------------------------------------------------------------------------------------------
 // Texts: each distinct text (content and style) is defined once by the module and drawn from a
-// cached raster; a text that changes arrives under a new id and the old one is dropped.
+// cached raster; a text that changes arrives under a new id and the old one is dropped. A changing
+// text (one that replaced another of the same element: a count, a timer) is drawn straight onto the
+// canvas instead, with the same layout and at the same pixels as its raster would be, until it has
+// stayed the same for CHANGING_FRAMES frames: a new raster per value costs far more than the text.
+const CHANGING_FRAMES = 120;
 export function defineText(id, t) {
   t.rasters = [];
   t.wanted = new Map();
   t.lastNew = -1e9;
+  t.drawn = 0;
+  t.layout = null;
   texts[id] = t;
 }
 export function dropText(id) { texts[id] = undefined; }
@@ -283,42 +322,65 @@ export function measureText(font, size, bold, line) {
   measureCtx.font = fontString({ font, bold }, 100);
   return measureCtx.measureText(line).width * size / 100;
 }
+
+// The text's lines laid out at a device scale: the font, each line's pen position in device pixels
+// from the corner of its box (local x, y), and that box in local units. Kept for the last scale.
+function textLayout(t, sx, sy, boxW) {
+  const L = t.layout;
+  if (L && L.sx === sx && L.sy === sy && L.boxW === boxW) return L;
+  const lines = t.text.split('\n');
+  const lineH = t.size * 1.2;
+  const font = fontString(t, t.size * sy);
+  measureCtx.font = font;
+  const widths = lines.map((l) => measureCtx.measureText(l).width / sx);
+  const maxW = Math.max(1, ...widths);
+  const box = boxW > 0 ? boxW : maxW;
+  const offs = widths.map((lw) => (t.align === 1 ? (box - lw) / 2 : t.align === 2 ? box - lw : 0));
+  const left = Math.min(0, ...offs), right = Math.max(box, ...offs.map((v, i) => v + widths[i]));
+  const pad = t.size * 0.1;
+  const lw = right - left + 2 * pad, lh = lines.length * lineH + 2 * pad;
+  const pens = lines.map((l, i) => [l, (offs[i] - left + pad) * sx, (pad + (i + 0.5) * lineH) * sy]);
+  t.layout = { sx, sy, boxW, font, pens, x: left - pad, y: -pad, w: lw, h: lh };
+  return t.layout;
+}
+
+function fillLines(g, L, color, dx, dy) {
+  g.font = L.font;
+  g.textBaseline = 'middle';
+  g.fillStyle = cssColor(color, 1);
+  for (const [l, px, py] of L.pens) g.fillText(l, dx + px, dy + py);
+}
+
 function drawText(buf, o, tint) {
   const t = texts[buf[o + Resource]];
   if (!t || t.text === '') return;
   const a = buf[o + A], b = buf[o + B], c = buf[o + C], d = buf[o + D];
-  const sx = Math.hypot(a * kx, b * ky), sy = Math.hypot(c * kx, d * ky);
+  const sx = len(a * kx, b * ky), sy = len(c * kx, d * ky);
   if (!(sx > 0.01 && sy > 0.01)) return;
   const boxW = buf[o + Width] > 0 ? buf[o + Width] : t.boxW;
   const color = tintColor(t.color, tint);
-  const lines = t.text.split('\n');
-  const lineH = t.size * 1.2;
+  ctx.globalAlpha = buf[o + Alpha];
+  // A changing text, upright: its lines go straight onto the canvas where its raster's corner would be.
+  if (t.changing && t.drawn++ < CHANGING_FRAMES && b === 0 && c === 0 && a > 0 && d > 0) {
+    const L = textLayout(t, sx, sy, boxW);
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    fillLines(ctx, L, color, Math.round(kx * (a * (buf[o + X] + L.x) + buf[o + Tx]) - ox),
+      Math.round(ky * (d * (buf[o + Y] + L.y) + buf[o + Ty]) - oy));
+    stats.textsDirect++;
+    return;
+  }
   // Rasters are kept per device scale (in steps of 1/64), colour and box width.
   const r = rasterFor(t, sx * 64, sy * 64, color + '|' + boxW, () => {
-    // Lay the lines out in local units, then draw them into a raster at the device scale.
-    const px = t.size * sy;
-    measureCtx.font = fontString(t, px);
-    const widths = lines.map((l) => measureCtx.measureText(l).width / sx);
-    const maxW = Math.max(1, ...widths);
-    const box = boxW > 0 ? boxW : maxW;
-    const offs = widths.map((lw) => (t.align === 1 ? (box - lw) / 2 : t.align === 2 ? box - lw : 0));
-    const left = Math.min(0, ...offs), right = Math.max(box, ...offs.map((v, i) => v + widths[i]));
-    const pad = t.size * 0.1;
-    const lw = right - left + 2 * pad, lh = lines.length * lineH + 2 * pad;
-    const cv = newCanvas(Math.ceil(lw * sx), Math.ceil(lh * sy));
-    const g = cv.getContext('2d');
-    g.font = fontString(t, px);
-    g.textBaseline = 'middle';
-    g.fillStyle = cssColor(color, 1);
-    lines.forEach((l, i) => g.fillText(l, (offs[i] - left + pad) * sx, (pad + (i + 0.5) * lineH) * sy));
-    cv.velLocal = { x: left - pad, y: -pad, w: lw, h: lh };
+    const L = textLayout(t, sx, sy, boxW);
+    const cv = newCanvas(Math.ceil(L.w * sx), Math.ceil(L.h * sy));
+    fillLines(cv.getContext('2d'), L, color, 0, 0);
+    cv.velLocal = { x: L.x, y: L.y, w: L.w, h: L.h };
     return cv;
   });
-  const L = r.canvas.velLocal;
-  ctx.globalAlpha = buf[o + Alpha];
-  if (blit(buf, o, r.canvas, buf[o + X] + L.x, buf[o + Y] + L.y, L.w * sx, L.h * sy)) return;
+  const R = r.canvas.velLocal;
+  if (blit(buf, o, r.canvas, buf[o + X] + R.x, buf[o + Y] + R.y, R.w * sx, R.h * sy)) return;
   setMatrix(buf, o);
-  ctx.drawImage(r.canvas, buf[o + X] + L.x, buf[o + Y] + L.y, L.w, L.h);
+  ctx.drawImage(r.canvas, buf[o + X] + R.x, buf[o + Y] + R.y, R.w, R.h);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -348,7 +410,7 @@ function drawShape(buf, o, tint) {
     return;
   }
   const a = buf[o + A], b = buf[o + B], c = buf[o + C], d = buf[o + D];
-  const sx = Math.hypot(a * kx, b * ky), sy = Math.hypot(c * kx, d * ky);
+  const sx = len(a * kx, b * ky), sy = len(c * kx, d * ky);
   const pad = hasStroke ? sw / 2 + 1 : 1;
   const key = `${kind}|${w}|${h}|${radius}|${fill}|${stroke}|${sw}`;
   let res = shapeCache.get(key);
@@ -372,6 +434,9 @@ function drawShape(buf, o, tint) {
   ctx.drawImage(r.canvas, x - pad, y - pad, lw, lh);
 }
 
+// The length of (x, y): Math.hypot guards against overflow, which these scales never reach, at
+// several times the cost.
+function len(x, y) { return Math.sqrt(x * x + y * y); }
 function clamp255(v) { return Math.max(0, Math.min(255, Math.round(v))); }
 function tintColor(argb, t) {
   if (!t) return argb;

@@ -1,18 +1,20 @@
 // The page's entry: wires the modules to the Emscripten module and runs the frames. The glue
 // (velmora.js, a deferred script after this module in index.html) runs next and reads window.Module.
 // The C++ side calls window.VelmoraHost.* (platform/web/Host.cpp); events go back through the module's
-// exported vel_* functions. Loading this module installs the input, sound and lifecycle listeners
-// and the test hook (window.velmoraTest).
+// exported vel_* functions. Loading this module installs the input, sound and lifecycle listeners,
+// and in the test build (VELMORA_TEST_BUILD, set by the bundler) the test hook (window.velmoraTest).
+import { instantiateModule } from './wasm.js';  // first: the module's compile starts at once
 import {
   deviceId, destroyBanner, initialize as adsInitialize, loadInterstitial, loadRewardedVideo, setBannerVisible, showBanner,
   showInterstitial, showRewardedVideo, videoReady,
 } from './ads.js';
 import { loadAssetList } from './assets.js';
 import { playSound, setSoundUrls, setVolume, stopAllSounds, stopSound } from './audio.js';
-import { attach, call, debugLine, fatal, mod, setStopped, stopped } from './bridge.js';
+import { attach, call, debugLine, fatal, mod, stopped } from './bridge.js';
 import { clearGap, gapSkipped, now, startClock } from './clock.js';
 import { showDialog } from './dialogs.js';
-import { GAME_FONT, defineImage, defineText, drawFrame, dropText, flushCanvas, measureText, stats } from './draw.js';
+import { GAME_FONT, defineImage, defineText, drawFrame, dropText, measureText, stats, warmPicture } from './draw.js';
+import { FIRST_PICTURES } from './first-pictures.js';
 import { openBrowser, postForm } from './http.js';
 import './input.js';
 import './portrait.js';
@@ -21,11 +23,18 @@ import {
   cancelAllNotifications, cancelNotification, notificationsSupported, registerNotifications, scheduleNotification,
 } from './notifications.js';
 import { prefetchPictures } from './pictures.js';
-import { canvas, resize } from './stage.js';
+import { canvas, resize, view } from './stage.js';
 import { storeGet, storeSet } from './store.js';
 import { registerServiceWorker } from './sw-register.js';
-import './testhook.js';
+import { installTestHook } from './testhook.js';
 import { disposeWebView, showWebView } from './webview.js';
+
+// The first screen's pictures (the game's splash): fetched, decoded and rasterised at the stage's
+// scale now, while the module downloads and compiles, so its first frame has them all at once.
+// The benchmark and test screens draw others.
+if (!/[?&](bench|screen)=/.test(location.search)) {
+  for (const url of FIRST_PICTURES) warmPicture(url, () => { resize(); return view.kx; });
+}
 
 // The asset list (the build's version, the sounds' files); the module starts once it is in.
 let buildVersion = '';
@@ -76,6 +85,12 @@ const moduleSettings = {
     moduleSettings.addRunDependency('velmora-font');
     fontsReady.then(() => moduleSettings.removeRunDependency('velmora-font'));
   }],
+  // The module compiled while it downloaded (js/wasm.js). The glue's own result holder: {}.
+  instantiateWasm(imports, receive) {
+    instantiateModule(imports, (instance, module) => receive(instance, module),
+      (e) => fatal('The game could not start: ' + (e && e.message ? e.message : e)));
+    return {};
+  },
   print: (t) => console.log(t),
   printErr: (t) => console.warn(t),
   onAbort: (what) => fatal('The game could not start: ' + what),
@@ -88,7 +103,8 @@ window.VelmoraHost = {
     attach(module);
     stats.startedAt = startClock();
     resize();
-    requestAnimationFrame(loop);
+    // The first frame as soon as the module's start has returned, not at the next animation frame.
+    Promise.resolve().then(loop);
   },
   now,
   drawFrame,
@@ -108,27 +124,7 @@ window.VelmoraHost = {
     videoReady, showRewardedVideo, showBanner, destroyBanner, setBannerVisible, deviceId,
   },
   stats,
-  // The benchmark's frame: update and draw, then one pixel read so the canvas really rasterises.
-  // Runs n frames back to back with the animation loop held, and returns their costs in ms (update:
-  // the module's frame less the canvas calls). With stepMs the clock moves by that much a frame.
-  measureFrames(n, stepMs = 0) {
-    if (!mod) return null;
-    const was = stopped;
-    setStopped(true);
-    const out = [];
-    try {
-      let t = now();
-      for (let i = 0; i < n; i++) {
-        const a = performance.now();
-        t = stepMs > 0 ? t + stepMs : now();
-        mod._vel_frame(t, 0);
-        const frame = performance.now() - a;
-        flushCanvas();
-        out.push({ total: performance.now() - a, draw: stats.lastDrawMs, update: frame - stats.lastDrawMs });
-      }
-    } finally {
-      setStopped(was);  // the loop's next animation frame is still pending and carries on
-    }
-    return out;
-  },
 };
+
+/* global VELMORA_TEST_BUILD */
+if (VELMORA_TEST_BUILD) installTestHook();

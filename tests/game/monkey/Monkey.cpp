@@ -13,6 +13,7 @@
 
 #include "app/GameRoot.h"
 #include "engine/MachineScreen.h"
+#include "engine/PendingPlay.h"
 #include "platform/headless/Harness.h"
 #include "platform/headless/Stores.h"
 #include "shell/Main.h"
@@ -20,12 +21,20 @@
 namespace vel {
 
 std::string MonkeyReport::summary() const {
-    char buf[400];
+    long inPlay = 0;
+    std::string kinds;
+    for (const auto& [kind, n] : restartsInPlay) {
+        inPlay += n;
+        kinds += (kinds.empty() ? "" : ", ") + kind + " " + std::to_string(n);
+    }
+    char buf[600];
     std::snprintf(buf, sizeof buf,
-                  "seed %llu: %.2f virtual hours, %ld actions, %ld count-overs, %ld restarts, %ld quiet checks; "
+                  "seed %llu: %.2f virtual hours, %ld actions, %ld count-overs, %ld restarts (%ld in a play: %s; "
+                  "%ld paid at the next start), %ld quiet checks; "
                   "ledger breaks %ld, below zero %ld, locked controls %ld, unreadable records %ld, exceptions %ld",
-                  static_cast<unsigned long long>(seed), virtualHours, actions, countOvers, restarts, quietChecks,
-                  ledgerBreaks, negativeBalances, lockedControls, unreadableRecords, exceptions);
+                  static_cast<unsigned long long>(seed), virtualHours, actions, countOvers, restarts, inPlay,
+                  kinds.empty() ? "none" : kinds.c_str(), settledAtStart, quietChecks, ledgerBreaks,
+                  negativeBalances, lockedControls, unreadableRecords, exceptions);
     return buf;
 }
 
@@ -35,6 +44,7 @@ constexpr const char* kRecord = "myScoresObject";
 constexpr int kQuietMs = 30000;          // longer than any reel, count or wheel turn
 constexpr double kQuietEveryMs = 180000; // a quiet check at least this often (virtual time)
 constexpr size_t kFaultsKept = 8;
+constexpr double kRestartInPlay = 0.08;  // per action while a play is under way
 constexpr size_t kActionsShown = 14;
 const char* const kStrayKeys[] = {"a", " ", "Enter"};
 
@@ -202,8 +212,41 @@ private:
     }
     void restart() {
         line("restart");
+        const double settledBefore = settledSum();
+        if (o_.forgetPendingPlays) {
+            Record r = h_.store().open(kRecord);
+            for (const char* k : {pendingKeys::kMachine, pendingKeys::kBet, pendingKeys::kSpin, pendingKeys::kWheel,
+                                  pendingKeys::kGamble})
+                r.erase(k);
+            r.save();
+        }
         h_.restart();
         ++report_.restarts;
+        if (settledSum() != settledBefore) ++report_.settledAtStart;
+    }
+    double settledSum() {
+        const auto& f = h_.services().ledger.flows();
+        auto it = f.find("settled");
+        return it == f.end() ? 0 : double(it->second.count);
+    }
+    // What a play on the open machine has under way, "" when nothing.
+    std::string playUnderWay() {
+        MachineScreen* s = shell().machinePage;
+        if (!s) return "";
+        if (s->reelsTurning()) return "spin";
+        if (s->donGame()) return "gamble";
+        if (s->wheelPrizePopUp() || s->ui().wheelLight->visible) return "wheel";
+        if (s->miniGameOverlay() || s->congratsOverlay()) return "boxes";
+        if (s->levelUpMessage()) return "level-up";
+        if (!s->controlsEnabled()) return "count";
+        return "";
+    }
+    // The program ends in the middle of a play: the reels, the count, the wheel, the gamble, the
+    // boxes or a level-up message.
+    void restartInPlay() {
+        const std::string kind = playUnderWay();
+        ++report_.restartsInPlay[kind];
+        restart();
     }
     void answerDialog() {
         const auto* d = h_.services().dialogs.current();
@@ -222,7 +265,9 @@ private:
     }
 
     void step() {
-        if (h_.dialogOpen()) {
+        if (!playUnderWay().empty() && chance(kRestartInPlay)) {
+            restartInPlay();
+        } else if (h_.dialogOpen()) {
             if (chance(0.8)) answerDialog();
             else deviceEvent();
         } else {
@@ -272,6 +317,17 @@ private:
                 for (const auto& e : h_.services().ledger.recent()) entries += " " + e.flow + " " + num(e.amount) + ";";
                 fault("ledger break: balance " + num(balance) + ", journal says " + num(expected) + " (start " +
                       num(start_) + " + entries " + num(journalTotal()) + "); last entries:" + entries);
+            }
+        }
+        // Every outcome decided is paid exactly once: what was decided and not yet paid is exactly
+        // what the record still owes (after a start, nothing).
+        const double unpaid = h_.services().ledger.outstanding() - owedBy(m.record());
+        if (unpaid != lastUnpaid_) {
+            lastUnpaid_ = unpaid;
+            if (unpaid != 0) {
+                ++report_.ledgerBreaks;
+                fault("ledger break: outcomes decided and not paid come to " +
+                      num(h_.services().ledger.outstanding()) + ", the record owes " + num(owedBy(m.record())));
             }
         }
         const bool negative = balance < 0;
@@ -403,6 +459,7 @@ private:
     double elapsed_ = 0;   // virtual ms over all runs
     double lastQuiet_ = 0;
     double lastDiff_ = 0;
+    double lastUnpaid_ = 0;
     bool wasNegative_ = false;
     bool unreadable_ = false;
     long countOversSeen_ = 0;

@@ -23,6 +23,9 @@ struct MonkeyOptions {
     // The monkey's own check: entries of this flow are left out of the sum, as if the game moved
     // those credits without writing them.
     std::string unjournaledFlow;
+    // The monkey's own check: the record's pending play is wiped at every restart, as if the game
+    // kept nothing of a play cut off.
+    bool forgetPendingPlays = false;
     std::ostream* script = nullptr;  // when set, the run as velmora-script commands
 };
 
@@ -30,7 +33,12 @@ struct MonkeyReport {
     uint64_t seed = 0;
     double virtualHours = 0;
     long actions = 0, countOvers = 0, restarts = 0, quietChecks = 0;
-    long ledgerBreaks = 0;      // times the balance stopped matching the journal
+    // Restarts in the middle of a play, by what was under way: "spin" (reels turning), "count",
+    // "wheel", "gamble", "boxes", "level-up".
+    std::map<std::string, long> restartsInPlay;
+    long settledAtStart = 0;    // starts that paid a play the run before left unfinished
+    long ledgerBreaks = 0;      // times the balance stopped matching the journal, or the outcomes
+                                // decided stopped matching what was paid and what the record owes
     long negativeBalances = 0;  // times the balance went below zero
     long lockedControls = 0;    // quiet checks that found the controls locked with nothing waiting
     long unreadableRecords = 0; // times the stored record did not read back as held

@@ -71,6 +71,9 @@ int main(int argc, char** argv) {
         total.virtualHours += r.virtualHours;
         total.actions += r.actions;
         total.countOvers += r.countOvers;
+        total.restarts += r.restarts;
+        total.settledAtStart += r.settledAtStart;
+        for (const auto& [kind, n] : r.restartsInPlay) total.restartsInPlay[kind] += n;
         total.ledgerBreaks += r.ledgerBreaks;
         total.negativeBalances += r.negativeBalances;
         total.lockedControls += r.lockedControls;
@@ -78,10 +81,13 @@ int main(int argc, char** argv) {
         total.exceptions += r.exceptions;
     }
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    std::printf("total: %llu seeds, %.1f virtual hours, %ld actions, %ld count-overs, %ld ledger breaks, "
+    long inPlay = 0;
+    for (const auto& [kind, n] : total.restartsInPlay) inPlay += n;
+    std::printf("total: %llu seeds, %.1f virtual hours, %ld actions, %ld count-overs, %ld restarts (%ld in a play, "
+                "%ld paid at the next start), %ld ledger breaks, "
                 "%ld below zero%s, %ld locked controls, %ld unreadable records, %ld exceptions (%.1f s)\n",
                 static_cast<unsigned long long>(count), total.virtualHours, total.actions, total.countOvers,
-                total.ledgerBreaks, total.negativeBalances, base.tolerateSpinBelowZero ? " (tolerated)" : "",
+                total.restarts, inPlay, total.settledAtStart, total.ledgerBreaks, total.negativeBalances, base.tolerateSpinBelowZero ? " (tolerated)" : "",
                 total.lockedControls, total.unreadableRecords, total.exceptions, secs);
     return failures ? 1 : 0;
 }
