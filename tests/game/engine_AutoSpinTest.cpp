@@ -57,7 +57,11 @@ TEST_F(AutoSpinFixture, HoldingSpinStartsARunOfOrdinarySpins) {
     h.advance(3 * kSpinCycleMs);
     EXPECT_EQ(stored("balance"), 5000 - 4 * 3);
     EXPECT_EQ(s->donGame(), nullptr);
-    EXPECT_EQ(keys(), keysBefore);  // nothing of it is stored
+    // Nothing of it is stored: once the run ends and its last spin settles, the record holds the
+    // keys it held before.
+    EXPECT_TRUE(h.tap("gameFive.buttonCont.spinStopBtn"));
+    h.advance(kSpinCycleMs);
+    EXPECT_EQ(keys(), keysBefore);
 }
 
 TEST_F(AutoSpinFixture, AShortPressIsOneSpin) {
