@@ -37,8 +37,23 @@ TEST_P(Catalogue, OpensItsOwnScreenWithItsOwnStrip) {
         EXPECT_NO_THROW(s->ui().animation[reel - 1]->gotoAndStop("empty"));
     }
     EXPECT_EQ(stripPicture(*s, 3, int(d.wheelTriggerStop)), folder + "spinWheel.svg");
-    // The reel rests where the definition says: stop 0 on the pay line at the base offset.
-    EXPECT_EQ(s->ui().reels[0]->y, d.baseOffset);
+    // Each reel opens resting on a stop of the definition's geometry (y = B - 200 x stop), and the
+    // line they show pays nothing and holds no wild, wheel or three of a kind: a machine never opens
+    // on what looks like a jackpot.
+    vel::Stops rest{};
+    std::vector<std::string> shown;
+    for (int reel = 1; reel <= 3; ++reel) {
+        const double stop = (d.baseOffset - s->ui().reels[reel - 1]->y) / 200;
+        EXPECT_EQ(std::fmod(stop * 2, 1.0), 0) << "reel " << reel << " rests between stops";
+        EXPECT_GE(stop, 0);
+        EXPECT_LE(stop, d.topStop);
+        rest[size_t(reel - 1)] = stop;
+        const std::string sym(d.symbolName(reel, stop));
+        for (const char* wild : {"jackpot", "secondWild", "double", "spinWheel"}) EXPECT_NE(sym, wild) << "reel " << reel;
+        shown.push_back(sym);
+    }
+    EXPECT_EQ(d.evaluate(d, rest).pay, 0) << "the rest line pays";
+    EXPECT_FALSE(!shown[0].empty() && shown[0] == shown[1] && shown[1] == shown[2]) << "three of a kind at rest";
 }
 
 // Every stop of every reel strip in the machine's layout shows the definition's symbol at that stop,
