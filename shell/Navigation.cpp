@@ -92,6 +92,8 @@ void Main::updateLevel() {
     // The bar cannot show more than full (a record may hold more diamonds than the level needs
     // until the next count-over raises the level).
     page.levelMask->scaleX = std::clamp(progress, 0.0, 1.0);
+    if (auto* figures = page.tryFind("levelBarText"))
+        figures->setText(formatNumber(record_.number("diamond").value_or(0)) + " / " + formatNumber(required));
 }
 
 void Main::openMachine(int machineNumber) {

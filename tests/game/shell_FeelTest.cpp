@@ -47,6 +47,13 @@ TEST_F(FeelTest, MusicFollowsTheScreenAndItsSwitchIsKeptAcrossRuns) {
     EXPECT_EQ(storedMusic(), "on");
 }
 
+TEST_F(FeelTest, TheLobbysLevelBarShowsItsDiamondsAgainstTheLevelsNeed) {
+    h.setRecordValue("levelNumber", 3.0);
+    h.setRecordValue("diamond", 1200.0);  // more than level 3 needs, until the next count-over
+    startToLobby();
+    EXPECT_EQ(text("lobby.levelBarText"), "1,200 / 150");
+}
+
 TEST_F(FeelTest, ADamagedMusicSettingCountsAsOn) {
     h.start();
     auto r = h.store().open(musicPlayer::kRecordName);
