@@ -84,6 +84,7 @@ void MachineScreen::countTicks(double amount, PendingItem item) {
 void MachineScreen::countOver(double amount) {
     // 1.-2.
     ui_.singleMulVal->setText("");
+    if (auto* label = tryFind("singleMulLabel")) label->visible = false;
     checkSpinStreak();
     // 3.-4.
     winMoneyAnim = amount;

@@ -87,6 +87,7 @@ void spinWheelPrize(MachineScreen& s, double multiple) {
     s.wheelBet = 0;
     double prize = multiple * bet;
     auto popUp = std::make_unique<spinWheelPopUp>(s, prize);
+    popUp->showSum(multiple, bet);
     s.spinPopUpPage = s.add(std::move(popUp));
 }
 

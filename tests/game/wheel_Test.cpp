@@ -92,6 +92,7 @@ TEST_F(Wheel, APayingTriggerCountsFirstAndThePrizeContinuesFromIt) {
     h.advance(6500 + 1000);
     ASSERT_NE(popUp(), nullptr);
     EXPECT_EQ(popUp()->prize(), 2000);  // segment 0: 20 x 100
+    EXPECT_EQ(popUp()->find("prizeSum").text(), "20X \u00D7 BET 100");  // how the prize is made
     press(popUp()->collectBtn);
     h.advance(50);
     EXPECT_EQ(s->ui().winText->text(), "400");  // 200 + 2000 / 10

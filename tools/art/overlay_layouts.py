@@ -68,8 +68,15 @@ def mini_game():
 
 def congrats():
     px, py = 504, 250
+    # The six boxes as they were, above the panel: the picked one opens on its multiplier, the others
+    # show theirs dimmed (engine/miniGame.cpp fills the values).
+    reveal = {"name": "reveal", "x": 374, "y": 40, "input": False, "children": [
+        {"name": f"box{i + 1}", "x": i * 160, "children": [
+            pic("closed", "ui/box.svg", 0, 0, scaleX=0.7, scaleY=0.7),
+            pic("open", "ui/boxOpen.svg", 0, 0, scaleX=0.7, scaleY=0.7, visible=False),
+            txt("value", 0, 76, 140, 50, 40, "", color="#FFFFFF")]} for i in range(6)]}
     return {"_note": "The multiplier won in the mini-game: multiVal shows it (\"6x\"); thankYou closes.",
-            "children": [veil(), pic("panel", "ui/congratsPanel.svg", px, py),
+            "children": [veil(), reveal, pic("panel", "ui/congratsPanel.svg", px, py),
                          txt("multiVal", px + 200, py + 192, 300, 86, 72, "", color="#FFD45A"),
                          {"name": "thankYou", "x": px + 220, "y": py + 320, "children": [
                              pic("base", "ui/buttonBase.svg", 0, 0),

@@ -735,6 +735,22 @@ def gift_box():
     return doc(d, d, body, defs)
 
 
+def gift_box_open():
+    """The picked box, opened: its lid tipped up and back, light rising from inside; the multiplier
+    is a text the layout puts on the box's front (the value changes)."""
+    d = 200
+    defs = (lin("b", [(0, "#ff6a9a"), (1, "#a00a4a")]) + lin("l", [(0, "#ff9ac0"), (1, "#d0206a")])
+            + lin("rb", GOLD) + shadow("sh", 4, 5, 0.55)
+            + rad("lt", [(0, "#fffbe0", 0.95), (0.5, "#ffd45a", 0.5), (1, "#ffd45a", 0)], 0.5, 1.0, 0.9))
+    body = path("M30 90 L0 0 H200 L170 90 Z", fill="url(#lt)")
+    body += g(rect(30, 86, 140, 100, 8, fill="url(#b)", stroke="#5a0020", stroke_width=3)
+              + rect(88, 86, 24, 100, fill="url(#rb)")
+              + g(rect(20, 0, 160, 34, 8, fill="url(#l)", stroke="#5a0020", stroke_width=3)
+                  + rect(88, 0, 24, 34, fill="url(#rb)"), "translate(6 30) rotate(-24 20 34)"),
+              filter="url(#sh)")
+    return doc(d, d, body, defs)
+
+
 def pay_chart_bg():
     W, H = 1708, 960
     d, b = panel(W - 200, H - 40, "PAYTABLE", 46)
@@ -924,7 +940,7 @@ def all_files():
         "redBtn": pill(240, 90, RED_BTN, "RED", 38, tstroke="#4a0000"),
         "blackBtn": pill(240, 90, BLACK_BTN, "BLACK", 36, tstroke="#000"),
         "card1": card(1), "card2": card(2), "card3": card(3), "card4": card(4), "cardBack": card_back(),
-        "miniGamePanel": mini_game_panel(), "box": gift_box(), "congratsPanel": congrats_panel(),
+        "miniGamePanel": mini_game_panel(), "box": gift_box(), "boxOpen": gift_box_open(), "congratsPanel": congrats_panel(),
         "payChartBg": pay_chart_bg(), "payChartRow": pay_chart_row(),
         "glaze": glaze(), "whiteGlow": white_glow(), "yellowGlow": yellow_glow(),
         "bigWinRays": big_win_rays(), "bigWinPlate": big_win_plate(),
