@@ -140,4 +140,32 @@ export const tests = [
       await shot(`feel-settings-lobby-${tag}`);
     },
   })),
+  ...SIZES.map(({ tag, context }) => ({
+    name: `the exit dialog starts on NO, so Enter stays; after YES, "Play again" starts the game anew (${tag})`,
+    context,
+    async run({ page, url, shot }) {
+      const q = new URLSearchParams({ sw: '0', seed: '7', adLoadMs: '600000' });
+      await page.goto(`${url}?${q}`);
+      await waitReady(page, { complete: true });
+      await waitElement(page, 'lobby', (e) => e.visible, { timeout: 8000 });
+      const focused = () => page.evaluate(() => document.activeElement && document.activeElement.dataset.label);
+      await page.keyboard.press('Escape');
+      await page.waitForSelector('.vel-dialog button[data-label="NO"]');
+      assertEq(await focused(), 'NO', 'the focus starts on NO');
+      await shot(`feel-exit-dialog-${tag}`);
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(() => window.velmoraTest.dialogs().length === 0);
+      assertEq(await page.locator('.vel-closing').count(), 0, 'Enter on NO keeps the game');
+      assert(await element(page, 'lobby'), 'the lobby stays');
+      await page.keyboard.press('Escape');
+      await page.waitForSelector('.vel-dialog button[data-label="YES"]');
+      await page.click('.vel-dialog button[data-label="YES"]');
+      await page.waitForSelector('.vel-closing .again');
+      await shot(`feel-closing-${tag}`);
+      await page.click('.vel-closing .again');
+      await waitReady(page, { complete: true });
+      await waitElement(page, 'lobby', (e) => e.visible, { timeout: 8000 });
+      assertEq(await page.locator('.vel-closing').count(), 0, 'the game again');
+    },
+  })),
 ];
