@@ -1,6 +1,10 @@
 #include "shell/Music.h"
 
-musicPlayer::musicPlayer(vel::Runtime& rt) : rt_(rt) {
+musicPlayer::musicPlayer(vel::Runtime& rt) : rt_(rt), retry_(rt, kRetryMs) {
+    retry_.onTimer = [this] {
+        if (on_ && !track_.empty() && !(channel_ && channel_->playing())) play(track_);
+    };
+    retry_.start();
     const auto& s = rt.services();
     settings_ = s.store ? s.store->open(kRecordName) : vel::Record(nullptr, kRecordName);
     // Anything but "off" (absent, damaged) is on.

@@ -7,11 +7,14 @@
 #include <string>
 
 #include "platform/Runtime.h"
+#include "platform/Timer.h"
 #include "platform/Value.h"
 
 class musicPlayer {
 public:
     static constexpr const char* kRecordName = "velmoraSettings";
+    // A track that could not start (its file not listed yet, not fetched) is tried again this often.
+    static constexpr double kRetryMs = 3000;
 
     explicit musicPlayer(vel::Runtime& rt);
     ~musicPlayer();
@@ -29,5 +32,6 @@ private:
     std::string track_;    // the track the screen asked for
     std::string playing_;  // the track playing now ("" for none)
     std::shared_ptr<vel::SoundChannel> channel_;
+    vel::Timer retry_;
     void stop();
 };

@@ -106,12 +106,13 @@ export const tests = [
       // The page fetches some 300 pictures: room for every entry of resource timing.
       await page.addInitScript(() => performance.setResourceTimingBufferSize(5000));
       await openFive(page, url, []);
-      const timing = await page.evaluate(() => {
-        const r = performance.getEntriesByType('resource').find((e) => /lobbyMusic\.ogg/.test(e.name));
-        return { fetchedAt: r ? r.startTime : -1, firstFrameAt: window.velmoraTest.stats().firstFrameAt };
-      });
-      assert(timing.fetchedAt > timing.firstFrameAt, `lobby music fetched at ${timing.fetchedAt} ms, after the first frame at ${timing.firstFrameAt} ms`);
-      await page.waitForFunction(() => performance.getEntriesByType('resource').some((e) => /machineMusic\.ogg/.test(e.name)));
+      await page.waitForFunction(() => performance.getEntriesByType('resource').some((e) => /machineMusic\.ogg/.test(e.name)), null, { timeout: 10000 });
+      const timing = await page.evaluate(() => ({
+        fetchedAt: performance.getEntriesByType('resource').filter((e) => /Music\.ogg/.test(e.name)).map((e) => e.startTime),
+        firstFrameAt: window.velmoraTest.stats().firstFrameAt,
+      }));
+      assert(timing.fetchedAt.length > 0 && timing.fetchedAt.every((t) => t > timing.firstFrameAt),
+        `music fetched at ${timing.fetchedAt} ms, after the first frame at ${timing.firstFrameAt} ms`);
       await tap(page, 'gameFive.settingBtn');
       await waitElement(page, 'settings.musicOnOff', (e) => e.visible);
       for (const p of ['settings.menuBg', 'settings.closeBtn', 'settings.leaderBoard', 'settings.musicOnOff']) {
