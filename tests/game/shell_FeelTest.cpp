@@ -101,6 +101,30 @@ TEST_F(FeelTest, TheSettingsOverlayStaysInsideTheStageAndItsCrossClosesIt) {
     }
 }
 
+vel::Rect stageRect(const vel::DisplayObject& e) {
+    const vel::Rect b = e.localBounds();
+    double l, t, r, btm;
+    e.localToStage(b.x, b.y, l, t);
+    e.localToStage(b.x + b.width, b.y + b.height, r, btm);
+    return {l, t, r - l, btm - t};
+}
+bool overlap(const vel::Rect& a, const vel::Rect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+TEST_F(FeelTest, TheNoVideoToastCoversNoControlOfTheMachine) {
+    startToLobby();
+    MachineScreen& five = openFive();
+    h.runtime().runEvent([&] { shell().showToast(); });
+    const vel::Rect toast = stageRect(h.find("noVideoToast"));
+    EXPECT_GT(toast.width, 0);
+    const auto& b = five.ui().buttonCont;
+    for (vel::DisplayObject* c : {b.spinBtn, b.betOneBtn, b.betOneMinusBtn, b.betMaxBtn, b.settingBtn, b.videoBtn,
+                                  b.leaderBoardBtn, five.ui().betText, five.ui().winText, five.ui().creditText,
+                                  five.ui().lobbyBtn, five.ui().soundOnOff, five.ui().settingBtn})
+        EXPECT_FALSE(overlap(toast, stageRect(*c))) << c->name();
+}
+
 TEST_F(FeelTest, AutospinEndsWhenThePageIsHiddenOrTheGiftComes) {
     h.setRecordValue("balance", 6.0);
     startToLobby();

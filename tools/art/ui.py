@@ -525,11 +525,13 @@ def settings_sheet(h):
 
 
 def level_up_msg():
-    w, h = 760, 520
-    extra = (poly(star_pts(380, 200, 5, 86, 40), fill="url(#gd)", stroke="#6b3a00", stroke_width=3)
-             + rect(190, 290, 380, 70, 20, fill="#000", opacity=0.4, stroke="#ffd45a", stroke_width=2)
-             + text(380, 278, "REWARD", 20, fill="#ffd45a", extra='letter-spacing="3"')
-             + diamond_inline(206, 300))
+    # Room between the parts: the star (its level number on top), "REWARD" 16 units below the star,
+    # the reward box, the unlock line below the box and the button above the bottom rim.
+    w, h = 760, 560
+    extra = (poly(star_pts(380, 182, 5, 72, 34), fill="url(#gd)", stroke="#6b3a00", stroke_width=3)
+             + rect(190, 296, 380, 66, 20, fill="#000", opacity=0.4, stroke="#ffd45a", stroke_width=2)
+             + text(380, 284, "REWARD", 20, fill="#ffd45a", extra='letter-spacing="3"')
+             + diamond_inline(206, 304))
     return panel_svg(w, h, "LEVEL UP!", 48, extra=extra, extra_defs=lin("gd", GOLD) + diamond_defs())
 
 
