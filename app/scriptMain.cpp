@@ -3,7 +3,10 @@
 // Runs the game headless (or the runtime's own test screen) and executes one command per line.
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
+
+#include <CLI/CLI.hpp>
 
 #include "Script.h"
 #include "platform/TestScreen.h"
@@ -13,26 +16,18 @@
 
 namespace {
 
-const char* const kUsage =
-    "usage: velmora-script [--seed N] [--trace] [--store FILE] [--assets DIR] [--test-screen] FILE|-\n";
-
-int usage() {
-    std::cerr << kUsage;
-    return 2;
-}
-
-// The options, then the commands and element properties from the interpreter's own tables.
-int help() {
-    std::cout << kUsage << "commands:\n";
+// The commands and element properties, from the interpreter's own tables.
+std::string commandsHelp() {
+    std::ostringstream out;
+    out << "commands:\n";
     std::string last;
     for (auto& c : vel::scriptCommands()) {
-        if (c.usage != last) std::cout << "  " << c.usage << "\n";
+        if (c.usage != last) out << "  " << c.usage << "\n";
         last = c.usage;
     }
-    std::cout << "element properties (PATH.PROP):";
-    for (auto& p : vel::scriptProperties()) std::cout << " " << p;
-    std::cout << "\n";
-    return 0;
+    out << "element properties (PATH.PROP):";
+    for (auto& p : vel::scriptProperties()) out << " " << p;
+    return out.str();
 }
 
 } // namespace
@@ -41,41 +36,21 @@ int main(int argc, char** argv) {
     vel::ScriptOptions options;
     std::string file;
     bool testScreen = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= argc) return false;
-            out = argv[++i];
-            return true;
-        };
-        std::string v;
-        if (a == "--help") {
-            return help();
-        } else if (a == "--trace") {
-            options.trace = true;
-        } else if (a == "--test-screen") {
-            testScreen = true;
-        } else if (a == "--seed") {
-            if (!value(v)) return usage();
-            try {
-                size_t used = 0;
-                options.harness.seed = std::stoull(v, &used);
-                if (used != v.size()) return usage();
-            } catch (const std::exception&) {
-                return usage();
-            }
-        } else if (a == "--store") {
-            if (!value(options.harness.storeFile)) return usage();
-        } else if (a == "--assets") {
-            if (!value(options.harness.assetsDir)) return usage();
-        } else if (a == "-" || a[0] != '-') {
-            if (!file.empty()) return usage();
-            file = a;
-        } else {
-            return usage();
-        }
+    CLI::App app{"Runs the game headless (or the runtime's own test screen) and executes one command per line."};
+    app.name("velmora-script");
+    app.add_option("--seed", options.harness.seed, "seed of the random sources");
+    app.add_flag("--trace", options.trace, "print every command as it runs");
+    app.add_option("--store", options.harness.storeFile, "keep the player's record in this file");
+    app.add_option("--assets", options.harness.assetsDir, "the assets folder (layouts, pictures)");
+    app.add_flag("--test-screen", testScreen, "run the runtime's test screen instead of the game");
+    app.add_option("script", file, "the script, or - for standard input")->required();
+    app.footer(commandsHelp());
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int rc = app.exit(e);
+        return rc == 0 ? 0 : 2;  // --help, or a usage error
     }
-    if (file.empty()) return usage();
 
     vel::Harness::RootFactory root = vel::makeTestScreen;
 #ifdef VELMORA_HAS_GAME

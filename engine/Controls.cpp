@@ -49,8 +49,8 @@ void MachineScreen::disableButton() {
 }
 
 void MachineScreen::enableButton() {
-    // A count that ends while ui_.reels or the bonus ui_.wheel still turn (a level-up reward, the gift) must
-    // not hand the controls back: the spin's own count, or the ui_.wheel prize's, enables them.
+    // A count that ends while the reels or the bonus wheel still turn (a level-up reward, the gift) must
+    // not hand the controls back: the spin's own count, or the wheel prize's, enables them.
     if (spinning_ || wheelBet > 0 || spinPopUpPage) return;
     // Double or nothing holds the controls until the gamble is decided (closeDonGame).
     if (DONGamePage) return;

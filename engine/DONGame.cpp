@@ -43,14 +43,14 @@ void DONGame::onAddedToStage() {
 }
 
 void DONGame::openCard(const std::string& pressedName) {
-    // 1. One pick per overlay.
+    // One pick per overlay.
     if (picked_) return;
     picked_ = true;
     redBtn->onClick = nullptr;
     blackBtn->onClick = nullptr;
     redBtn->visible = false;
     blackBtn->visible = false;
-    // 2.-3. Draw the card and turn it face up.
+    // Draw the card and turn it face up.
     card_ = drawCard(runtime().rules().next());
     cardSet->gotoAndStop(card_);
     cardSet->scaleX = 0;
@@ -63,12 +63,12 @@ void DONGame::openCard(const std::string& pressedName) {
     cardSet->tween(kTurnS, turn, {.onComplete = guard([this, right] {
                                       if (auto* a = runtime().services().audio) a->play(right ? "cardWinSnd" : "cardLoseSnd");
                                   })});
-    // 4. The prize.
+    // The prize.
     bonusWon_ = right ? screen_->donStake() * 2 : 0;
     resultText->setText(right ? "YOU WIN " + MachineScreen::formatNumber(bonusWon_) + "!" : "NO LUCK THIS TIME");
     resultText->visible = true;
     screen_->gamblePicked(bonusWon_);
-    // 5. The close, 3 s after the pick.
+    // The close, 3 s after the pick.
     closeTimer_->start();
 }
 
@@ -78,7 +78,7 @@ void MachineScreen::openDonGame() {
     // One gamble at a time, and only of a win the button offers.
     if (DONGamePage || !ui_.DONbtn->visible) return;
     donStake_ = winMoney;
-    // 1.-2. Above everything on the screen; flatter on a 2:1 or wider screen.
+    // Above everything on the screen; flatter on a 2:1 or wider screen.
     auto page = std::make_unique<DONGame>(*this, donStake_);
     page->fitTo(aspect);
     DONGamePage = add(std::move(page));
@@ -86,7 +86,7 @@ void MachineScreen::openDonGame() {
     // and the locked lobby button keeps the lobby button and the back key from leaving with a stake
     // taken (enableButton waits for the overlay to close).
     disableButton();
-    // 3.-4. The stake leaves the balance at once.
+    // The stake leaves the balance at once.
     setBalance(balance() - donStake_);
     vel::journal(runtime().services().ledger, "stake", -donStake_);
     ui_.creditText->setText(formatNumber(balance()));
@@ -106,11 +106,11 @@ void MachineScreen::closeDonGame(double prize) {
     DONGamePage = nullptr;
     donStake_ = 0;
     if (prize > 0) {
-        // 2. Counted on from the stake; never doubled or multiplied again.
+        // Counted on from the stake; never doubled or multiplied again.
         countOutcome(prize, PendingItem::Gamble);
         replayWin();
     } else {
-        // 3. Nothing to count: the controls come back now.
+        // Nothing to count: the controls come back now.
         ui_.winText->setText("0");
         enableButton();
         // The same floor a count-over keeps: a lost gamble that leaves 3 credits or less brings the gift.

@@ -53,7 +53,7 @@ void MachineScreen::updateLevel(bool animate) {
     double diamond = rec.number("diamond").value_or(0);
     double level = rec.number("levelNumber").value_or(1);
     bool levelUp = false;
-    // 1. At most one level per call.
+    // At most one level per call.
     if (diamond >= diamondRequired) {
         diamond -= diamondRequired;
         level += 1;
@@ -75,7 +75,7 @@ void MachineScreen::updateLevel(bool animate) {
         }
     };
     if (levelUp) {
-        // 3. Full bar, a white flash, then cyan blinks; the bar moves on after levelShowMs. The
+        // Full bar, a white flash, then cyan blinks; the bar moves on after levelShowMs. The
         // number is the record's level from now on (the layout's own text until then would be wrong).
         ui_.levelNumberDisplay->setText(formatBet(level));
         ui_.levelMask->killTweens();

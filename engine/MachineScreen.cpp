@@ -8,7 +8,8 @@
 #include <unordered_set>
 
 #include "engine/AutoSpin.h"
-#include "engine/screens/catalogueScreens.h"
+#include "engine/MachineArt.h"
+#include "engine/screens/nudgeScreen.h"
 #include "machines/Catalogue.h"
 #include "machines/Levels.h"
 #include "machines/Machines.h"
@@ -42,7 +43,8 @@ std::string MachineScreen::formatBet(double bet) { return vel::formatNumber(bet)
 
 MachineScreen::MachineScreen(MachineHost& host, const vel::MachineDefinition& def)
     : vel::DisplayObject(host.hostRuntime(), std::string(def.screen)), host_(host), def_(def) {
-    runtime().loadLayoutInto(*this, std::string(def.screen));
+    const std::string screen(def.screen);
+    runtime().loadLayoutInto(*this, screen, machineScreenLayout(runtime().layoutDocument(screen), def));
     auto el = [this](const char* path) { return &find(path); };
     ui_.buttonCont.group = el("buttonCont");
     ui_.buttonCont.spinBtn = el("buttonCont.spinBtn");
@@ -79,6 +81,7 @@ MachineScreen::MachineScreen(MachineHost& host, const vel::MachineDefinition& de
     ui_.hundredXImg = el("hundredXImg");
     ui_.wheel = el("wheel");
     ui_.wheelLight = el("wheelLight");
+    labelWheel(*ui_.wheel, def);
     for (size_t i = 0; i < 12; ++i) {
         spinPosArray[i] = def.wheelAngles[i];
         spinWinArray[i] = def.wheelPrizes[i];
@@ -107,10 +110,10 @@ void MachineScreen::onAddedToStage() {
 }
 
 void MachineScreen::meOnStage() {
-    // 1. The stage is the fixed design stage, stretched to fit.
+    // The stage is the fixed design stage, stretched to fit.
     measureAspect(vel::kStageWidth, vel::kStageHeight);
 
-    // 2. Reel windows: the reel's x and width, y 65, 490 high, repeating the strip every
+    // Reel windows: the reel's x and width, y 65, 490 high, repeating the strip every
     //    (top stop + 1) symbols.
     for (auto* r : ui_.reels) {
         vel::Rect b = r->localBounds();
@@ -119,7 +122,7 @@ void MachineScreen::meOnStage() {
         r->setWrapWindow({left, kReelWindowTop, b.width * std::fabs(r->scaleX), kReelWindowHeight}, period);
     }
 
-    // 3. Controls.
+    // Controls.
     auto on = [this](vel::DisplayObject* e, auto fn) {
         e->onClick = guard([this, fn](vel::PointerEvent&) { fn(this); });
     };
@@ -139,46 +142,46 @@ void MachineScreen::meOnStage() {
     // The sound switch shows the current setting from the start.
     if (host_.soundOff() && ui_.soundOnOff->numStates() >= 2) ui_.soundOnOff->gotoAndStop(2);
 
-    // 4. Texts.
+    // Texts.
     ui_.betText->setText(formatBet(betMoney));
     ui_.creditText->setText(formatNumber(balance()));
     ui_.winText->setText("0");
 
-    // 5. Double or nothing.
+    // Double or nothing.
     ui_.DONbtn->visible = false;
     on(ui_.DONbtn, [](MachineScreen* s) { s->openDonGame(); });
 
-    // 6. Highlights.
+    // Highlights.
     setAnimationsEmpty();
 
-    // 7. Banner.
+    // Banner.
     host_.showBanner();
 
-    // 8. Layout test buttons (optional in a layout).
+    // Layout test buttons (optional in a layout).
     for (const char* n : {"capabilities", "stageHeight", "reset"})
         if (auto* b = tryFind(n)) {
             std::string name = n;
             b->onClick = guard([this, name](vel::PointerEvent&) { alterLayout(name); });
         }
 
-    // 9. Lights and the doubling countdown.
+    // Lights and the doubling countdown.
     for (auto* l : ui_.jackpotLight) l->visible = false;
     ui_.fastSpinLight->stop();
     ui_.fastSpinLight->visible = false;
     ui_.timerDisp->visible = false;
 
-    // 10. The endless pulse of the 100X badge.
+    // The endless pulse of the 100X badge.
     const vel::SpinTimeline& T = vel::kSpinTimeline;
     vel::TweenProps pulse;
     pulse.scaleX = T.badgePulseScale;
     pulse.scaleY = T.badgePulseScale;
     ui_.hundredXImg->tween(T.badgePulseS, pulse, {.repeat = -1, .yoyo = true});
 
-    // 11. Level and bar, without ui_.animation (may level up at once).
+    // Level and bar, without ui_.animation (may level up at once).
     diamondRequired = vel::levelRequirement(host_.record().number("levelNumber").value_or(1));
     updateLevel(false);
 
-    // 12. Wheel light and jackpot lights.
+    // Wheel light and jackpot lights.
     ui_.wheelLight->visible = false;
     for (auto* l : ui_.jackpotWinLight) {
         l->stop();
@@ -203,18 +206,10 @@ void MachineScreen::play(const std::string& sound) {
 
 // ---- the machines ------------------------------------------------------------------------------
 
-gameOne::gameOne(MachineHost& host) : MachineScreen(host, vel::machineOne) {}
-gameFive::gameFive(MachineHost& host) : MachineScreen(host, vel::machineFive) {}
-
 std::unique_ptr<MachineScreen> makeMachineScreen(MachineHost& host, int machineNumber) {
     const vel::CatalogueEntry* entry = vel::catalogueEntry(machineNumber);
     if (!entry) return nullptr;
-    switch (machineNumber) {
-    case 1: return std::make_unique<gameOne>(host);
-    case 5: return std::make_unique<gameFive>(host);
-    default:
-        if (auto screen = makeCatalogueScreen(host, machineNumber)) return screen;
-    }
-    // A catalogued machine without a screen class of its own is the shared screen on its definition.
-    return std::make_unique<MachineScreen>(host, *entry->definition);
+    const vel::MachineDefinition& def = *entry->definition;
+    if (def.hasNudges) return std::make_unique<nudgeScreen>(host, def);
+    return std::make_unique<MachineScreen>(host, def);
 }

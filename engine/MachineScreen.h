@@ -254,15 +254,6 @@ private:
     void setAnimationsEmpty();
 };
 
-// The machine screens of this release; the others follow the same pattern.
-class gameOne : public MachineScreen {
-public:
-    explicit gameOne(MachineHost& host);
-};
-class gameFive : public MachineScreen {
-public:
-    explicit gameFive(MachineHost& host);
-};
-
-// The screen of a machine in the catalogue (machines/Catalogue.h), or nullptr for a number it lacks.
+// The screen of a machine in the catalogue (machines/Catalogue.h), or nullptr for a number it lacks:
+// the shared screen on its definition, with the nudge step where the definition has it.
 std::unique_ptr<MachineScreen> makeMachineScreen(MachineHost& host, int machineNumber);

@@ -71,17 +71,8 @@ std::string payChartRatesText(const vel::MachineReturn& r) {
     return s + " \u00b7 bonus wheel " + (r.wheelRate > 0 ? wheel : "never");
 }
 
-PayChartBitmapRule payChartBitmapRule(int machineNumber) {
-    switch (machineNumber) {
-    case 2:
-    case 3: return {false, false};
-    case 8: return {true, false};
-    default: return {true, true};
-    }
-}
-
 PayChart::PayChart(MachineScreen& screen, const vel::MachineDefinition& def)
-    : vel::DisplayObject(screen.runtime(), std::string(def.paychart)), rule_(payChartBitmapRule(def.number)) {
+    : vel::DisplayObject(screen.runtime(), std::string(def.paychart)), rule_(def.payChartBitmap) {
     runtime().loadLayoutInto(*this, std::string(def.paychart));
     closeBtn = &find("closeBtn");
     iconHolder = &find("iconHolder");
@@ -158,9 +149,9 @@ void PayChart::fill(const vel::MachineDefinition& def) {
 }
 
 void PayChart::favMouseDownHandler(double stageY) {
-    // 1. Bitmap mode off on the charts so marked.
+    // Bitmap mode off on the charts so marked.
     if (rule_.offOnPress) bitmapOff();
-    // 2. A throw in progress stops where it is.
+    // A throw in progress stops where it is.
     iconHolder->killTweens();
     // 3.-6.
     x1 = x2 = iconHolder->y;
@@ -169,17 +160,17 @@ void PayChart::favMouseDownHandler(double stageY) {
     xOffset = ly - iconHolder->y;
     xOverlap = std::max(0.0, iconHolder->height() - kBounds.height);
     t1 = t2 = uint32_t(runtime().now());
-    // 7. Moves and the release reach the window wherever they happen (the runtime's pointer capture).
+    // Moves and the release reach the window wherever they happen (the runtime's pointer capture).
     dragging_ = true;
 }
 
 void PayChart::favMouseMoveHandler(double stageY) {
     double lx = 0, ly = 0;
     stageToLocal(0, stageY, lx, ly);
-    // 1.-2. The dead zone, measured from where the content is now.
+    // The dead zone, measured from where the content is now.
     double wanted = ly - xOffset;
     if (!(std::fabs(iconHolder->y - wanted) > kDeadZone)) return;
-    // 3. Half the finger's distance past either limit.
+    // Half the finger's distance past either limit.
     double bottom = kTop - xOverlap;
     if (wanted > kTop)
         iconHolder->y = (wanted + kTop) / 2;
@@ -206,7 +197,7 @@ void PayChart::favMouseUpHandler() {
     uint32_t now = uint32_t(runtime().now());
     double seconds = (now - t2) / 1000.0;
     double velocity = seconds > 0 ? (iconHolder->y - x2) / seconds : 0;
-    // 3.-4. The throw ends within its limits; a content past a limit goes back to it.
+    // The throw ends within its limits; a content past a limit goes back to it.
     vel::ThrowOptions o;
     o.velocity = velocity;
     o.min = kTop - xOverlap;

@@ -33,13 +33,6 @@ std::string payChartChanceText(double chance);
 std::string payChartReturnText(const vel::MachineReturn& r);
 std::string payChartRatesText(const vel::MachineReturn& r);
 
-// When a chart's clipping window leaves its bitmap mode.
-struct PayChartBitmapRule {
-    bool offOnPress = true;
-    bool offAtThrowEnd = true;
-};
-PayChartBitmapRule payChartBitmapRule(int machineNumber);
-
 class PayChart : public vel::DisplayObject {
 public:
     static constexpr vel::Rect kBounds{300, 350, 1094, 490};
@@ -70,7 +63,7 @@ public:
 private:
     void fill(const vel::MachineDefinition& def);
     void bitmapOff() { window->setClipWindow(kBounds, false); }
-    PayChartBitmapRule rule_;
+    vel::PayChartBitmap rule_;  // when the window leaves its cached-picture mode
     bool dragging_ = false;
     double xOffset = 0, xOverlap = 0;
     double x1 = 0, x2 = 0;

@@ -1,6 +1,6 @@
 // Win presentation and settlement: the highlight blinks, the jackpot lights, the count-up in ticks,
 // the count-over that credits the balance and hands the controls back, and the hooks the bonus
-// ui_.wheel and double or nothing fill.
+// wheel and double or nothing fill.
 #include "engine/MachineScreen.h"
 
 #include <cmath>

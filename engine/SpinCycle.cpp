@@ -21,7 +21,7 @@ void MachineScreen::setAnimationsEmpty() {
 
 void MachineScreen::moveReel() {
     if (!controlsEnabled() || spinning_) return;
-    // 1. Lower the bet to what the balance covers; betId stays. A balance below the lowest bet
+    // Lower the bet to what the balance covers; betId stays. A balance below the lowest bet
     //    cannot pay a spin: the host offers the gift instead of a negative balance.
     double bal = balance();
     if (bal < kBetArray.front()) {
@@ -50,7 +50,7 @@ void MachineScreen::moveReel() {
     vel::journal(runtime().services().ledger, "bet", -betMoney);
     spinning_ = true;
     fastSpinActive_ = false;
-    // 4. Lights.
+    // Lights.
     for (auto* l : ui_.jackpotLight) l->visible = false;
     ui_.fastSpinLight->killTweens();
     ui_.fastSpinLight->stop();
@@ -58,7 +58,7 @@ void MachineScreen::moveReel() {
     // 5.-6.
     ui_.creditText->setText(formatNumber(balance()));
     for (int r = 1; r <= 3; ++r) spinReel(r);
-    // 7. Stop timers.
+    // Stop timers.
     auto makeStop = [this](int reel, double ms) {
         auto t = std::make_unique<vel::Timer>(runtime(), ms, 1);
         t->onTimer = [this, reel] { finishSpin(reel); };
@@ -72,13 +72,13 @@ void MachineScreen::moveReel() {
     disableButton();
     ui_.DONbtn->visible = false;
     setAnimationsEmpty();
-    // 10. Spin sound, held where reel 3 cuts it.
+    // Spin sound, held where reel 3 cuts it.
     spinChannel.reset();
     if (auto* a = runtime().services().audio) {
         auto ch = a->play(std::string(def_.spinSound));
         if (def_.cutSpinSoundAtReel3) spinChannel = ch;
     }
-    // 11. The spin randoms (drawn with the outcome above).
+    // The spin randoms (drawn with the outcome above).
     spinRandoms_ = decided_.randoms;
     oddRandom = spinRandoms_.oddRandom;
     oddWinRandom = spinRandoms_.oddWinRandom;
@@ -110,12 +110,12 @@ void MachineScreen::showLanding(int reel, double stop) {
 
 void MachineScreen::finishSpin(int reel) {
     vel::DisplayObject* r = ui_.reels[reel - 1];
-    // 1.-3. Stop scrolling at the stop drawn when the spin started.
+    // Stop scrolling at the stop drawn when the spin started.
     r->killTweens();
     double stop = decided_.stops[size_t(reel - 1)];
-    // 4. Diagnostic text.
+    // Diagnostic text.
     if (def_.logsAtReelStops) ui_.logs->setText(vel::reelStopLogText(def_, spinRandoms_, reel, stop));
-    // 5. Overshoot in the direction of travel, then settle back.
+    // Overshoot in the direction of travel, then settle back.
     double endPos = def_.baseOffset - 200.0 * stop;
     r->y = endPos + T.overshootPx;
     vel::TweenProps settle;
@@ -143,17 +143,17 @@ void MachineScreen::finishSpin(int reel) {
 
 void MachineScreen::startFastSpin() {
     fastSpinActive_ = true;
-    // 1. Reel 3 races, then scrolls on as usual.
+    // Reel 3 races, then scrolls on as usual.
     vel::DisplayObject* r = ui_.reels[2];
     r->killTweens();
     vel::TweenProps p;
     p.y = vel::by(T.fastSpinPx);
     r->tween(T.fastSpinS, p, {.ease = vel::Ease::Linear, .onComplete = guard([this] { spinReel(3); })});
-    // 2. Reel 3 now stops fastSpinStopMs after reel 2. This runs inside reel 2's timer, never reel 3's.
+    // Reel 3 now stops fastSpinStopMs after reel 2. This runs inside reel 2's timer, never reel 3's.
     reel3SpinTime = std::make_unique<vel::Timer>(runtime(), T.fastSpinStopMs, 1);
     reel3SpinTime->onTimer = [this] { finishSpin(3); };
     reel3SpinTime->start();
-    // 3. The fast-spin light.
+    // The fast-spin light.
     ui_.fastSpinLight->play();
     ui_.fastSpinLight->visible = true;
     ui_.fastSpinLight->alpha = 1;

@@ -1,5 +1,8 @@
 #include "machines/Catalogue.h"
 
+#include <iterator>
+#include <vector>
+
 #include "machines/Machines.h"
 
 namespace vel {
@@ -17,10 +20,17 @@ constexpr CatalogueEntry kCatalogue[] = {
 
 } // namespace
 
-std::span<const CatalogueEntry> catalogue() { return kCatalogue; }
+std::span<const CatalogueEntry> catalogue() {
+    static const std::vector<CatalogueEntry> rows = [] {
+        std::vector<CatalogueEntry> out(std::begin(kCatalogue), std::end(kCatalogue));
+        for (const CatalogueEntry& e : addedCatalogueRows()) out.push_back(e);
+        return out;
+    }();
+    return rows;
+}
 
 const CatalogueEntry* catalogueEntry(int number) {
-    for (const CatalogueEntry& e : kCatalogue)
+    for (const CatalogueEntry& e : catalogue())
         if (e.number() == number) return &e;
     return nullptr;
 }
@@ -31,15 +41,15 @@ bool tileUnlocked(const CatalogueEntry& entry, std::optional<double> levelNumber
 }
 
 const CatalogueEntry* unlockedAtLevel(double levelNumber) {
-    for (const CatalogueEntry& e : kCatalogue)
+    for (const CatalogueEntry& e : catalogue())
         if (e.unlockLevel > 1 && e.unlockLevel == levelNumber) return &e;
     return nullptr;
 }
 
 std::span<const MachineDefinition* const> allMachines() {
-    static const auto all = [] {
-        std::array<const MachineDefinition*, std::size(kCatalogue)> out{};
-        for (size_t i = 0; i < out.size(); ++i) out[i] = kCatalogue[i].definition;
+    static const std::vector<const MachineDefinition*> all = [] {
+        std::vector<const MachineDefinition*> out;
+        for (const CatalogueEntry& e : catalogue()) out.push_back(e.definition);
         return out;
     }();
     return all;

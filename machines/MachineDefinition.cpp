@@ -11,6 +11,18 @@ std::string_view MachineDefinition::symbolName(int reel, double stop) const {
     return symbols[size_t(reel - 1)][size_t(k)];
 }
 
+std::string_view MachineDefinition::stripPicture(int reel, int stop) const {
+    for (const StripPicture& p : stripPictures)
+        if (p.reel == reel && p.stop == stop) return p.symbol;
+    return symbolName(reel, stop);
+}
+
+std::span<const std::string_view> MachineDefinition::highlightStates(int reel) const {
+    if (!highlightSymbols.empty()) return highlightSymbols;
+    if (reel < 1 || reel > 3) return {};
+    return std::span<const std::string_view>(symbols[size_t(reel - 1)]).first(size_t(topStop + 1));
+}
+
 bool MachineDefinition::hasJackpotAnimation() const {
     for (const PayLine& l : lines)
         if (l.jackpotAnimation) return true;

@@ -124,39 +124,54 @@ struct RuleConstants {
     int multiplierFactor = 0; // M (Machines Two, Six, Seven)
 };
 
+// A stop a reel's strip shows as another symbol's picture, where the rules count it as that symbol
+// on that reel (Machine Nine's stop 6 "as 2bar" on reels 1 and 3).
+struct StripPicture {
+    int reel = 0;  // 1..3
+    int stop = 0;
+    std::string_view symbol;
+};
+
+// When a pay chart's clipping window leaves its cached-picture mode: at the press that starts a drag,
+// and at the end of a throw.
+struct PayChartBitmap {
+    bool offOnPress = true;
+    bool offAtThrowEnd = true;
+};
+
 struct MachineDefinition;
 using EvaluateFn = Evaluation (*)(const MachineDefinition&, const Stops&);
 
 struct MachineDefinition {
     // Identity.
-    std::string_view name;          // "one" .. "ten"
-    int number = 0;                 // 1 .. 10
+    std::string_view name;          // "one", "two" ...
+    int number = 0;                 // 1 and up, one per machine of the catalogue
     std::string_view screen;        // "gameOne"
     std::string_view paychart;      // "gameOnePaychart"
 
-    // 1. Symbols: the picture at each stop of each reel's strip, and the top stop R.
+    // Symbols: the picture at each stop of each reel's strip, and the top stop R.
     std::array<std::array<std::string_view, kMaxTopStop + 1>, 3> symbols{};
     int topStop = 0;
-    // 2. Reel base offset B: a reel rests at y = B - 200 * stop.
+    // Reel base offset B: a reel rests at y = B - 200 * stop.
     int baseOffset = 235;
-    // 3. Free draw.
+    // Free draw.
     FreeDraw freeDraw{};
-    // 4. Forced draw: oddWinRandom below the threshold walks the band table.
+    // Forced draw: oddWinRandom below the threshold walks the band table.
     int forcedThreshold = 15;
     std::span<const BandRow> bands;
-    // 5. Landing-light set per reel (lights jackpotLightN and plays bigWinStop).
+    // Landing-light set per reel (lights jackpotLightN and plays bigWinStop).
     std::array<StopSet, 3> landingLights{};
-    // 6. Fast spin: num1 in fastSpin[0] and num2 in fastSpin[1].
+    // Fast spin: num1 in fastSpin[0] and num2 in fastSpin[1].
     std::array<StopSet, 2> fastSpin{};
-    // 7. Spin sound and whether reel 3's stop cuts it.
+    // Spin sound and whether reel 3's stop cuts it.
     std::string_view spinSound = "spinSnd";
     bool cutSpinSoundAtReel3 = false;
-    // 8. Diagnostic text: at every reel stop (One, Eight) or at evaluation (Nine).
+    // Diagnostic text: at every reel stop (One, Eight) or at evaluation (Nine).
     bool logsAtReelStops = false;
     bool logsAtEvaluation = false;
-    // 9. Nudge step between reel 3's stop and evaluation (Three, Four).
+    // Nudge step between reel 3's stop and evaluation (Three, Four).
     bool hasNudges = false;
-    // 10. Remapping, pay rules and highlight rule (evaluate), the pay lines they name, and whether a
+    // Remapping, pay rules and highlight rule (evaluate), the pay lines they name, and whether a
     //     running jackpot animation is cut when a reel's looping scroll (re)starts.
     EvaluateFn evaluate = nullptr;
     std::span<const PayLine> lines;
@@ -165,17 +180,29 @@ struct MachineDefinition {
     // What the player reads for each symbol and group word the labels of `lines` name
     // (machines/PayLineText.h).
     std::span<const SymbolName> symbolNames;
-    // 11. Bonus wheel: reel 3's trigger stop and the twelve segments.
+    // Bonus wheel: reel 3's trigger stop and the twelve segments.
     double wheelTriggerStop = 0;
     std::array<int, 12> wheelPrizes{};
     std::array<double, 12> wheelAngles{};
     // Double or nothing measures the stage ratio as height / width (Eight, Nine).
     bool invertedAspect = false;
-    // Lobby button wired to gotoLobby (all but One and Ten).
-    bool lobbyButtonGoesToLobby = true;
+
+    // Presentation: the picture folder assets/images/machines/<art>/ ("": the machine's name, so a
+    // machine may show another's pictures), the stops a strip shows as another symbol, the symbol
+    // each highlight state shows for the value the rules evaluated (empty: the reel's strip, value v
+    // showing stop v), and the pay chart's cached-picture rule.
+    std::string_view art{};
+    std::span<const StripPicture> stripPictures{};
+    std::span<const std::string_view> highlightSymbols{};
+    PayChartBitmap payChartBitmap{};
 
     // Name of the symbol a reel shows at a stop ("" for a half stop or a stop off the strip).
     std::string_view symbolName(int reel, double stop) const;
+    std::string_view artFolder() const { return art.empty() ? name : art; }
+    // The symbol whose picture reel 1..3 shows at whole stop 0..topStop.
+    std::string_view stripPicture(int reel, int stop) const;
+    // The symbols of reel 1..3's highlight states, state v + 1 for the evaluated value v.
+    std::span<const std::string_view> highlightStates(int reel) const;
     // Every pay line whose `jackpotAnimation` is set starts the jackpot animation.
     bool hasJackpotAnimation() const;
 };
@@ -184,7 +211,7 @@ struct MachineDefinition {
 
 // The definitions of the catalogue's machines (machines/Catalogue.h), in machine-number order.
 std::span<const MachineDefinition* const> allMachines();
-// By machine name ("one" .. "ten") or screen name ("gameOne" .. "gameTen"); nullptr if unknown.
+// By machine name ("one") or screen name ("gameOne"), among the catalogue's; nullptr if unknown.
 const MachineDefinition* machineByName(std::string_view name);
 const MachineDefinition* machineByScreen(std::string_view screen);
 

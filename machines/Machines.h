@@ -1,4 +1,5 @@
-// The ten machine definitions; the engine finds them through machineByName / machineByScreen.
+// The game's machine definitions, each listed in the catalogue (machines/Catalogue.cpp); the engine
+// finds them through catalogueEntry, machineByName and machineByScreen.
 #pragma once
 
 #include "machines/MachineDefinition.h"
@@ -14,6 +15,10 @@ extern const MachineDefinition machineSeven;
 extern const MachineDefinition machineEight;
 extern const MachineDefinition machineNine;
 extern const MachineDefinition machineTen;
+
+// Machine Ten's remapping, pay rules and highlight rule, for a machine that plays them with pays of
+// its own (its `lines` in Ten's order).
+Evaluation evaluateTenRules(const MachineDefinition& m, const Stops& stops);
 
 // Wheel tables several machines share.
 inline constexpr std::array<double, 12> kWheelAnglesWhole{0, 30, 60, 90, 120, 150, 180, 210, 240, 270, 300, 330};

@@ -139,7 +139,8 @@ constinit const MachineDefinition machineEight{
     .cutsJackpotAnimationOnSpin = true,
     .symbolNames = kNames,
     .wheelTriggerStop = 7, .wheelPrizes = kWheelPrizesB, .wheelAngles = kWheelAnglesWhole,
-    .invertedAspect = true, .lobbyButtonGoesToLobby = true,
+    .invertedAspect = true,
+    .payChartBitmap = {.offOnPress = true, .offAtThrowEnd = false},
 };
 
 } // namespace vel

@@ -136,7 +136,7 @@ constinit const MachineDefinition machineFive{
     .cutsJackpotAnimationOnSpin = false,
     .symbolNames = kNames,
     .wheelTriggerStop = 8, .wheelPrizes = kWheelPrizesFive, .wheelAngles = kWheelAnglesWhole,
-    .invertedAspect = false, .lobbyButtonGoesToLobby = true,
+    .invertedAspect = false,
 };
 
 } // namespace vel

@@ -172,6 +172,14 @@ constexpr std::array<std::array<std::string_view, kMaxTopStop + 1>, 3> kStrips{{
     {"jackpot", "red7", "1bar", "cherry", "2bar", "3bar", "bigMultiplier", "barSeven", "spinWheel"},
 }};
 
+// The rules count stop 6 on reels 1 and 3 as 2bar and stop 8 on reel 1 as 1bar; the strip shows so.
+constexpr StripPicture kStripPictures[] = {{1, 6, "2bar"}, {3, 6, "2bar"}, {1, 8, "1bar"}};
+// The highlight shows what the rules evaluated: value 8 the wheel, 9 the small multiplier and 10
+// reel 2's jackpot.
+constexpr std::string_view kHighlightSymbols[] = {"jackpot", "red7",      "1bar",      "cherry",
+                                                  "2bar",    "3bar",      "bigMultiplier", "barSeven",
+                                                  "spinWheel", "smallMultiplier", "jackpot"};
+
 } // namespace
 
 constinit const MachineDefinition machineNine{
@@ -186,7 +194,8 @@ constinit const MachineDefinition machineNine{
     .cutsJackpotAnimationOnSpin = true,
     .symbolNames = kNames,
     .wheelTriggerStop = kWheel, .wheelPrizes = kWheelPrizesC, .wheelAngles = kWheelAnglesOffset,
-    .invertedAspect = true, .lobbyButtonGoesToLobby = true,
+    .invertedAspect = true,
+    .stripPictures = kStripPictures, .highlightSymbols = kHighlightSymbols,
 };
 
 } // namespace vel

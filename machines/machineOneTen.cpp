@@ -69,17 +69,19 @@ Evaluation evaluateClassic(const MachineDefinition& m, const Classic& c, const S
 
 constexpr Classic kOne{6, 2, 3, {{{1, false}, {2, true}, {4, true}, {5, true}, {3, false}}}, 5};
 
+// J = 3: a pair of jackpots pays J x J times the symbol's pay, one jackpot J times.
+constexpr int kOneJ = 3;
 constexpr PayLine kOneLines[] = {
-    {"1.1", "three jackpot", 100},         {"1.2", "three red7", 30},
-    {"1.3", "three 1bar", 6},              {"1.4", "three 2bar", 8},
-    {"1.5", "three 3bar", 10},             {"1.6", "three cherry", 3},
-    {"2.1", "two jackpot + red7", 270},    {"2.2", "two jackpot + 1bar", 54},
-    {"2.3", "two jackpot + 2bar", 72},     {"2.4", "two jackpot + 3bar", 90},
-    {"2.5", "two jackpot + cherry", 27},   {"3.1", "jackpot + two red7", 90},
-    {"3.2", "jackpot + two 1bar", 18},     {"3.3", "jackpot + two 2bar", 24},
-    {"3.4", "jackpot + two 3bar", 30},     {"3.5", "jackpot + two cherry", 9},
-    {"3.6", "jackpot + two bars", 3},      {"3.7", "jackpot + a cherry", 6},
-    {"4", "three bars, any mix", 1},       {"5", "two cherry", 2},
+    {"1.1", "three jackpot", 100},                       {"1.2", "three red7", 30},
+    {"1.3", "three 1bar", 6},                            {"1.4", "three 2bar", 8},
+    {"1.5", "three 3bar", 10},                           {"1.6", "three cherry", 3},
+    {"2.1", "two jackpot + red7", 30 * kOneJ * kOneJ},   {"2.2", "two jackpot + 1bar", 6 * kOneJ * kOneJ},
+    {"2.3", "two jackpot + 2bar", 8 * kOneJ * kOneJ},    {"2.4", "two jackpot + 3bar", 10 * kOneJ * kOneJ},
+    {"2.5", "two jackpot + cherry", 3 * kOneJ * kOneJ},  {"3.1", "jackpot + two red7", 30 * kOneJ},
+    {"3.2", "jackpot + two 1bar", 6 * kOneJ},            {"3.3", "jackpot + two 2bar", 8 * kOneJ},
+    {"3.4", "jackpot + two 3bar", 10 * kOneJ},           {"3.5", "jackpot + two cherry", 3 * kOneJ},
+    {"3.6", "jackpot + two bars", kOneJ},                {"3.7", "jackpot + a cherry", 2 * kOneJ},
+    {"4", "three bars, any mix", 1},                     {"5", "two cherry", 2},
     {"6", "one cherry", 1},
 };
 
@@ -94,16 +96,18 @@ Evaluation evaluateOne(const MachineDefinition& m, const Stops& s) { return eval
 
 constexpr Classic kTen{5, 1, 2, {{{1, true}, {3, true}, {4, true}, {2, false}, {0, false}}}, 4};
 
+// J = 7, the same shape as One's without red7.
+constexpr int kTenJ = 7;
 constexpr PayLine kTenLines[] = {
-    {"1.1", "three jackpot", 100},         {"1.2", "three 1bar", 6},
-    {"1.3", "three 2bar", 8},              {"1.4", "three 3bar", 10},
-    {"1.5", "three cherry", 3},            {"2.1", "two jackpot + 1bar", 294},
-    {"2.2", "two jackpot + 2bar", 392},    {"2.3", "two jackpot + 3bar", 490},
-    {"2.4", "two jackpot + cherry", 147},  {"3.1", "jackpot + two 1bar", 42},
-    {"3.2", "jackpot + two 2bar", 56},     {"3.3", "jackpot + two 3bar", 70},
-    {"3.4", "jackpot + two cherry", 21},   {"3.5", "jackpot + two bars", 7},
-    {"3.6", "jackpot + a cherry", 14},     {"4", "three bars, any mix", 1},
-    {"5", "two cherry", 2},                {"6", "one cherry", 1},
+    {"1.1", "three jackpot", 100},                       {"1.2", "three 1bar", 6},
+    {"1.3", "three 2bar", 8},                            {"1.4", "three 3bar", 10},
+    {"1.5", "three cherry", 3},                          {"2.1", "two jackpot + 1bar", 6 * kTenJ * kTenJ},
+    {"2.2", "two jackpot + 2bar", 8 * kTenJ * kTenJ},    {"2.3", "two jackpot + 3bar", 10 * kTenJ * kTenJ},
+    {"2.4", "two jackpot + cherry", 3 * kTenJ * kTenJ},  {"3.1", "jackpot + two 1bar", 6 * kTenJ},
+    {"3.2", "jackpot + two 2bar", 8 * kTenJ},            {"3.3", "jackpot + two 3bar", 10 * kTenJ},
+    {"3.4", "jackpot + two cherry", 3 * kTenJ},          {"3.5", "jackpot + two bars", kTenJ},
+    {"3.6", "jackpot + a cherry", 2 * kTenJ},            {"4", "three bars, any mix", 1},
+    {"5", "two cherry", 2},                              {"6", "one cherry", 1},
 };
 
 constexpr BandRow kTenBands[] = {
@@ -111,7 +115,6 @@ constexpr BandRow kTenBands[] = {
     {0, 0, 0, 2, true},
 };
 
-Evaluation evaluateTen(const MachineDefinition& m, const Stops& s) { return evaluateClassic(m, kTen, s); }
 
 // What the player reads for the symbols and group words of the pay lines' labels.
 constexpr auto kNames = classicNames();
@@ -119,6 +122,8 @@ constexpr std::array<std::string_view, 7> kOneStrip{"jackpot", "red7", "1bar", "
 constexpr std::array<std::string_view, 6> kTenStrip{"jackpot", "1bar", "cherry", "2bar", "3bar", "spinWheel"};
 
 } // namespace
+
+Evaluation evaluateTenRules(const MachineDefinition& m, const Stops& s) { return evaluateClassic(m, kTen, s); }
 
 constinit const MachineDefinition machineOne{
     .name = "one", .number = 1, .screen = "gameOne", .paychart = "gameOnePaychart",
@@ -128,11 +133,11 @@ constinit const MachineDefinition machineOne{
     .fastSpin = {StopSet{0, 1}, StopSet{0, 1}},
     .spinSound = "spinSnd", .cutSpinSoundAtReel3 = false,
     .logsAtReelStops = true, .logsAtEvaluation = false, .hasNudges = false,
-    .evaluate = evaluateOne, .lines = kOneLines, .constants = {3, 0, 0},
+    .evaluate = evaluateOne, .lines = kOneLines, .constants = {kOneJ, 0, 0},
     .cutsJackpotAnimationOnSpin = false,
     .symbolNames = kNames,
     .wheelTriggerStop = 6, .wheelPrizes = kWheelPrizesA, .wheelAngles = kWheelAnglesWhole,
-    .invertedAspect = false, .lobbyButtonGoesToLobby = false,
+    .invertedAspect = false,
 };
 
 constinit const MachineDefinition machineTen{
@@ -143,11 +148,11 @@ constinit const MachineDefinition machineTen{
     .fastSpin = {StopSet{0}, StopSet{0}},
     .spinSound = "spinSnd", .cutSpinSoundAtReel3 = false,
     .logsAtReelStops = false, .logsAtEvaluation = false, .hasNudges = false,
-    .evaluate = evaluateTen, .lines = kTenLines, .constants = {7, 0, 0},
+    .evaluate = evaluateTenRules, .lines = kTenLines, .constants = {kTenJ, 0, 0},
     .cutsJackpotAnimationOnSpin = false,
     .symbolNames = kNames,
     .wheelTriggerStop = 5, .wheelPrizes = kWheelPrizesA, .wheelAngles = kWheelAnglesWhole,
-    .invertedAspect = false, .lobbyButtonGoesToLobby = false,
+    .invertedAspect = false,
 };
 
 } // namespace vel

@@ -126,7 +126,8 @@ constinit const MachineDefinition machineThree{
     .cutsJackpotAnimationOnSpin = true,
     .symbolNames = kThreeNames,
     .wheelTriggerStop = 8, .wheelPrizes = kWheelPrizesB, .wheelAngles = kWheelAnglesWhole,
-    .invertedAspect = false, .lobbyButtonGoesToLobby = true,
+    .invertedAspect = false,
+    .payChartBitmap = {.offOnPress = false, .offAtThrowEnd = false},
 };
 
 constinit const MachineDefinition machineFour{
@@ -141,7 +142,7 @@ constinit const MachineDefinition machineFour{
     .cutsJackpotAnimationOnSpin = true,
     .symbolNames = kFourNames,
     .wheelTriggerStop = 8, .wheelPrizes = kWheelPrizesC, .wheelAngles = kWheelAnglesOffset,
-    .invertedAspect = false, .lobbyButtonGoesToLobby = true,
+    .invertedAspect = false,
 };
 
 } // namespace vel

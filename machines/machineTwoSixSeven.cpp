@@ -146,7 +146,8 @@ constinit const MachineDefinition machineTwo{
     .cutsJackpotAnimationOnSpin = true,
     .symbolNames = kNames100,
     .wheelTriggerStop = 7, .wheelPrizes = kWheelPrizesA, .wheelAngles = kWheelAnglesWhole,
-    .invertedAspect = false, .lobbyButtonGoesToLobby = true,
+    .invertedAspect = false,
+    .payChartBitmap = {.offOnPress = false, .offAtThrowEnd = false},
 };
 
 constinit const MachineDefinition machineSix{
@@ -161,7 +162,7 @@ constinit const MachineDefinition machineSix{
     .cutsJackpotAnimationOnSpin = true,
     .symbolNames = kNames100,
     .wheelTriggerStop = 7, .wheelPrizes = kWheelPrizesB, .wheelAngles = kWheelAnglesWhole,
-    .invertedAspect = false, .lobbyButtonGoesToLobby = true,
+    .invertedAspect = false,
 };
 
 constinit const MachineDefinition machineSeven{
@@ -176,7 +177,7 @@ constinit const MachineDefinition machineSeven{
     .cutsJackpotAnimationOnSpin = true,
     .symbolNames = kNames10,
     .wheelTriggerStop = 7, .wheelPrizes = kWheelPrizesA, .wheelAngles = kWheelAnglesWhole,
-    .invertedAspect = false, .lobbyButtonGoesToLobby = true,
+    .invertedAspect = false,
 };
 
 } // namespace vel

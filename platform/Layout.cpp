@@ -253,8 +253,11 @@ struct Loader {
         return d;
     }
 
-    void loadScreen(DisplayObject& root, const std::string& screen, std::vector<std::string>& chain) {
-        const json& j = document(screen);
+    // `given`, when set, stands for the screen's own file (its templates still come from theirs).
+    void loadScreen(DisplayObject& root, const std::string& screen, std::vector<std::string>& chain,
+                    const json* given = nullptr) {
+        const json& j = given ? *given : document(screen);
+        if (!j.is_object()) fail(screen, "", "the layout must be a JSON object");
         if (j.contains("extends")) {
             std::string base = string(screen, "", "extends", j["extends"]);
             for (auto& s : chain)
@@ -371,8 +374,11 @@ void applyChildren(KeyContext& c, const json& v) {
     for (size_t i = 0; i < v.size(); ++i) c.d.addChild(c.loader.build(v[i], c.screen, c.el, base + i));
 }
 
+// On an element that has none yet, also by "set": a screen may give an element of its template
+// its states; it never replaces states an element already has.
 void applyStates(KeyContext& c, const json& v) {
     if (!v.is_array() || v.empty()) c.fail("'states' must be a non-empty array");
+    if (c.d.numStates() > 0) c.fail("the element already has its states");
     for (size_t i = 0; i < v.size(); ++i) {
         const json& s = v[i];
         std::string sp = c.el + "#" + std::to_string(i + 1);
@@ -446,7 +452,7 @@ const KeyRule kKeys[] = {
     {"color", Where::Anywhere, contentField<TextKind, &TextContent::color, readColor>},
     {"align", Where::Anywhere, contentField<TextKind, &TextContent::align, readAlign>},
     {"children", Where::Anywhere, applyChildren},
-    {"states", Where::NotInSet, applyStates},
+    {"states", Where::Anywhere, applyStates},
     {"state", Where::Anywhere, applyState},
     {"wrap", Where::Anywhere, applyWrap},
     {"clip", Where::Anywhere, applyClip},
@@ -515,10 +521,19 @@ std::unique_ptr<DisplayObject> Runtime::loadLayout(const std::string& screen) {
     return root;
 }
 
+const nlohmann::json& Runtime::layoutDocument(const std::string& screen) {
+    Loader loader{*this, *impl_, {}};
+    return loader.document(screen);
+}
+
 void Runtime::loadLayoutInto(DisplayObject& target, const std::string& screen) {
+    loadLayoutInto(target, screen, layoutDocument(screen));
+}
+
+void Runtime::loadLayoutInto(DisplayObject& target, const std::string& screen, const nlohmann::json& layout) {
     Loader loader{*this, *impl_, {}};
     std::vector<std::string> chain{screen};
-    loader.loadScreen(target, screen, chain);
+    loader.loadScreen(target, screen, chain, &layout);
     if (target.name().empty()) target.setName(screen);
     RuntimeAccess::screen(target) = screen;
     for (DisplayObject* d : loader.kindBuilt) d->onLayoutBuilt();

@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "DisplayObject.h"
 #include "DrawList.h"
 #include "LayoutError.h"
@@ -75,6 +77,11 @@ public:
     std::unique_ptr<DisplayObject> loadLayout(const std::string& screen);
     // Builds into an existing element (a screen class that derives from DisplayObject).
     void loadLayoutInto(DisplayObject& target, const std::string& screen);
+    // The same from `layout`, a document in the layout format that stands for the screen's own
+    // file (a screen that adds what its definition holds to its file's art).
+    void loadLayoutInto(DisplayObject& target, const std::string& screen, const nlohmann::json& layout);
+    // The parsed file assets/layouts/<screen>.json (read once); throws LayoutError.
+    const nlohmann::json& layoutDocument(const std::string& screen);
     const std::string& assetsDir() const { return assetsDir_; }
     // Element kinds a layout can name ("kind": "glaze"): the loader builds such an element with the
     // factory registered under the name, applies its keys, and calls its onLayoutBuilt() once the

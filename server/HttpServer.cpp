@@ -1,11 +1,14 @@
 #include "HttpServer.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
 #include <cstring>
 #include <functional>
+#include <list>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -93,11 +96,13 @@ bool isFormContentType(std::string_view type) {
 }  // namespace
 
 class Session : public std::enable_shared_from_this<Session> {
+  friend class HttpServer;
+
  public:
   Session(ConnectionSocket socket, HttpServer& server, std::string address)
       : stream_(std::move(socket)), server_(server), address_(std::move(address)) {}
 
-  ~Session() { server_.sessionEnded(address_); }
+  ~Session() { server_.sessionEnded(address_, *this); }
 
   void start() {
     asio::dispatch(stream_.get_executor(), beast::bind_front_handler(&Session::read, shared_from_this()));
@@ -130,9 +135,30 @@ class Session : public std::enable_shared_from_this<Session> {
     parser_->eager(false);
     consumed_ = 0;
     headerChecked_ = false;
-    stream_.expires_after(server_.options_.readTimeout);
+    // Waiting for a request, this connection may be shed for a new one; with the slots nearly full
+    // it gets the shorter read limit.
+    bool pressed = server_.waitingForRequest(*this);
+    stream_.expires_after(pressed ? std::min(server_.options_.readTimeout, server_.options_.pressedReadTimeout)
+                                  : server_.options_.readTimeout);
     reading_ = true;
     readSome();
+  }
+
+  // From the server, for a new connection's slot: a connection still waiting for its request ends now.
+  void shed() {
+    asio::dispatch(stream_.get_executor(), [self = shared_from_this()] {
+      if (!self->reading_ || self->idleClosed_) {
+        // Its request came in meanwhile: it stays, and makes room for no one.
+        std::lock_guard lock(self->server_.stateMutex_);
+        if (self->shedding_) --self->server_.shedding_;
+        self->shedding_ = false;
+        return;
+      }
+      self->server_.metrics_.connectionShed();
+      beast::error_code ec;
+      self->stream_.socket().cancel(ec);
+      self->stream_.socket().close(ec);
+    });
   }
 
   // Reads until the request is whole, counting every byte the parser takes: the header, the body
@@ -255,6 +281,7 @@ class Session : public std::enable_shared_from_this<Session> {
       return fail(Route::other, http::status::payload_too_large, "request body or chunk metadata too large");
     }
     request_ = parser_->release();
+    server_.requestArrived(*this);
     route();
   }
 
@@ -299,12 +326,6 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void scorePost() {
     route_ = Route::scorePost;
-    if (!server_.rateLimiter_.allow(address_)) {
-      server_.metrics_.postRejected("rate");
-      auto res = textResponse(http::status::too_many_requests, "too many score posts; slow down\n");
-      res->set(http::field::retry_after, "1");
-      return send(res);
-    }
     if (!isFormContentType(toStd(request_[http::field::content_type]))) {
       server_.metrics_.postRejected("invalid");
       return fail(Route::scorePost, http::status::bad_request, "content type must be application/x-www-form-urlencoded",
@@ -317,17 +338,40 @@ class Session : public std::enable_shared_from_this<Session> {
     }
     ScorePost post = std::get<ScorePost>(std::move(parsed));
     deviceShort_ = shortDeviceId(post.deviceId);
+    if (!server_.rateLimiter_.allow(address_, post.deviceId)) {
+      server_.metrics_.postRejected("rate");
+      auto res = textResponse(http::status::too_many_requests, "too many score posts; slow down\n");
+      res->set(http::field::retry_after, "1");
+      return send(res);
+    }
+    // The device's key proves it is the one that first posted under its id (see checkPost).
+    auto keys = request_.equal_range("X-Device-Key");
+    if (keys.first != keys.second) {
+      std::string_view key = toStd(keys.first->value());
+      if (std::next(keys.first) != keys.second || !validDeviceKey(key)) {
+        server_.metrics_.postRejected("invalid");
+        return fail(Route::scorePost, http::status::bad_request, "X-Device-Key must be 32 to 128 of A-Z a-z 0-9 - _",
+                    false);
+      }
+      post.keyHash = deviceKeyHash(key);
+    }
     // The answer waits for the store (the threads keep running: run() holds work until every
     // session has ended). The store's thread keeps the callback after calling it, so the callback
     // hands the session to the answer's handler and keeps nothing of asio (a strand executor in it
     // would outlive the server): it posts to the server's own io_context, then to the session.
-    server_.store_.submit(std::move(post), [self = shared_from_this()](bool durable) mutable {
+    server_.store_.submit(std::move(post), [self = shared_from_this()](PostResult result) mutable {
       asio::io_context& io = self->server_.io_;
-      asio::post(io, [self = std::move(self), durable] {
-        asio::dispatch(self->stream_.get_executor(), [self, durable] {
-          if (durable) {
+      asio::post(io, [self = std::move(self), result] {
+        asio::dispatch(self->stream_.get_executor(), [self, result] {
+          if (result.kind == PostResult::stored) {
             self->sendPrebuilt(200, postOkHeaders, {}, {},
                                self->request_.method() == http::verb::head ? "" : postOkBody, nullptr);
+          } else if (result.kind == PostResult::forbidden) {
+            self->server_.metrics_.postRejected("forbidden");
+            self->fail(Route::scorePost, http::status::forbidden, "this device id is held by another device's key", false);
+          } else if (result.kind == PostResult::implausible) {
+            self->server_.metrics_.postRejected("implausible");
+            self->fail(Route::scorePost, http::status::unprocessable_entity, "score rises faster than play allows", false);
           } else {
             self->server_.metrics_.postRejected("store");
             self->send(self->textResponse(http::status::service_unavailable, "score not stored; try again later\n"));
@@ -553,7 +597,11 @@ class Session : public std::enable_shared_from_this<Session> {
   int status_ = 0;
   bool reading_ = false;
   bool headerChecked_ = false;
-  bool idleClosed_ = false;     // the stopping server sent its FIN to this idle connection  // the current request's framing and Expect have been looked at
+  bool idleClosed_ = false;
+  // Place among the connections waiting for a request (HttpServer::waiting_; under its stateMutex_).
+  std::list<std::weak_ptr<Session>>::iterator waitingAt_;
+  bool waitingListed_ = false;
+  bool shedding_ = false;  // chosen to make room; counted in HttpServer::shedding_ until it ends     // the stopping server sent its FIN to this idle connection  // the current request's framing and Expect have been looked at
   bool forceClose_ = false;
   std::chrono::steady_clock::time_point started_;
 };
@@ -599,11 +647,20 @@ class Refusal : public std::enable_shared_from_this<Refusal> {
 
 }  // namespace
 
+std::size_t connectionCapacity(std::size_t maxConnections) {
+  if (maxConnections != 0) return maxConnections;
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 10000;
+  std::size_t descriptors = static_cast<std::size_t>(limit.rlim_cur);
+  return descriptors > 128 + 16 ? descriptors - 128 : 16;
+}
+
 HttpServer::HttpServer(ServerOptions options, Store& store)
     : options_(std::move(options)),
       store_(store),
-      rateLimiter_(options_.postRate),
+      rateLimiter_(options_.postRate, options_.postRate > 0 ? options_.devicePostRate : 0),
       files_(options_.webRoot),
+      capacity_(connectionCapacity(options_.maxConnections)),
       acceptor_(io_),
       signals_(io_),
       acceptRetry_(io_) {
@@ -667,18 +724,36 @@ void HttpServer::admit(ConnectionSocket socket) {
   beast::error_code ignored;
   std::string address;
   auto endpoint = socket.remote_endpoint(ignored);
-  if (!ignored) address = endpoint.address().to_string();
+  // Limits count by address group (IPv4 /24, IPv6 /64): one machine or subscriber holds many addresses.
+  if (!ignored) address = addressGroup(endpoint.address());
   std::unique_lock lock(stateMutex_);
-  if (sessions_ >= options_.maxConnections) {
-    lock.unlock();
-    socket.close(ignored);
-    return;
+  std::shared_ptr<Session> victim;
+  if (sessions_ - shedding_ >= capacity_) {
+    // Full: the connection that has waited longest for a request (idle or slow) makes room, so a
+    // new client that sends a whole request is served. Few at a time, so the descriptors of the
+    // ones still closing stay within the reserve.
+    while (!waiting_.empty() && shedding_ < kShedAtOnce && !victim) {
+      victim = waiting_.front().lock();
+      waiting_.front().reset();
+      waiting_.pop_front();
+      if (victim) {
+        victim->waitingListed_ = false;
+        victim->shedding_ = true;
+        ++shedding_;
+      }
+    }
+    if (!victim) {
+      lock.unlock();
+      socket.close(ignored);
+      return;
+    }
   }
   std::size_t& fromAddress = perAddress_[address];
   if (options_.maxConnectionsPerAddress != 0 && fromAddress >= options_.maxConnectionsPerAddress) {
     // Refusals hold a descriptor for up to a second; under a flood beyond 1,024 of them, close at once.
-    if (refusing_ >= 1024) {
+    if (refusing_ >= 1024 || victim) {
       lock.unlock();
+      if (victim) victim->shed();
       socket.close(ignored);
       return;
     }
@@ -693,6 +768,7 @@ void HttpServer::admit(ConnectionSocket socket) {
   ++fromAddress;
   ++sessions_;
   lock.unlock();
+  if (victim) victim->shed();
   socket.set_option(tcp::no_delay(true), ignored);
   auto session = std::make_shared<Session>(std::move(socket), *this, std::move(address));
   {
@@ -705,9 +781,26 @@ void HttpServer::admit(ConnectionSocket socket) {
   session->start();
 }
 
-void HttpServer::sessionEnded(const std::string& address) {
+bool HttpServer::waitingForRequest(Session& session) {
+  std::lock_guard lock(stateMutex_);
+  if (session.waitingListed_) waiting_.erase(session.waitingAt_);
+  session.waitingAt_ = waiting_.insert(waiting_.end(), session.weak_from_this());
+  session.waitingListed_ = true;
+  return sessions_ >= capacity_ - capacity_ / 8;
+}
+
+void HttpServer::requestArrived(Session& session) {
+  std::lock_guard lock(stateMutex_);
+  if (!session.waitingListed_) return;
+  waiting_.erase(session.waitingAt_);
+  session.waitingListed_ = false;
+}
+
+void HttpServer::sessionEnded(const std::string& address, Session& session) {
   std::lock_guard lock(stateMutex_);
   --sessions_;
+  if (session.waitingListed_) waiting_.erase(session.waitingAt_);
+  if (session.shedding_) --shedding_;
   if (auto it = perAddress_.find(address); it != perAddress_.end() && --it->second == 0) perAddress_.erase(it);
   stateChanged_.notify_all();
 }

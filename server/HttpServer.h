@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -30,20 +31,29 @@ struct ServerOptions {
   unsigned short port = 8080;  // 0: any free port (see HttpServer::port)
   std::string webRoot = "build/web";
   int threads = 1;
-  double postRate = 20;  // score posts per second per address; 0 turns the limit off
-  std::size_t maxConnections = 10000;  // beyond this, new connections are closed at once
+  double postRate = 20;  // score posts per second per address group (burst: ten seconds' worth); 0 turns every post limit off
+  double devicePostRate = 1;  // score posts per second per device (burst of five); 0 turns this limit off
+  // Open connections at most; 0: what the descriptor limit allows, less a reserve (see
+  // connectionCapacity). When full, the connection that has waited longest for a request is
+  // closed to make room; only when none is waiting is a new connection closed at once.
+  std::size_t maxConnections = 0;
   // Beyond this many open connections from one address, new ones from it are refused with 429, so
   // no one client can take every slot. 0: no limit (behind a proxy, where everyone has its address).
   std::size_t maxConnectionsPerAddress = 256;
   std::size_t maxBodyBytes = 8 * 1024;
   std::size_t maxHeaderBytes = 8 * 1024;
   std::chrono::milliseconds readTimeout{15000};   // a whole request, from the first wait
+  std::chrono::milliseconds pressedReadTimeout{3000};  // the same, while seven eighths of the slots are taken
   std::chrono::milliseconds writeTimeout{15000};
   std::chrono::milliseconds stopGrace{10000};     // longest wait for open requests at stop
   bool handleSignals = false;                     // stop on SIGTERM and SIGINT
 };
 
 class Session;
+
+// The connection cap `maxConnections` gives (0: the descriptor limit less 128 for the store,
+// the listener, logs and refusals; at least 16).
+std::size_t connectionCapacity(std::size_t maxConnections);
 
 // A connection's socket runs its handlers on its own strand. The executor type is concrete, not the
 // type-erased default, so no operation copies an executor onto the heap.
@@ -74,7 +84,10 @@ using ConnectionSocket = boost::asio::ip::tcp::socket::rebind_executor<Connectio
   void accept();
   void acceptFailed(const boost::system::error_code& ec);
   void admit(ConnectionSocket socket);
-  void sessionEnded(const std::string& address);
+  void sessionEnded(const std::string& address, Session& session);
+  // A session begins waiting for a request (true: the slots are nearly full), or has one.
+  bool waitingForRequest(Session& session);
+  void requestArrived(Session& session);
   void beginStop();
   void runEventLoop();
 
@@ -90,7 +103,12 @@ using ConnectionSocket = boost::asio::ip::tcp::socket::rebind_executor<Connectio
   bool stopRequested_ = false;
   std::size_t sessions_ = 0;
   std::vector<std::weak_ptr<Session>> live_;
-  std::unordered_map<std::string, std::size_t> perAddress_;  // open sessions by client address
+  std::unordered_map<std::string, std::size_t> perAddress_;  // open sessions by client address group
+  std::size_t capacity_ = 0;                                  // see connectionCapacity
+  // Sessions waiting for a request, longest first: the ones shed when a new connection finds no slot.
+  std::list<std::weak_ptr<Session>> waiting_;
+  std::size_t shedding_ = 0;  // shed sessions not yet ended
+  static constexpr std::size_t kShedAtOnce = 64;
   std::size_t refusing_ = 0;                                  // refusals being written
 
   // Accept errors (out of descriptors): retried after a growing pause, reported once a second.

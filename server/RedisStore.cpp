@@ -36,9 +36,13 @@ constexpr const char* playerPrefix = "velmora:player:";
 
 // Stores a group of posts in order, inside Redis, so each post is one atomic step even with many
 // servers writing, and the group costs one script call. KEYS: board, sequence, levels, top version,
-// then one player hash per post. ARGV: top size, then per post: device, encoded best, score, level.
+// then one player hash per post. ARGV: top size, now (ms), the policy's gain per second and first
+// post limit, then per post: device, encoded best, score, level, key hash ("" for none).
 // Encoded scores are fixed-width digit strings where a smaller text means a higher score. Returns
-// one status per post (1 when its best changed, else 0).
+// one status per post: 1 when its best changed, 0 when not, -1 when its device has another key,
+// -2 when its best rises faster than play allows (checkPost in Store.cpp, the same rules; scores
+// are within 2^53, so Lua's numbers hold them exactly). A player hash keeps the device's key hash
+// (`key`, set by its first post with a key) and its last accepted post's time (`at`).
 // The top's version is bumped once if any post leaves its player among the first `top size`
 // members (a new place, a new best or a new level shown there). That test compares against the
 // member at the last place of the top, read once: a post that does not end in the top came from
@@ -48,30 +52,47 @@ constexpr const char* playerPrefix = "velmora:player:";
 constexpr const char* postScript = R"lua(
 local board, seq, levels, version = KEYS[1], KEYS[2], KEYS[3], KEYS[4]
 local top = tonumber(ARGV[1])
+local now, gain, firstLimit = tonumber(ARGV[2]), tonumber(ARGV[3]), tonumber(ARGV[4])
 local last = redis.call('ZRANGE', board, top - 1, top - 1)[1]
 local lastKey = last and string.sub(last, 1, 40)
 local bump = not last
 local out, levelArgs = {}, {}
 for i = 5, #KEYS do
-  local a = (i - 5) * 4 + 2
-  local device, best, score = ARGV[a], ARGV[a + 1], ARGV[a + 2]
+  local a = (i - 5) * 5 + 5
+  local device, best, score, keyHash = ARGV[a], ARGV[a + 1], ARGV[a + 2], ARGV[a + 4]
   local key = KEYS[i]
-  local member = redis.call('HGET', key, 'member')
-  local changed = 0
-  if (not member) or best < string.sub(member, 1, 20) then
-    local old = member
-    member = best .. string.format('%020d', redis.call('INCR', seq)) .. device
-    if old then redis.call('ZREM', board, old) end
-    redis.call('ZADD', board, 0, member)
-    redis.call('HSET', key, 'member', member, 'best', score, 'latest', score)
-    changed = 1
-  else
-    redis.call('HSET', key, 'latest', score)
+  local held = redis.call('HMGET', key, 'member', 'key', 'at', 'best')
+  local member, storedKey, at, oldBest = held[1], held[2], tonumber(held[3]), tonumber(held[4])
+  local n = tonumber(score)
+  local verdict = 0
+  if storedKey and storedKey ~= keyHash then
+    verdict = -1
+  elseif not member then
+    if n > firstLimit then verdict = -2 end
+  elseif oldBest and at and n > oldBest then
+    local seconds = math.max(1, (now - at) / 1000)
+    if n - oldBest > seconds * gain then verdict = -2 end
   end
-  levelArgs[#levelArgs + 1] = device
-  levelArgs[#levelArgs + 1] = ARGV[a + 3]
-  if not bump and string.sub(member, 1, 40) <= lastKey then bump = true end
-  out[#out + 1] = changed
+  if verdict < 0 then
+    out[#out + 1] = verdict
+  else
+    local changed = 0
+    if (not member) or best < string.sub(member, 1, 20) then
+      local old = member
+      member = best .. string.format('%020d', redis.call('INCR', seq)) .. device
+      if old then redis.call('ZREM', board, old) end
+      redis.call('ZADD', board, 0, member)
+      redis.call('HSET', key, 'member', member, 'best', score, 'latest', score, 'at', ARGV[2])
+      changed = 1
+    else
+      redis.call('HSET', key, 'latest', score, 'at', ARGV[2])
+    end
+    if (not storedKey) and keyHash ~= '' then redis.call('HSET', key, 'key', keyHash) end
+    levelArgs[#levelArgs + 1] = device
+    levelArgs[#levelArgs + 1] = ARGV[a + 3]
+    if not bump and string.sub(member, 1, 40) <= lastKey then bump = true end
+    out[#out + 1] = changed
+  end
 end
 if #levelArgs > 0 then redis.call('HSET', levels, unpack(levelArgs)) end
 if bump then redis.call('INCR', version) end
@@ -178,7 +199,8 @@ std::int64_t RedisStore::decodeBest(std::string_view member) {
   return static_cast<std::int64_t>(static_cast<std::uint64_t>(INT64_MAX) - u);
 }
 
-RedisStore::RedisStore(std::string host, int port, int db) : host_(std::move(host)), port_(port), db_(db) {
+RedisStore::RedisStore(std::string host, int port, int db, PostPolicy policy)
+    : host_(std::move(host)), port_(port), db_(db), policy_(policy) {
   auto first = connect();
   if (!first) throw StoreError("cannot reach redis at " + host_ + ":" + std::to_string(port_) + ": " + state_);
   boardSha_ = first->boardSha;
@@ -278,6 +300,10 @@ void RedisStore::writeBatch(std::deque<Pending>& batch) {
   }
   RedisConnection& c = *writerConnection_;
   const std::string topSize = std::to_string(cachedTop);
+  const std::string nowText = std::to_string(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+  const std::string gainText = std::to_string(policy_.maxGainPerSecond);
+  const std::string firstText = std::to_string(policy_.firstPostLimit);
   const std::size_t n = batch.size();
   std::vector<std::string> keys(n), bests(n), scores(n), levels(n);
   std::vector<std::string_view> args;
@@ -295,13 +321,13 @@ void RedisStore::writeBatch(std::deque<Pending>& batch) {
       keys[i] = playerPrefix + batch[i].post.deviceId;
       args.push_back(keys[i]);
     }
-    args.push_back(topSize);
+    args.insert(args.end(), {topSize, nowText, gainText, firstText});
     for (std::size_t i = first; i < end; ++i) {
       const ScorePost& post = batch[i].post;
       bests[i] = encodeBest(post.score);
       scores[i] = std::to_string(post.score);
       levels[i] = std::to_string(post.level);
-      args.insert(args.end(), {post.deviceId, bests[i], scores[i], levels[i]});
+      args.insert(args.end(), {post.deviceId, bests[i], scores[i], levels[i], post.keyHash});
     }
     c.append(args);
   }
@@ -322,8 +348,14 @@ void RedisStore::writeBatch(std::deque<Pending>& batch) {
     }
     for (std::size_t k = 0; i < end; ++i, ++k) {
       bool stored = ok && r->element[k]->type == REDIS_REPLY_INTEGER;
-      if (stored) ++acknowledged;
-      batch[i].done(stored);
+      if (stored && r->element[k]->integer == -1) {
+        batch[i].done(PostResult::forbidden);
+      } else if (stored && r->element[k]->integer == -2) {
+        batch[i].done(PostResult::implausible);
+      } else {
+        if (stored) ++acknowledged;
+        batch[i].done(stored);
+      }
     }
   }
   if (i < n) {

@@ -25,7 +25,7 @@ class RedisConnection;
 
 class RedisStore final : public Store {
  public:
-  RedisStore(std::string host, int port, int db);
+  RedisStore(std::string host, int port, int db, PostPolicy policy = {});
   ~RedisStore() override;
 
   void submit(ScorePost post, Done done) override;
@@ -55,6 +55,7 @@ class RedisStore final : public Store {
   std::string host_;
   int port_;
   int db_;
+  PostPolicy policy_;
   std::string boardSha_;  // of the page script, the same on every connection
 
   std::mutex poolMutex_;

@@ -1,5 +1,7 @@
 #include "ScorePost.h"
 
+#include <openssl/evp.h>
+
 #include <charconv>
 #include <set>
 #include <vector>
@@ -107,6 +109,29 @@ std::optional<std::int64_t> parseWholeNumber(std::string_view text) {
   return value;
 }
 
+bool validDeviceKey(std::string_view key) {
+  if (key.size() < 32 || key.size() > 128) return false;
+  for (char c : key) {
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+std::string deviceKeyHash(std::string_view key) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  if (EVP_Digest(key.data(), key.size(), digest, &size, EVP_sha256(), nullptr) != 1) return {};
+  static const char* hex = "0123456789abcdef";
+  std::string out;
+  out.reserve(2 * size);
+  for (unsigned int i = 0; i < size; ++i) {
+    out.push_back(hex[digest[i] >> 4]);
+    out.push_back(hex[digest[i] & 15]);
+  }
+  return out;
+}
+
 std::variant<ScorePost, Rejection> parseScorePost(std::string_view body) {
   std::optional<std::string> status, deviceId, score, userData;
   std::size_t pos = 0;
@@ -141,6 +166,7 @@ std::variant<ScorePost, Rejection> parseScorePost(std::string_view body) {
   if (!score) return Rejection{"missing score"};
   auto scoreValue = parseWholeNumber(*score);
   if (!scoreValue) return Rejection{"score must be a whole number in 64-bit range"};
+  if (*scoreValue > maxExactWhole || *scoreValue < -maxExactWhole) return Rejection{"score beyond 2^53"};
   if (!userData) return Rejection{"missing userData"};
   if (userData->size() > maxUserDataBytes) return Rejection{"userData too long"};
 
@@ -173,6 +199,7 @@ std::variant<ScorePost, Rejection> parseScorePost(std::string_view body) {
     return Rejection{"levelNumber must be a whole number"};
   }
   if (levelValue < 1) return Rejection{"levelNumber must be 1 or more"};
+  if (levelValue > maxExactWhole) return Rejection{"levelNumber beyond 2^53"};
 
   return ScorePost{std::move(*deviceId), *scoreValue, levelValue};
 }

@@ -9,10 +9,16 @@
 
 namespace velmora::server {
 
+// The largest whole number a double holds exactly: the game keeps credits and levels as doubles,
+// so no honest score or level is beyond it, and a store's checks can do exact arithmetic on it.
+constexpr std::int64_t maxExactWhole = std::int64_t{1} << 53;
+
 struct ScorePost {
   std::string deviceId;
   std::int64_t score = 0;
   std::int64_t level = 1;
+  // SHA-256 of the device's key (64 lower-case hex digits), or empty when the post carried none.
+  std::string keyHash = {};
 };
 
 struct Rejection {
@@ -32,8 +38,14 @@ bool validDeviceId(std::string_view id);
 std::optional<std::int64_t> parseWholeNumber(std::string_view text);
 
 // Parses an application/x-www-form-urlencoded body holding exactly the fields
-// status=postScore, deviceID, score and userData={"levelNumber": N}.
+// status=postScore, deviceID, score and userData={"levelNumber": N}; the score within plus or
+// minus maxExactWhole, the level from 1 to maxExactWhole.
 std::variant<ScorePost, Rejection> parseScorePost(std::string_view body);
+
+// The device key a post may carry in its X-Device-Key header: 32 to 128 of A-Z a-z 0-9 - _.
+bool validDeviceKey(std::string_view key);
+// SHA-256 of the key, as 64 lower-case hex digits.
+std::string deviceKeyHash(std::string_view key);
 
 struct BoardRequest {
   std::int64_t balance = 0;

@@ -161,7 +161,11 @@ void checkSqliteFiles(const std::string& path) {
   auto columns = column(ro.db, "SELECT name || ' ' || type || ' ' || \"notnull\" || ' ' || pk FROM pragma_table_info('players')", error);
   const std::vector<std::string> expected{"device TEXT 1 1",   "best INTEGER 1 0",   "best_seq INTEGER 1 0",
                                           "level INTEGER 1 0", "latest INTEGER 1 0", "updated_ms INTEGER 1 0"};
-  if (!error.empty() || columns != expected) refuse(path, "its players table has another layout", path);
+  // Boards from before device keys lack the last column; the store adds it when it opens them.
+  auto withKeys = expected;
+  withKeys.push_back("key_hash TEXT 0 0");
+  if (!error.empty() || (columns != expected && columns != withKeys))
+    refuse(path, "its players table has another layout", path);
 }
 
 void checkSqliteIntegrity(const std::string& path) {

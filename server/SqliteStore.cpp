@@ -28,8 +28,8 @@ std::int64_t unixMillis() {
 }  // namespace
 
 SqliteStore::SqliteStore(const std::string& path, Sync sync, std::uint64_t logLimit,
-                         std::function<void(const std::string&)> onRefused)
-    : path_(path), sync_(sync), onRefused_(std::move(onRefused)), logLimit_(logLimit) {
+                         std::function<void(const std::string&)> onRefused, PostPolicy policy)
+    : path_(path), sync_(sync), policy_(policy), onRefused_(std::move(onRefused)), logLimit_(logLimit) {
   std::filesystem::path file(path);
   if (file.has_parent_path()) {
     std::error_code ec;
@@ -76,7 +76,8 @@ SqliteStore::SqliteStore(const std::string& path, Sync sync, std::uint64_t logLi
         " best_seq INTEGER NOT NULL,"
         " level INTEGER NOT NULL,"
         " latest INTEGER NOT NULL,"
-        " updated_ms INTEGER NOT NULL"
+        " updated_ms INTEGER NOT NULL,"
+        " key_hash TEXT"
         ") WITHOUT ROWID");
     auto prepare = [&](const char* sql, sqlite3_stmt** stmt) {
       if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr) != SQLITE_OK)
@@ -128,6 +129,8 @@ SqliteStore::SqliteStore(const std::string& path, Sync sync, std::uint64_t logLi
 SqliteStore::~SqliteStore() {
   close();
   sqlite3_finalize(upsert_);
+  sqlite3_finalize(guard_);
+  sqlite3_finalize(setKey_);
   sqlite3_finalize(begin_);
   sqlite3_finalize(commit_);
   sqlite3_finalize(rollback_);
@@ -244,8 +247,9 @@ void SqliteStore::waitUntilChecked() {
 void SqliteStore::writerLoop() {
   std::deque<Pending> batch;
   // Posts wait in the queue until the file is known sound; a refused file takes none of them.
-  const bool sound = awaitCheck();
+  bool sound = awaitCheck();
   if (sound) sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+  if (sound && !prepareKeys()) sound = false;
   while (!sound && queue_.take(batch, batchLimit_)) {
     for (auto& pending : batch) pending.done(false);
     batch.clear();
@@ -339,7 +343,7 @@ void SqliteStore::finish(Flight& flight, bool durable) {
     if (durable) {
       state_ = "ok";
       ++batches_;
-      written_ += flight.batch.size();
+      written_ += flight.batch.size() - flight.refused;
     }
   }
   for (auto& pending : flight.batch) pending.done(durable);
@@ -366,10 +370,14 @@ bool SqliteStore::writeBatch(Flight& flight) {
     return record.has_value();
   };
 
-  // Fold the batch over the current board first: one row per player, written once.
+  // Fold the batch over the current board first: one row per player, written once. Each post is
+  // checked against its player's key and last post first (what this batch changed, else the file,
+  // which holds every earlier commit of this connection); a refused post is answered at once.
   auto& changed = flight.changed;
   changed.reserve(flight.batch.size());
   std::uint64_t seq = seq_;
+  std::int64_t now = unixMillis();
+  std::unordered_map<std::string_view, Guard> guards;
   for (auto& pending : flight.batch) {
     std::string_view device = pending.post.deviceId;
     auto it = changed.find(device);
@@ -377,6 +385,20 @@ bool SqliteStore::writeBatch(Flight& flight) {
     const PlayerRecord* current = nullptr;
     if (it != changed.end()) current = &it->second;
     else if (currentOf(device, found)) current = &found;
+    auto g = guards.find(device);
+    if (g == guards.end()) g = guards.emplace(device, current ? guardOf(device) : Guard{}).first;
+    PostResult::Kind verdict = checkPost(current, g->second.keyHash, g->second.updatedMs, pending.post, now, policy_);
+    if (verdict != PostResult::stored) {
+      pending.done(verdict);
+      pending.done = [](PostResult) {};
+      ++flight.refused;
+      continue;
+    }
+    g->second.updatedMs = now;
+    if (g->second.keyHash.empty() && !pending.post.keyHash.empty()) {
+      g->second.keyHash = pending.post.keyHash;
+      flight.newKeys[device] = pending.post.keyHash;
+    }
     bool usedSeq = false;
     PlayerRecord next = applyPost(current, pending.post, seq + 1, &usedSeq);
     if (usedSeq) ++seq;
@@ -401,7 +423,6 @@ bool SqliteStore::writeBatch(Flight& flight) {
     return fail("begin failed");
   }
   sqlite3_reset(begin_);
-  std::int64_t now = unixMillis();
   for (auto& [device, record] : changed) {
     sqlite3_bind_text(upsert_, 1, device.data(), static_cast<int>(device.size()), SQLITE_STATIC);
     sqlite3_bind_int64(upsert_, 2, record.best);
@@ -412,6 +433,14 @@ bool SqliteStore::writeBatch(Flight& flight) {
     if (sqlite3_step(upsert_) != SQLITE_DONE) return fail("write failed");
     sqlite3_reset(upsert_);
   }
+  for (auto& [device, keyHash] : flight.newKeys) {
+    sqlite3_bind_text(setKey_, 1, device.data(), static_cast<int>(device.size()), SQLITE_STATIC);
+    sqlite3_bind_text(setKey_, 2, keyHash.data(), static_cast<int>(keyHash.size()), SQLITE_STATIC);
+    int stepped = sqlite3_step(setKey_);
+    sqlite3_reset(setKey_);
+    if (stepped != SQLITE_DONE) return fail("write failed");
+  }
+  sqlite3_clear_bindings(setKey_);
   sqlite3_clear_bindings(upsert_);
   int rc = sqlite3_step(commit_);
   sqlite3_reset(commit_);
@@ -423,6 +452,43 @@ bool SqliteStore::writeBatch(Flight& flight) {
   std::lock_guard lock(checkpointMutex_);
   checkpointDue_ = true;
   return true;
+}
+
+// Device keys, once the file is known sound: a board from before them gets the column (no row is
+// rewritten; its players have none yet), then the statements that read and set a key.
+bool SqliteStore::prepareKeys() {
+  sqlite3_stmt* has = nullptr;
+  bool present = false;
+  if (sqlite3_prepare_v2(db_, "SELECT 1 FROM pragma_table_info('players') WHERE name = 'key_hash'", -1, &has,
+                         nullptr) == SQLITE_OK)
+    present = sqlite3_step(has) == SQLITE_ROW;
+  sqlite3_finalize(has);
+  bool ok = present || sqlite3_exec(db_, "ALTER TABLE players ADD COLUMN key_hash TEXT", nullptr, nullptr, nullptr) ==
+                           SQLITE_OK;
+  ok = ok && sqlite3_prepare_v3(db_, "SELECT key_hash, updated_ms FROM players WHERE device = ?1", -1,
+                                SQLITE_PREPARE_PERSISTENT, &guard_, nullptr) == SQLITE_OK;
+  ok = ok && sqlite3_prepare_v3(db_, "UPDATE players SET key_hash = ?2 WHERE device = ?1 AND key_hash IS NULL", -1,
+                                SQLITE_PREPARE_PERSISTENT, &setKey_, nullptr) == SQLITE_OK;
+  if (!ok) {
+    std::string message = std::string("cannot prepare device keys: ") + sqlite3_errmsg(db_);
+    logLine(LogLevel::error, "sqlite: " + message);
+    std::lock_guard lock(stateMutex_);
+    state_ = message;
+  }
+  return ok;
+}
+
+SqliteStore::Guard SqliteStore::guardOf(std::string_view device) {
+  Guard guard;
+  sqlite3_bind_text(guard_, 1, device.data(), static_cast<int>(device.size()), SQLITE_STATIC);
+  if (sqlite3_step(guard_) == SQLITE_ROW) {
+    if (const auto* text = sqlite3_column_text(guard_, 0))
+      guard.keyHash.assign(reinterpret_cast<const char*>(text), static_cast<std::size_t>(sqlite3_column_bytes(guard_, 0)));
+    guard.updatedMs = sqlite3_column_int64(guard_, 1);
+  }
+  sqlite3_reset(guard_);
+  sqlite3_clear_bindings(guard_);
+  return guard;
 }
 
 BoardView SqliteStore::board(std::string_view deviceId, std::size_t top, std::size_t around) {

@@ -30,9 +30,9 @@ class SqliteStore final : public Store {
   static constexpr std::uint64_t defaultLogLimit = 64ull << 20;
   // `logLimit`: the write-ahead log is kept under this size (see keepLogBounded).
   // `onRefused`: called once, from a thread of the store, when the file fails its integrity check
-  // (see checkLoop); the store then takes no post.
+  // (see checkLoop); the store then takes no post. `policy`: what checkPost allows.
   explicit SqliteStore(const std::string& path, Sync sync = Sync::full, std::uint64_t logLimit = defaultLogLimit,
-                       std::function<void(const std::string&)> onRefused = {});
+                       std::function<void(const std::string&)> onRefused = {}, PostPolicy policy = {});
   ~SqliteStore() override;
 
   void submit(ScorePost post, Done done) override;
@@ -51,8 +51,17 @@ class SqliteStore final : public Store {
   struct Flight {
     std::deque<Pending> batch;
     std::unordered_map<std::string_view, PlayerRecord> changed;
+    std::unordered_map<std::string_view, std::string> newKeys;  // key hashes first stored by this batch
+    std::size_t refused = 0;                                    // posts checkPost refused (answered already)
     bool durable = false;  // set by the syncer
   };
+  // What the board file holds beside a player's record: its key hash and its last post's time.
+  struct Guard {
+    std::string keyHash;
+    std::int64_t updatedMs = 0;
+  };
+  Guard guardOf(std::string_view device);
+  bool prepareKeys();
 
   void exec(const char* sql);
   void load();
@@ -70,8 +79,11 @@ class SqliteStore final : public Store {
 
   std::string path_;
   Sync sync_;
+  PostPolicy policy_;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* upsert_ = nullptr;
+  sqlite3_stmt* guard_ = nullptr;   // a player's key hash and last post time
+  sqlite3_stmt* setKey_ = nullptr;  // a player's first key hash
   sqlite3_stmt* begin_ = nullptr;
   sqlite3_stmt* commit_ = nullptr;
   sqlite3_stmt* rollback_ = nullptr;

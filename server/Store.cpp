@@ -1,5 +1,6 @@
 #include "Store.h"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 
@@ -15,6 +16,18 @@ bool parsePort(std::string_view text, int& port) {
 }
 
 }  // namespace
+
+PostResult::Kind checkPost(const PlayerRecord* current, std::string_view storedKeyHash, std::int64_t lastAcceptedMs,
+                           const ScorePost& post, std::int64_t nowMs, const PostPolicy& policy) {
+  if (!storedKeyHash.empty() && storedKeyHash != post.keyHash) return PostResult::forbidden;
+  if (!current) return post.score > policy.firstPostLimit ? PostResult::implausible : PostResult::stored;
+  if (post.score <= current->best) return PostResult::stored;
+  // Whole seconds since the last accepted post, at least one; an unknown time allows any rise.
+  if (lastAcceptedMs <= 0) return PostResult::stored;
+  double seconds = std::max(1.0, static_cast<double>(nowMs - lastAcceptedMs) / 1000.0);
+  double rise = static_cast<double>(post.score) - static_cast<double>(current->best);
+  return rise > seconds * static_cast<double>(policy.maxGainPerSecond) ? PostResult::implausible : PostResult::stored;
+}
 
 std::uint64_t newTopSource() {
   static std::atomic<std::uint64_t> next{1};
@@ -33,7 +46,8 @@ std::unique_ptr<Store> openStore(const std::string& url, const StoreOptions& opt
       path = path.substr(0, q);
     }
     if (path.empty()) throw StoreError("sqlite store needs a path: sqlite:PATH");
-    return std::make_unique<SqliteStore>(std::string(path), sync, options.sqliteLogLimit, options.onRefused);
+    return std::make_unique<SqliteStore>(std::string(path), sync, options.sqliteLogLimit, options.onRefused,
+                                         options.policy);
   }
   if (text.rfind("redis://", 0) == 0) {
     std::string_view rest = text.substr(8);
@@ -56,7 +70,7 @@ std::unique_ptr<Store> openStore(const std::string& url, const StoreOptions& opt
       if (!parsePort(rest.substr(colon + 1), port)) throw StoreError("bad redis port in " + url);
     }
     if (host.empty()) throw StoreError("redis store needs a host: redis://HOST:PORT");
-    return std::make_unique<RedisStore>(host, port, db);
+    return std::make_unique<RedisStore>(host, port, db, options.policy);
   }
   throw StoreError("store must be sqlite:PATH or redis://HOST:PORT");
 }

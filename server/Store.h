@@ -34,6 +34,30 @@ struct PlayerRecord {
 // (with a fresh sequence number) only when the post beats it. A first post sets everything.
 PlayerRecord applyPost(const PlayerRecord* current, const ScorePost& post, std::uint64_t nextSeq, bool* usedSeq);
 
+// How fast a best may rise: by at most what the highest bet at the highest pay makes per second
+// since the device's last accepted post (50,000 x 7,500 credits, the game's largest bet and pay
+// multiple), and a player's first post at most what an hour of that makes.
+struct PostPolicy {
+  std::int64_t maxGainPerSecond = 50'000LL * 7'500;
+  std::int64_t firstPostLimit = 50'000LL * 7'500 * 3'600;
+};
+
+// What became of a post. Built from a bool (durable or not), and read as one (stored or not).
+struct PostResult {
+  enum Kind { stored, failed, forbidden, implausible };
+  Kind kind = failed;
+  PostResult(bool durable) : kind(durable ? stored : failed) {}  // NOLINT: a store answers with a bool
+  PostResult(Kind k) : kind(k) {}                                // NOLINT
+  operator bool() const { return kind == stored; }               // NOLINT
+};
+
+// Whether a post may change its player's record: the record (null for a new player), the key hash
+// stored for the device (empty: none yet), when its last post was accepted (ms since the epoch, 0:
+// unknown) and now. A device with a key is changed only by posts with the same key; a best rises
+// no faster than the policy allows. `stored` when the post may be written.
+PostResult::Kind checkPost(const PlayerRecord* current, std::string_view storedKeyHash, std::int64_t lastAcceptedMs,
+                           const ScorePost& post, std::int64_t nowMs, const PostPolicy& policy);
+
 struct BoardEntry {
   std::int64_t rank = 0;  // 1-based
   std::string deviceId;
@@ -83,8 +107,9 @@ class BoardReader {
 
 class Store {
  public:
-  // Called once per post, from a store thread: true once the post is durable, false if it was not stored.
-  using Done = std::function<void(bool durable)>;
+  // Called once per post, from a store thread: stored once the post is durable, failed if it could
+  // not be stored, forbidden or implausible when checkPost refused it (nothing changed).
+  using Done = std::function<void(PostResult)>;
 
   virtual ~Store() = default;
   virtual void submit(ScorePost post, Done done) = 0;
@@ -111,6 +136,7 @@ class Store {
 
 struct StoreOptions {
   std::uint64_t sqliteLogLimit = 64ull << 20;  // bytes; see SqliteStore
+  PostPolicy policy;
   // SQLite: told when the file fails the integrity check that runs after it is opened (see SqliteStore).
   std::function<void(const std::string& refusal)> onRefused;
 };

@@ -39,13 +39,21 @@ int main(int argc, char** argv) {
   app.add_option("--log-level", logLevel, "debug, info (one line per request), warn, error or off")
       ->envname("VELMORA_LOG_LEVEL")
       ->capture_default_str();
-  app.add_option("--post-rate", postRate, "Score posts per second allowed per client address (0: no limit)")
+  app.add_option("--post-rate", postRate,
+                 "Score posts per second allowed per client address group, IPv4 /24 or IPv6 /64 (0: no post limit at all)")
       ->envname("VELMORA_POST_RATE")
       ->check(CLI::Range(0.0, 1e9))
       ->capture_default_str();
-  app.add_option("--max-connections", maxConnections, "Open connections at most; more are closed at once")
+  double devicePostRate = defaults.devicePostRate;
+  app.add_option("--device-post-rate", devicePostRate, "Score posts per second allowed per device (0: no limit)")
+      ->envname("VELMORA_DEVICE_POST_RATE")
+      ->check(CLI::Range(0.0, 1e9))
+      ->capture_default_str();
+  app.add_option("--max-connections", maxConnections,
+                 "Open connections at most (0: the descriptor limit less 128); when full, the connection waiting "
+                 "longest for a request makes room")
       ->envname("VELMORA_MAX_CONNECTIONS")
-      ->check(CLI::Range(std::size_t{1}, std::size_t{1000000}))
+      ->check(CLI::Range(std::size_t{0}, std::size_t{1000000}))
       ->capture_default_str();
   app.add_option("--max-connections-per-address", maxPerAddress,
                  "Open connections at most from one client address; more are refused with 429 (0: no limit)")
@@ -111,6 +119,7 @@ int main(int argc, char** argv) {
   options.webRoot = web;
   options.threads = threads;
   options.postRate = postRate;
+  options.devicePostRate = devicePostRate;
   options.maxConnections = maxConnections;
   options.maxConnectionsPerAddress = maxPerAddress;
   options.handleSignals = true;

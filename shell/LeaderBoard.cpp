@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/Runtime.h"
 #include "shell/GameSettings.h"
 #include "shell/Main.h"
@@ -64,7 +66,8 @@ void Main::submitScore(std::function<void()> answered) {
                    {{"status", "postScore"},
                     {"deviceID", deviceIdentifier()},
                     {"score", plainDigits(record_.number("balance").value_or(0))},
-                    {"userData", "{\"levelNumber\": " + level + "}"}},
+                    // {"levelNumber":N}, N the digits above as a JSON number.
+                    {"userData", nlohmann::json{{"levelNumber", nlohmann::json::parse(level)}}.dump()}},
                    [answered = std::move(answered)](const vel::Http::Response&) {
                        if (answered) answered();
                    });

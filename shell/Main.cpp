@@ -1,7 +1,8 @@
 // The game's root: its construction (the player record, lifecycle, notifications, social SDK),
 // start-up, the back key and exit dialog, and the run's sound switch. Navigation between splash,
 // lobby and machine is in Navigation.cpp, the player record's repair in PlayerRecord.cpp, and the
-// hooks of the overlays and ads in Overlays.cpp and Ads.cpp.
+// game-wide overlays and flows each in a file named after it (SettingsPage.cpp, RatePrompt.cpp,
+// LeaderBoard.cpp, RewardedDoubling.cpp, LowCreditGift.cpp, HourlyBonus.cpp), the ad hooks in Ads.cpp.
 #include "shell/Main.h"
 
 #include "engine/Keys.h"
@@ -27,20 +28,20 @@ Main::Main(vel::Runtime& rt)
     : vel::DisplayObject(rt, "Main"), doubleCountTimer(rt, 1000, 0), timerLeft(rt, 1000, 0) {
     doubleCountTimer.onTimer = guard([this] { startCountDown(); });
     const auto& s = rt.services();
-    // 1. The player record.
+    // The player record.
     record_ = s.store ? s.store->open(kRecordName) : vel::Record(nullptr, kRecordName);
     if (s.store) wireSaveNotice(*this, *s.store);  // a failed save: the player is told once
     music_ = std::make_unique<musicPlayer>(rt);
     rt.setTapSound("buttonTapSnd");  // every control sounds as it is tapped
 
-    // 2. The app's lifecycle.
+    // The app's lifecycle.
     if (s.lifecycle) {
         s.lifecycle->onActivate = guard([this] { handleActivate(); });
         s.lifecycle->onDeactivate = guard([this] { handleDeactivate(); });
         s.lifecycle->onKeyDown = guard([this](const std::string& key) { handleKeys(key); });
     }
 
-    // 3. Notifications (and with them the native dialogs).
+    // Notifications (and with them the native dialogs).
     if (s.notifications && s.notifications->supported()) {
         notificationsAvailable_ = true;
         s.notifications->initialize();
@@ -53,7 +54,7 @@ Main::Main(vel::Runtime& rt)
     dialogsAvailable_ = s.dialogs && s.dialogs->supported();
     if (!dialogsAvailable_) log("native dialogs are not supported on this device");
 
-    // 4. The social SDK.
+    // The social SDK.
     if (s.social && s.social->supported())
         s.social->initialize();
     else
@@ -76,7 +77,7 @@ void Main::onAddedToStage() {
 }
 
 void Main::meOnStage() {
-    // 5. Full screen with exact-fit scaling is the backend's stage (1708 x 960 stretched to the
+    // Full screen with exact-fit scaling is the backend's stage (1708 x 960 stretched to the
     //    screen); nothing to do here.
     repairRecord();
     creditPendingBonus();  // an hourly collect the last run did not finish counting
@@ -84,30 +85,30 @@ void Main::meOnStage() {
     playPaidNotice_ =
         settlePendingPlay(record_, runtime().services().ledger, [this](const std::string& l) { log(l); }).notice();
 
-    // 6. Diamonds.
+    // Diamonds.
     auto diamond = record_.number("diamond");
     if (!diamond || *diamond < 1) {
         record_.set("diamond", 0.0);
         saveRecord();
     }
-    // 7. The splash.
+    // The splash.
     addSplashScreen();
-    // 8. Balance.
+    // Balance.
     auto balance = record_.number("balance");
     if (!balance || *balance <= 0) {
         record_.set("balance", kStartBalance);
         saveRecord();
         vel::journal(runtime().services().ledger, "startBalance", kStartBalance - balance.value_or(0));
     }
-    // 9. Starts after the first.
+    // Starts after the first.
     auto totalOpen = record_.number("totalOpen");
     record_.set("totalOpen", totalOpen ? *totalOpen + 1 : 0.0);
     saveRecord();
 
-    // 10. The ad manager.
+    // The ad manager.
     adSelector = std::make_unique<adManager>(*this);
 
-    // 11. Facebook support of the social SDK.
+    // Facebook support of the social SDK.
     const auto& s = runtime().services();
     if (s.social && s.social->supported() && s.social->facebookSupported())
         s.social->initFacebook(VELMORA_FACEBOOK_APP_ID, "");

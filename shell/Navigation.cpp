@@ -36,19 +36,19 @@ void Main::addSplashScreen() {
 std::string Main::formatNumber(double amount) { return vel::formatEnUs(amount); }
 
 void Main::addLobby() {
-    // 1. The splash goes.
+    // The splash goes.
     if (splashPage) splashPage->removeFromParent();
     splashPage = nullptr;
-    // 2.-3. A new lobby.
+    // A new lobby.
     whatsOpen = "lobby";
     lobbyPage = add(std::make_unique<lobby>(runtime()));
     music_->play("lobbyMusic");
     lobby& page = *lobbyPage;
-    // 4. The hourly bonus shows itself once it knows its state.
+    // The hourly bonus shows itself once it knows its state.
     page.hourlyBonusMc->visible = false;
-    // 5. Credits.
+    // Credits.
     page.totalCredits->setText(formatNumber(record_.number("balance").value_or(0)));
-    // 6.-7. Tiles by the catalogue; the level is read before updateLevel writes its default.
+    // Tiles by the catalogue; the level is read before updateLevel writes its default.
     const auto level = record_.number("levelNumber");
     for (const vel::CatalogueEntry& row : vel::catalogue()) {
         vel::DisplayObject& tile = page.tile(row.lobbyTile);
@@ -61,17 +61,17 @@ void Main::addLobby() {
         tile.onClick = page.guard([this, machine](vel::PointerEvent&) { openMachine(machine); });
         lock.gotoAndStop(2);
     }
-    // 8. A stored "off" mutes the lobby.
+    // A stored "off" mutes the lobby.
     if (record_.text("soundStatus").value_or("") == "off") {
         if (auto* a = runtime().services().audio) a->setVolume(0);
     }
-    // 9. Hourly bonus.
+    // Hourly bonus.
     checkHourlyBonus();
-    // 10. Settings without the lobby button.
+    // Settings without the lobby button.
     page.settingsBtn->onClick = page.guard([this](vel::PointerEvent&) { openSettingPage(false); });
-    // 11. Level display.
+    // Level display.
     updateLevel();
-    // 12. An interstitial for later.
+    // An interstitial for later.
     loadInterAds();
     // What this start paid for the last run's play, told once.
     if (!playPaidNotice_.empty()) showPlayPaidNotice(*this, std::exchange(playPaidNotice_, std::string()));
@@ -109,13 +109,13 @@ void Main::openMachine(int machineNumber) {
         log("machine " + std::to_string(machineNumber) + " is not available yet");
         return;
     }
-    // 1.-3. The machine replaces the lobby; it sets itself up when it lands on the stage.
+    // The machine replaces the lobby; it sets itself up when it lands on the stage.
     whatsOpen = "machine";
     lobbyPage->removeFromParent();
     lobbyPage = nullptr;
     machinePage = add(std::move(screen));
     music_->play("machineMusic");
-    // 4. The pending interstitial.
+    // The pending interstitial.
     showInterAds();
 }
 
@@ -125,15 +125,15 @@ bool Main::canLeaveMachine() const {
 
 void Main::gotoLobby() {
     if (!canLeaveMachine()) return;
-    // 1. Silence.
+    // Silence.
     if (auto* a = runtime().services().audio) a->stopAll();
-    // 2. The machine goes, with its overlays.
+    // The machine goes, with its overlays.
     if (lastMachinePlayed == machinePage) lastMachinePlayed = nullptr;
     closeRatePage();  // a prompt left open goes with the machine, not beneath the lobby
     machinePage->removeFromParent();
     machinePage = nullptr;
-    // 3. Back through the splash; whatsOpen stays "machine" until the lobby opens.
+    // Back through the splash; whatsOpen stays "machine" until the lobby opens.
     addSplashScreen();
-    // 4. The machine's banner.
+    // The machine's banner.
     if (adSelector) adSelector->removeBannerAds();
 }

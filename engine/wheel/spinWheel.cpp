@@ -31,15 +31,15 @@ void spinWheelStart(MachineScreen& s) {
     // The prize is paid at the bet of the spin that triggered the wheel, even if the bet changes
     // while the wheel turns (a level-up reward collected meanwhile hands the controls back).
     s.wheelBet = s.betMoney;
-    // 1. Each of the twelve segments with chance 1/12, drawn with the spin that triggered the wheel
+    // Each of the twelve segments with chance 1/12, drawn with the spin that triggered the wheel
     //    (its prize is already kept in the record); any other start draws now.
     s.winId = s.decided_.wheel() ? s.decided_.wheelSegment : vel::wheelSegment(rt.rules().next());
     s.decided_.wheelSegment = -1;
-    // 2. A wheel always starts from rest at 0 degrees.
+    // A wheel always starts from rest at 0 degrees.
     vel::DisplayObject* w = s.ui_.wheel;
     w->killTweens();
     w->rotation = 0;
-    // 3. Pulse, then the turn with its sound and the turning light.
+    // Pulse, then the turn with its sound and the turning light.
     vel::TweenProps pulse;
     pulse.scaleX = SpinWheelTiming::kPulseScale;
     pulse.scaleY = SpinWheelTiming::kPulseScale;
@@ -61,7 +61,7 @@ void spinWheelStart(MachineScreen& s) {
                   round.rotation = 360;
                   light->tween(SpinWheelTiming::kLightTurn, round, {.repeat = -1});
               })});
-    // 4. At once: the interstitial is prepared, auto-spin ends, the controls stay locked and the
+    // At once: the interstitial is prepared, auto-spin ends, the controls stay locked and the
     //    spin that triggered the wheel can no longer be gambled.
     s.host().loadInterAds();
     s.disableAutoSpin();

@@ -59,6 +59,13 @@ export const tests = SIZES.flatMap(({ tag, context }) => [
       const row = await mine.textContent();
       assert(/5,045/.test(row), `the player's own row: ${row}`);
       assert(!(await frame.$('.unranked')), 'the player is ranked');
+      // The post carried the device's key, kept beside the record: a post for this id without it is refused.
+      assert(/^[0-9a-f]{32}$/.test(await page.evaluate(() => localStorage.getItem('velmora/deviceKey'))), 'device key kept');
+      const stranger = await page.evaluate(async (id) => (await fetch('/post/korvex/score/', {
+        method: 'POST',
+        body: new URLSearchParams({ status: 'postScore', deviceID: id, score: '1', userData: '{"levelNumber": 1}' }),
+      })).status, deviceId);
+      assertEq(stranger, 403, 'a post for this id without its key');
       await page.waitForTimeout(300);
       await shot(`ads-leaderboard-${tag}`);
       await tap(page, 'closeButtonBtn');

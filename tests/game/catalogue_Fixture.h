@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/screens/catalogueScreens.h"
+#include "engine/screens/nudgeScreen.h"
 #include "engine/wheel/spinWheel.h"
 #include "engine/wheel/spinWheelPopUp.h"
 #include "engine_Fixture.h"

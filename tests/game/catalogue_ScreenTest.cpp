@@ -1,8 +1,9 @@
-// What sets the catalogue's screens apart on screen: every lobby machine opens with its own layout,
-// strip and wheel; the spin sounds and their cut; the diagnostic text of Eight and Nine; the jackpot
+// What sets the catalogue's screens apart on screen: every machine opens with its definition's
+// strips, highlights and wheel; the spin sounds and their cut; the diagnostic text of Eight and Nine; the jackpot
 // animation's start and its cut at the next spin; the lobby button; the inverted screen ratio.
 #include <cmath>
 #include <map>
+#include <vector>
 
 #include "catalogue_Fixture.h"
 #include "machines/Machines.h"
@@ -11,35 +12,68 @@ namespace {
 
 struct Catalogue : CatalogueFixture, ::testing::WithParamInterface<int> {};
 
-// The picture a strip shows at a stop: the strip child whose rest puts it on the pay line.
-std::string stripPicture(MachineScreen& s, int reel, int stop) {
-    const vel::MachineDefinition& d = s.definition();
-    double top = d.baseOffset == 235 ? -25 : -37;
-    for (const auto& c : s.ui().reels[reel - 1]->children())
-        if (c->picture() && c->y == top + 200.0 * stop) return c->picture()->image;
+// The symbol of the picture that sits on the pay line when the reel rests at a stop.
+std::string symbolOnPayLine(MachineScreen& s, int reel, int stop) {
+    vel::DisplayObject& r = *s.ui().reels[reel - 1];
+    r.y = s.definition().baseOffset - 200.0 * stop;
+    for (const auto& c : r.children()) {
+        double x, y;
+        c->localToStage(0, 100, x, y);  // a symbol's middle row
+        if (c->picture() && std::abs(y - 310) < 1) return c->picture()->image;
+    }
     return "";
 }
 
-TEST_P(Catalogue, OpensItsOwnScreenWithItsOwnStrip) {
-    int n = GetParam();
-    open(n);
+// The pictures a highlight state shows, back to front.
+std::vector<std::string> highlightPictures(vel::DisplayObject& animation, int state) {
+    animation.gotoAndStop(state);
+    std::vector<std::string> out;
+    if (const auto* kids = animation.stateChildren())
+        for (const auto& c : *kids) out.push_back(c->picture() ? c->picture()->image : "");
+    return out;
+}
+
+// The screen is built from its definition: each reel at rest on any stop shows on the pay line the
+// symbol the rules pay for that stop (or the one the rules count it as on that reel), and the
+// highlight of every value the rules can evaluate shows that value's symbol in the machine's frame.
+TEST_P(Catalogue, ShowsTheDefinitionsSymbolsOnTheReelsAndTheHighlights) {
+    open(GetParam());
     const vel::MachineDefinition& d = s->definition();
-    EXPECT_EQ(d.number, n);
     EXPECT_EQ(s->name(), std::string(d.screen));
-    std::string folder = "machines/" + std::string(d.name) + "/";
-    EXPECT_EQ(s->find("background").picture()->image, folder + "background.svg");
-    EXPECT_EQ(s->find("title").picture()->image, folder + "title.svg");
+    const std::string art = "machines/" + std::string(d.artFolder()) + "/";
     for (int reel = 1; reel <= 3; ++reel) {
         EXPECT_EQ(s->ui().reels[reel - 1]->numChildren(), size_t(d.topStop + 1)) << "reel " << reel;
-        // The wheel-trigger stop shows the wheel symbol on reel 3; jackpot sits at stop 0.
-        EXPECT_EQ(stripPicture(*s, reel, 0), folder + "jackpot.svg");
-        // Every highlight state the rules can ask for exists and "empty" is there too.
-        EXPECT_NO_THROW(s->ui().animation[reel - 1]->gotoAndStop("empty"));
+        for (int stop = 0; stop <= d.topStop; ++stop) {
+            std::string paid(d.symbolName(reel, stop));
+            for (const vel::StripPicture& p : d.stripPictures)
+                if (p.reel == reel && p.stop == stop) paid = p.symbol;
+            EXPECT_EQ(symbolOnPayLine(*s, reel, stop), art + paid + ".svg") << d.screen << " reel " << reel << " stop " << stop;
+        }
+        vel::DisplayObject& a = *s->ui().animation[reel - 1];
+        EXPECT_EQ(a.stateLabel(int(a.numStates())), "empty");
+        ASSERT_EQ(a.numStates(), d.highlightStates(reel).size() + 1);
+        for (size_t v = 0; v < d.highlightStates(reel).size(); ++v) {
+            const std::vector<std::string> shown = highlightPictures(a, int(v + 1));
+            ASSERT_EQ(shown.size(), 2u) << "state " << v + 1;
+            EXPECT_EQ(shown[0], art + "symbolHighlight.svg");
+            // A whole stop's highlight shows the symbol paid there, unless the machine's rules
+            // evaluate values of their own (then state v + 1 is value v's symbol).
+            if (d.highlightSymbols.empty())
+                EXPECT_EQ(shown[1], art + std::string(d.symbolName(reel, int(v))) + ".svg") << "reel " << reel;
+            else
+                EXPECT_EQ(shown[1], art + std::string(d.highlightSymbols[v]) + ".svg") << "reel " << reel;
+        }
+        EXPECT_TRUE(highlightPictures(a, int(a.numStates())).empty());
     }
-    EXPECT_EQ(stripPicture(*s, 3, int(d.wheelTriggerStop)), folder + "spinWheel.svg");
-    // Each reel opens resting on a stop of the definition's geometry (y = B - 200 x stop), and the
-    // line they show pays nothing and holds no wild, wheel or three of a kind: a machine never opens
-    // on what looks like a jackpot.
+}
+
+// Each of the game's machines opens with its reels resting on stops of the definition's geometry
+// (y = B - 200 x stop, the layout's choice), and the line they show pays nothing and holds no wild,
+// wheel or three of a kind: a machine never opens on what looks like a jackpot.
+struct RestLine : CatalogueFixture, ::testing::WithParamInterface<int> {};
+TEST_P(RestLine, PaysNothingAndLooksLikeNoJackpot) {
+    open(GetParam());
+    const vel::MachineDefinition& d = s->definition();
     vel::Stops rest{};
     std::vector<std::string> shown;
     for (int reel = 1; reel <= 3; ++reel) {
@@ -55,30 +89,7 @@ TEST_P(Catalogue, OpensItsOwnScreenWithItsOwnStrip) {
     EXPECT_EQ(d.evaluate(d, rest).pay, 0) << "the rest line pays";
     EXPECT_FALSE(!shown[0].empty() && shown[0] == shown[1] && shown[1] == shown[2]) << "three of a kind at rest";
 }
-
-// Every stop of every reel strip in the machine's layout shows the definition's symbol at that stop,
-// so the pictures a player sees and the symbols that are paid cannot drift apart. Where a machine's
-// rules count a stop as another symbol on a reel, the layout may show that symbol instead
-// (docs/art.md): only at those stops.
-TEST_P(Catalogue, EveryStripStopShowsTheDefinitionsSymbol) {
-    struct CountsAs {
-        int machine, reel, stop;
-        const char* symbol;
-    };
-    static constexpr CountsAs kCountsAs[] = {{9, 1, 6, "2bar"}, {9, 3, 6, "2bar"}, {9, 1, 8, "1bar"}};
-    open(GetParam());
-    const vel::MachineDefinition& d = s->definition();
-    std::string folder = "machines/" + std::string(d.name) + "/";
-    for (int reel = 1; reel <= 3; ++reel)
-        for (int stop = 0; stop <= d.topStop; ++stop) {
-            std::string shown = stripPicture(*s, reel, stop);
-            std::string expected = folder + std::string(d.symbolName(reel, stop)) + ".svg";
-            for (const CountsAs& c : kCountsAs)
-                if (c.machine == d.number && c.reel == reel && c.stop == stop && shown == folder + c.symbol + ".svg")
-                    expected = shown;
-            EXPECT_EQ(shown, expected) << d.screen << " reel " << reel << " stop " << stop;
-        }
-}
+INSTANTIATE_TEST_SUITE_P(TheTen, RestLine, ::testing::Range(1, 11));
 
 // With the pointer at the top, the label under it when the wheel rests at a segment's angle shows
 // that segment's prize: the wheel picture agrees with the machine's tables on every machine.
@@ -103,7 +114,7 @@ TEST_P(Catalogue, WheelLabelsAgreeWithThePrizeTable) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllTen, Catalogue, ::testing::Range(1, 11));
+INSTANTIATE_TEST_SUITE_P(Catalogue, Catalogue, ::testing::ValuesIn(catalogueNumbers()));
 
 struct LobbyButton : CatalogueFixture, ::testing::WithParamInterface<int> {};
 TEST_P(LobbyButton, LeadsToTheLobbyOnlyWhileIdle) {
@@ -117,20 +128,18 @@ TEST_P(LobbyButton, LeadsToTheLobbyOnlyWhileIdle) {
     EXPECT_FALSE(s->ui().lobbyBtn->input);
     EXPECT_EQ(calls("gotoLobby"), 1);
 }
-INSTANTIATE_TEST_SUITE_P(Catalogue, LobbyButton, ::testing::Values(2, 3, 4, 6, 7, 8, 9, 10));
+INSTANTIATE_TEST_SUITE_P(Catalogue, LobbyButton, ::testing::ValuesIn(catalogueNumbers()));
 
-TEST_F(CatalogueFixture, FactoryBuildsEachCatalogueClass) {
-    open(2);
-    std::map<int, std::string> screens{{2, "gameTwo"},   {3, "gameThree"}, {4, "gameFour"}, {6, "gameSix"},
-                                       {7, "gameSeven"}, {8, "gameEight"}, {9, "gameNine"}, {10, "gameTen"}};
-    for (auto& [n, name] : screens) {
-        auto screen = makeMachineScreen(*host, n);
-        ASSERT_NE(screen, nullptr) << n;
-        EXPECT_EQ(screen->name(), name);
-        EXPECT_EQ(dynamic_cast<nudgeScreen*>(screen.get()) != nullptr, n == 3 || n == 4);
+TEST_F(CatalogueFixture, FactoryBuildsTheSharedScreenWithNudgesWhereTheDefinitionHasThem) {
+    open(catalogueNumbers().front());
+    for (const vel::CatalogueEntry& row : vel::catalogue()) {
+        auto screen = makeMachineScreen(*host, row.number());
+        ASSERT_NE(screen, nullptr) << row.number();
+        EXPECT_EQ(screen->name(), std::string(row.definition->screen));
+        EXPECT_EQ(&screen->definition(), row.definition);
+        EXPECT_EQ(dynamic_cast<nudgeScreen*>(screen.get()) != nullptr, row.definition->hasNudges);
     }
-    EXPECT_EQ(makeCatalogueScreen(*host, 1), nullptr);
-    EXPECT_EQ(makeCatalogueScreen(*host, 11), nullptr);
+    for (int n : {-1, 0, numberNotInCatalogue()}) EXPECT_EQ(makeMachineScreen(*host, n), nullptr) << n;
 }
 
 // ---- spin sounds --------------------------------------------------------------------------------

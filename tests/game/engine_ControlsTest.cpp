@@ -140,4 +140,4 @@ TEST_P(CreditBox, FitsTheLargestBalance) {
     }
     EXPECT_EQ(drawn, 1);
 }
-INSTANTIATE_TEST_SUITE_P(Machines, CreditBox, ::testing::Range(1, 11));
+INSTANTIATE_TEST_SUITE_P(Machines, CreditBox, ::testing::ValuesIn(catalogueNumbers()));

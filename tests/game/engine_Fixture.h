@@ -7,11 +7,27 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "effects/Effects.h"
 #include "engine/MachineScreen.h"
 #include "engine_FakeHost.h"
+#include "machines/Catalogue.h"
 #include "platform/headless/Harness.h"
+
+// The numbers of the catalogue's machines, in its order: suites that hold for every machine run
+// over these, so a machine added to the catalogue is tested without naming it.
+inline std::vector<int> catalogueNumbers() {
+    std::vector<int> out;
+    for (const vel::CatalogueEntry& row : vel::catalogue()) out.push_back(row.number());
+    return out;
+}
+// A number no catalogued machine has.
+inline int numberNotInCatalogue() {
+    int top = 0;
+    for (int n : catalogueNumbers()) top = std::max(top, n);
+    return top + 1;
+}
 
 // The root of an engine test: the fake host, with the effects' kinds registered as the game's root
 // does (layouts place bursts and sheens).

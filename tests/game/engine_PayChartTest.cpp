@@ -223,32 +223,22 @@ TEST_F(ChartFixture, APressOutsideTheWindowStartsNoDrag) {
     EXPECT_EQ(chart()->contentY(), 350);
 }
 
-struct BitmapCase {
-    int machine;
-    bool offOnPress, offAtThrowEnd;
-};
-struct ChartBitmap : ChartFixture, ::testing::WithParamInterface<BitmapCase> {};
+// Every chart leaves its cached-picture mode as its definition says: at the press, at the end of
+// the throw, or never; the drag repaints the window either way.
+struct ChartBitmap : ChartFixture, ::testing::WithParamInterface<int> {};
 TEST_P(ChartBitmap, BitmapModeLeavesPerTheChartsRule) {
-    auto c = GetParam();
-    PayChartBitmapRule r = payChartBitmapRule(c.machine);
-    EXPECT_EQ(r.offOnPress, c.offOnPress);
-    EXPECT_EQ(r.offAtThrowEnd, c.offAtThrowEnd);
-    openChart(c.machine);
+    openChart(GetParam());
+    const vel::PayChartBitmap rule = s->definition().payChartBitmap;
     EXPECT_TRUE(chart()->bitmapMode());
     uint64_t repaints = chart()->window->repaintCount();
     down(700);
-    EXPECT_EQ(chart()->bitmapMode(), !c.offOnPress);
+    EXPECT_EQ(chart()->bitmapMode(), !rule.offOnPress);
     move(600);
     EXPECT_GT(chart()->window->repaintCount(), repaints);
     up(600);
     h.advance(12000);
-    EXPECT_EQ(chart()->bitmapMode(), !(c.offOnPress || c.offAtThrowEnd));
+    EXPECT_EQ(chart()->bitmapMode(), !(rule.offOnPress || rule.offAtThrowEnd));
 }
-INSTANTIATE_TEST_SUITE_P(Charts, ChartBitmap,
-                         ::testing::Values(BitmapCase{1, true, true}, BitmapCase{2, false, false},
-                                           BitmapCase{3, false, false}, BitmapCase{4, true, true},
-                                           BitmapCase{5, true, true}, BitmapCase{6, true, true},
-                                           BitmapCase{7, true, true}, BitmapCase{8, true, false},
-                                           BitmapCase{9, true, true}, BitmapCase{10, true, true}));
+INSTANTIATE_TEST_SUITE_P(Charts, ChartBitmap, ::testing::ValuesIn(catalogueNumbers()));
 
 } // namespace

@@ -230,18 +230,4 @@ TEST_F(MachineFixture, TheSoundSwitchShowsTheRunsSettingWhenTheMachineOpens) {
     EXPECT_EQ(s->ui().soundOnOff->currentState(), 2);
 }
 
-TEST_F(MachineFixture, TheFactoryKnowsMachinesOneToTen) {
-    open(5);
-    EXPECT_NE(dynamic_cast<gameFive*>(s), nullptr);
-    EXPECT_NE(dynamic_cast<gameOne*>(makeMachineScreen(*host, 1).get()), nullptr);
-    // Every machine number builds the screen of its own definition, named after it.
-    for (int n = 1; n <= 10; ++n) {
-        auto m = makeMachineScreen(*host, n);
-        ASSERT_NE(m, nullptr) << n;
-        EXPECT_EQ(m->definition().number, n);
-        EXPECT_EQ(m->name(), std::string(m->definition().screen)) << n;
-    }
-    for (int n : {-1, 0, 11}) EXPECT_EQ(makeMachineScreen(*host, n), nullptr) << n;
-}
-
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "machines/Catalogue.h"
 #include "machines/Levels.h"
+#include "platform/Value.h"
 #include "shell_Fixture.h"
 
 namespace {
@@ -20,67 +21,91 @@ TEST_F(LobbyTest, EmptyRecordShowsStartingLobby) {
     // No bonus ever collected: the collect state at once.
     EXPECT_TRUE(h.find("lobby.hourlyBonusMc").visible);
     EXPECT_EQ(h.find("lobby.hourlyBonusMc").currentState(), 2);
-    for (int n = 1; n <= 10; ++n)
-        EXPECT_EQ(h.find("lobby.iconHolder.lockedOrUnlocked" + std::to_string(n)).currentState(), n == 2 ? 2 : 1) << n;
+    // Only the always-open machine's tile is open.
+    for (const vel::CatalogueEntry& row : vel::catalogue())
+        EXPECT_EQ(h.find("lobby.iconHolder.lockedOrUnlocked" + std::to_string(row.lobbyTile)).currentState(),
+                  row.unlockLevel <= 1 ? 2 : 1)
+            << row.lobbyTile;
 }
 
-// Tiles unlocked (by tile number) for a stored level; absent = no levelNumber key.
-struct UnlockCase {
-    std::optional<double> level;
-    std::set<int> tiles;
-};
-
+// Every tile shows its lock or its open state for the stored level (absent: no levelNumber key),
+// and every tile answers a tap: an open one opens its machine, a locked one gives its hint.
 TEST_F(LobbyTest, UnlocksByLevel) {
-    const std::vector<UnlockCase> cases = {
-        {std::nullopt, {2}},
-        {1, {2}},
-        {2, {2}},
-        {3, {2, 3}},
-        {5, {2, 3}},
-        {6, {2, 3, 1}},
-        {9, {2, 3, 1, 10}},
-        {17, {2, 3, 1, 10, 8, 7}},
-        {18, {2, 3, 1, 10, 8, 7, 4}},
-        {26, {2, 3, 1, 10, 8, 7, 4, 5, 6}},
-        {27, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
-        {90, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
-    };
-    for (const auto& c : cases) {
+    const std::vector<std::optional<double>> levels = {std::nullopt, 1, 2, 3, 5, 6, 9, 17, 18, 26, 27, 90};
+    for (const auto& level : levels) {
         h.clearRecord();
-        if (c.level) h.setRecordValue("levelNumber", *c.level);
+        if (level) h.setRecordValue("levelNumber", *level);
         h.started() ? h.restart() : h.start();
         h.advance(4000);
-        const std::string label = c.level ? std::to_string(int(*c.level)) : "absent";
-        for (int n = 1; n <= 10; ++n) {
-            const bool open = c.tiles.count(n) != 0;
-            EXPECT_EQ(h.find("lobby.iconHolder.lockedOrUnlocked" + std::to_string(n)).currentState(), open ? 2 : 1)
+        const std::string label = level ? std::to_string(int(*level)) : "absent";
+        for (const vel::CatalogueEntry& row : vel::catalogue()) {
+            const std::string n = std::to_string(row.lobbyTile);
+            const bool open = row.unlockLevel <= 1 || (level && *level >= row.unlockLevel);
+            EXPECT_EQ(h.find("lobby.iconHolder.lockedOrUnlocked" + n).currentState(), open ? 2 : 1)
                 << "level " << label << " tile " << n;
-            // Every tile answers a tap: an open one opens its machine, a locked one gives its hint.
-            EXPECT_TRUE(bool(h.find("lobby.iconHolder.game" + std::to_string(n)).onClick))
-                << "level " << label << " tile " << n;
+            EXPECT_TRUE(bool(h.find("lobby.iconHolder.game" + n).onClick)) << "level " << label << " tile " << n;
         }
     }
 }
 
-TEST(LobbyTable, MatchesTilesToMachinesAndLevels) {
-    // tile -> (machine, level)
-    const std::map<int, std::pair<int, double>> expected = {
-        {2, {5, 1}}, {3, {1, 3}}, {1, {2, 6}}, {10, {10, 9}}, {8, {7, 12}},
-        {7, {9, 15}}, {4, {6, 18}}, {5, {3, 21}}, {6, {4, 24}}, {9, {8, 27}}};
-    std::set<int> tiles, machines;
+// The table the lobby reads: one tile and one unlock level per machine, one machine open from the
+// start, and the lock of every tile says the level that opens it.
+TEST_F(LobbyTest, EveryMachineHasItsOwnTileAndLevel) {
+    std::set<int> tiles, machines, levels;
+    int alwaysOpen = 0;
     for (const vel::CatalogueEntry& row : vel::catalogue()) {
-        ASSERT_TRUE(expected.count(row.lobbyTile)) << row.lobbyTile;
-        EXPECT_EQ(row.number(), expected.at(row.lobbyTile).first) << row.lobbyTile;
-        EXPECT_EQ(row.unlockLevel, expected.at(row.lobbyTile).second) << row.lobbyTile;
-        tiles.insert(row.lobbyTile);
-        machines.insert(row.number());
+        EXPECT_TRUE(tiles.insert(row.lobbyTile).second) << "tile " << row.lobbyTile << " twice";
+        EXPECT_TRUE(machines.insert(row.number()).second) << "machine " << row.number() << " twice";
+        EXPECT_TRUE(levels.insert(row.unlockLevel).second) << "level " << row.unlockLevel << " twice";
+        if (row.unlockLevel <= 1) {
+            ++alwaysOpen;
+            continue;
+        }
+        EXPECT_EQ(vel::unlockedAtLevel(row.unlockLevel), &row);
+        EXPECT_FALSE(vel::tileUnlocked(row, row.unlockLevel - 0.01));
+        EXPECT_TRUE(vel::tileUnlocked(row, row.unlockLevel));
     }
-    EXPECT_EQ(tiles.size(), 10u);
-    EXPECT_EQ(machines.size(), 10u);
-    EXPECT_TRUE(vel::tileUnlocked(*vel::catalogueEntry(5), std::nullopt));
-    EXPECT_FALSE(vel::tileUnlocked(*vel::catalogueEntry(1), std::nullopt));
-    EXPECT_FALSE(vel::tileUnlocked(*vel::catalogueEntry(1), 2.99));
-    EXPECT_TRUE(vel::tileUnlocked(*vel::catalogueEntry(1), 3));
+    EXPECT_EQ(alwaysOpen, 1);
+    startToLobby();
+    for (const vel::CatalogueEntry& row : vel::catalogue()) {
+        vel::DisplayObject& lock = h.find("lobby.iconHolder.lockedOrUnlocked" + std::to_string(row.lobbyTile));
+        lock.gotoAndStop("locked");
+        EXPECT_EQ(lock.find("levelNeeded").text(), "LEVEL " + vel::formatNumber(row.unlockLevel));
+    }
+}
+
+// The grid: five a row, two rows a page, in the order the machines unlock, so today's ten stand where
+// they always stood; the pages beyond the first are turned by pagePrev and pageNext, each shown only
+// where there is a page to turn to.
+TEST_F(LobbyTest, TilesStandInUnlockOrderFiveARowTenAPage) {
+    h.setRecordValue("levelNumber", 90.0);
+    startToLobby();
+    std::vector<const vel::CatalogueEntry*> order;
+    for (const vel::CatalogueEntry& row : vel::catalogue()) order.push_back(&row);
+    std::stable_sort(order.begin(), order.end(), [](auto* a, auto* b) { return a->unlockLevel < b->unlockLevel; });
+    const int pages = int((order.size() + 9) / 10);
+    auto& prev = h.find("lobby.pagePrev");
+    auto& next = h.find("lobby.pageNext");
+    for (int page = 0; page < pages; ++page) {
+        EXPECT_EQ(prev.visible, page > 0) << "page " << page;
+        EXPECT_EQ(next.visible, page < pages - 1) << "page " << page;
+        for (size_t i = 0; i < order.size(); ++i) {
+            const std::string n = std::to_string(order[i]->lobbyTile);
+            auto& tile = h.find("lobby.iconHolder.game" + n);
+            EXPECT_EQ(tile.visible, int(i / 10) == page) << "tile " << n << " on page " << page;
+            EXPECT_EQ(h.find("lobby.iconHolder.lockedOrUnlocked" + n).visible, tile.visible);
+            EXPECT_EQ(tile.x, 44 + 330 * double(i % 5)) << "tile " << n;
+            EXPECT_EQ(tile.y, 150 + 380 * double(i % 10 / 5)) << "tile " << n;
+            EXPECT_EQ(tile.picture()->image, "machines/" + std::string(order[i]->definition->artFolder()) + "/tile.svg");
+        }
+        if (page < pages - 1) EXPECT_TRUE(h.tap("lobby.pageNext"));
+    }
+    for (int page = pages - 1; page > 0; --page) EXPECT_TRUE(h.tap("lobby.pagePrev"));
+    EXPECT_FALSE(prev.visible);
+    // The first page as it has always been laid out.
+    EXPECT_EQ(h.find("lobby.iconHolder.game2").x, 44);
+    EXPECT_EQ(h.find("lobby.iconHolder.game9").x, 1364);
+    EXPECT_EQ(h.find("lobby.iconHolder.game9").y, 530);
 }
 
 TEST_F(LobbyTest, LevelBarShowsDiamondsAgainstTheRequirement) {
@@ -153,13 +178,15 @@ TEST_F(LobbyTest, ALockedTileShakesAndSaysItsLevel) {
 TEST_F(LobbyTest, AMachineWithoutAScreenLeavesTheLobbyAsItIs) {
     startToLobby();
     h.calls("log");
-    h.runtime().runEvent([&] { shell().openMachine(11); });
+    int missing = 1;
+    for (const vel::CatalogueEntry& row : vel::catalogue()) missing = std::max(missing, row.number() + 1);
+    h.runtime().runEvent([&] { shell().openMachine(missing); });
     EXPECT_EQ(shell().machinePage, nullptr);
     EXPECT_EQ(shell().whatsOpen, "lobby");
     EXPECT_NE(h.tryFind("lobby"), nullptr);
     auto lines = h.calls("log");
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("machine 11"), std::string::npos);
+    EXPECT_NE(lines[0].find("machine " + std::to_string(missing)), std::string::npos);
 }
 
 TEST_F(LobbyTest, LeavingAMachineGoesThroughTheSplashToANewLobby) {

@@ -184,7 +184,7 @@ TEST_P(MachineWheel, TriggerStopAndPrizeTable) {
     EXPECT_EQ(stored("balance"), 100000 - 10 + d.wheelPrizes[11] * 10);
     EXPECT_TRUE(s->controlsEnabled());
 }
-INSTANTIATE_TEST_SUITE_P(Catalogue, MachineWheel, ::testing::Values(2, 3, 4, 6, 7, 8, 9, 10));
+INSTANTIATE_TEST_SUITE_P(Catalogue, MachineWheel, ::testing::ValuesIn(catalogueNumbers()));
 
 // ---- the stand-alone wheel overlay ---------------------------------------------------------------
 

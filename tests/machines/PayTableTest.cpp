@@ -164,25 +164,24 @@ TEST(JackpotAnimation, CutAtTheNextSpinOnTheMachinesThatHaveIt) {
 }
 
 TEST(Definition, ScreenItemsOfEachMachine) {
-    struct Item { const char* m; int base; const char* sound; bool cut; bool lobby; bool inverted; int level; const char* tile; };
+    struct Item { const char* m; int base; const char* sound; bool cut; bool inverted; int level; const char* tile; };
     const Item items[] = {
-        {"one", 235, "spinSnd", false, false, false, 3, "game3"},
-        {"two", 235, "spinSnd1", true, true, false, 6, "game1"},
-        {"three", 247, "spinSnd1", false, true, false, 21, "game5"},
-        {"four", 247, "spinSnd", false, true, false, 24, "game6"},
-        {"five", 235, "spinSnd", true, true, false, 1, "game2"},
-        {"six", 247, "spinSnd1", true, true, false, 18, "game4"},
-        {"seven", 235, "spinSnd", true, true, false, 12, "game8"},
-        {"eight", 247, "spinSnd1", true, true, true, 27, "game9"},
-        {"nine", 247, "spinSnd", true, true, true, 15, "game7"},
-        {"ten", 235, "spinSnd", false, false, false, 9, "game10"},
+        {"one", 235, "spinSnd", false, false, 3, "game3"},
+        {"two", 235, "spinSnd1", true, false, 6, "game1"},
+        {"three", 247, "spinSnd1", false, false, 21, "game5"},
+        {"four", 247, "spinSnd", false, false, 24, "game6"},
+        {"five", 235, "spinSnd", true, false, 1, "game2"},
+        {"six", 247, "spinSnd1", true, false, 18, "game4"},
+        {"seven", 235, "spinSnd", true, false, 12, "game8"},
+        {"eight", 247, "spinSnd1", true, true, 27, "game9"},
+        {"nine", 247, "spinSnd", true, true, 15, "game7"},
+        {"ten", 235, "spinSnd", false, false, 9, "game10"},
     };
     for (const Item& i : items) {
         const MachineDefinition& m = *machineByName(i.m);
         EXPECT_EQ(m.baseOffset, i.base) << i.m;
         EXPECT_EQ(m.spinSound, i.sound) << i.m;
         EXPECT_EQ(m.cutSpinSoundAtReel3, i.cut) << i.m;
-        EXPECT_EQ(m.lobbyButtonGoesToLobby, i.lobby) << i.m;
         EXPECT_EQ(m.invertedAspect, i.inverted) << i.m;
         const CatalogueEntry* row = catalogueEntry(m.number);
         ASSERT_NE(row, nullptr) << i.m;

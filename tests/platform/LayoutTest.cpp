@@ -1,5 +1,7 @@
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "Fixture.h"
 
 using namespace vel;
@@ -197,7 +199,7 @@ TEST_F(LayoutTest, KeysOnlyWhereTheyMayStandAndOnTheirKindOfElement) {
         {R"({"children":[{"name":"a"}],"set":{"a":{"name":"b"}}})", "element 'a': 'name' cannot be changed here"},
         {R"({"children":[{"name":"a","extends":"other"}]})", "element 'a': 'extends' is only allowed at the top of a layout"},
         {R"({"children":[{"name":"a"}],"set":{"a":{"set":{}}}})", "element 'a': 'set' is only allowed at the top of a layout"},
-        {R"({"children":[{"name":"a"}],"set":{"a":{"states":[{}]}}})", "element 'a': 'states' cannot be changed by 'set'"},
+        {R"({"children":[{"name":"a","states":[{}]}],"set":{"a":{"states":[{}]}}})", "element 'a': the element already has its states"},
         {R"({"children":[{"name":"t","type":"text","fill":"#000000"}]})", "element 't': 'fill' on an element that is not a shape"},
         {R"({"children":[{"name":"r","type":"rect","bold":true}]})", "element 'r': 'bold' on an element that is not a text"},
         {R"({"children":[{"name":"r","type":"ellipse","image":"t/knob.svg"}]})", "element 'r': 'image' on an element that is not a picture"},
@@ -259,4 +261,25 @@ TEST_F(LayoutTest, KindsAreBuiltByTheirFactoryAndToldOnceTheWholeLayoutIsBuilt) 
                   .find("element 'a': 'kind' cannot be changed here"), std::string::npos);
     // The element's own check fails the load with the screen and path named.
     EXPECT_NE(error("noinside", R"({"children":[{"name":"b","kind":"probe"}]})").find("layout 'noinside'"), std::string::npos);
+}
+
+// A screen gives an element of its template its states with "set", and a screen class may load its
+// layout from a document built on the file: the file's own keys, templates and the added ones apply.
+TEST_F(LayoutTest, StatesBySetAndALayoutFromAGivenDocument) {
+    write("layouts/plain.json", R"({ "children": [ { "name": "lamp", "x": 3 } ] })");
+    write("layouts/lit.json", R"({ "extends": "plain", "set": { "lamp": { "y": 4 } } })");
+    nlohmann::json doc = rt.layoutDocument("lit");
+    doc["set"]["lamp"]["states"] = nlohmann::json::parse(R"([{"label": "off"}, {"label": "on", "children": [{"name": "glow"}]}])");
+    doc["set"]["lamp"]["state"] = "on";
+    DisplayObject screen(rt, "lit");
+    rt.loadLayoutInto(screen, "lit", doc);
+    DisplayObject& lamp = screen.find("lamp");
+    EXPECT_EQ(lamp.x, 3);
+    EXPECT_EQ(lamp.y, 4);
+    EXPECT_EQ(lamp.numStates(), 2u);
+    EXPECT_EQ(lamp.currentLabel(), "on");
+    EXPECT_EQ(rt.loadLayout("lit")->find("lamp").numStates(), 0u) << "the file itself is left as it is";
+    doc["set"]["lamp"]["state"] = "dim";
+    DisplayObject again(rt, "lit");
+    EXPECT_THROW(rt.loadLayoutInto(again, "lit", doc), LayoutError);
 }

@@ -472,9 +472,12 @@ TEST_P(HttpTest, MalformedPagePathsAnswer400) {
   EXPECT_EQ(client.request("POST", boardPath + "1/dev", "x").status, 405);
 }
 
+// Posts are limited per device and per address group: one device gets its burst of five and then
+// about one a second; a group's burst of ten seconds' worth lets many players behind one address
+// post at once, but no more.
 TEST_P(HttpTest, PostsBeyondTheRateLimitGet429) {
   stopServer();
-  start(5);  // five posts per second per address, burst of five
+  start(5);  // five posts per second per address group (burst of 50), one per device (burst of five)
   HttpClient client(port_);
   int ok = 0, limited = 0;
   for (int i = 0; i < 12; ++i) {
@@ -486,12 +489,46 @@ TEST_P(HttpTest, PostsBeyondTheRateLimitGet429) {
     }
   }
   EXPECT_GE(ok, 5);
-  EXPECT_LE(ok, 7);  // a little refill while the loop runs
+  EXPECT_LE(ok, 6);  // a little refill while the loop runs
   EXPECT_EQ(ok + limited, 12);
   // Pages are not limited.
   EXPECT_EQ(client.get(boardPath + "1/rl").status, 200);
-  std::this_thread::sleep_for(std::chrono::milliseconds(450));
-  EXPECT_EQ(client.postForm(post("rl", 99, 1)).status, 200);
+  // Other devices of the same address share the group's budget: about 50 more, not 60.
+  int others = 0;
+  for (int i = 0; i < 60; ++i) others += client.postForm(post("nat" + std::to_string(i), 1, 1)).status == 200;
+  EXPECT_GE(others, 50 - ok);
+  EXPECT_LE(others, 50 - ok + 5);
+  // Another address group has its own budget.
+  std::string fromElsewhere = rawExchange(port_, "POST /post/korvex/score/ HTTP/1.1\r\nHost: x\r\nContent-Type: "
+                                                 "application/x-www-form-urlencoded\r\nConnection: close\r\n"
+                                                 "Content-Length: " + std::to_string(post("far", 1, 1).size()) +
+                                                 "\r\n\r\n" + post("far", 1, 1),
+                                          std::chrono::seconds(3), "127.0.1.1");
+  EXPECT_EQ(fromElsewhere.rfind("HTTP/1.1 200", 0), 0u) << fromElsewhere.substr(0, 60);
+}
+
+// The device key: a post with it claims the id, a later post without it or with another is 403,
+// a key of the wrong form is 400, and an impossible jump is 422; none of them changes the record.
+TEST_P(HttpTest, ADeviceKeyGuardsItsRecord) {
+  HttpClient client(port_);
+  const std::string key = "k3Y-" + std::string(40, 'a');
+  auto postWithKey = [&](std::int64_t score, const std::map<std::string, std::string>& headers) {
+    return client.request("POST", "/post/korvex/score/", post("owner", score, 4),
+                          [&] { auto h = headers; h["Content-Type"] = "application/x-www-form-urlencoded"; return h; }());
+  };
+  ASSERT_EQ(postWithKey(5000, {{"X-Device-Key", key}}).status, 200);
+  EXPECT_EQ(postWithKey(6000, {}).status, 403);
+  EXPECT_EQ(postWithKey(6000, {{"X-Device-Key", "k3Y-" + std::string(40, 'b')}}).status, 403);
+  EXPECT_EQ(postWithKey(6000, {{"X-Device-Key", "short"}}).status, 400);
+  EXPECT_EQ(postWithKey(6000, {{"X-Device-Key", std::string(40, 'a') + "!"}}).status, 400);
+  EXPECT_EQ(postWithKey(5000 + 1'000'000'000'000LL, {{"X-Device-Key", key}}).status, 422);
+  EXPECT_EQ(client.postForm(post("newcomer", 9007199254740992, 1)).status, 422) << "a first post no new player holds";
+  auto record = store_->player("owner");
+  EXPECT_EQ(record->latest, 5000);
+  EXPECT_EQ(record->best, 5000);
+  EXPECT_FALSE(store_->player("newcomer"));
+  EXPECT_EQ(postWithKey(7000, {{"X-Device-Key", key}}).status, 200);
+  EXPECT_NE(client.get("/metrics").body.find("velmora_score_posts_forbidden_total 2\n"), std::string::npos);
 }
 
 TEST_P(HttpTest, HealthAndMetrics) {
@@ -624,14 +661,30 @@ TEST_P(HttpTest, WebHostStaysInsideItsFolder) {
   EXPECT_EQ(raw.rfind("HTTP/1.1 404", 0), 0u);
 }
 
-TEST_P(HttpTest, ConnectionsBeyondTheCapAreClosed) {
+// With every slot taken, a new connection takes the slot of the one that has waited longest for a
+// request (here a slow client that sent half a header): the new client is served, the others keep
+// working.
+TEST_P(HttpTest, AFullServerShedsTheLongestWaitingConnection) {
+  namespace asio = boost::asio;
   stopServer();
   start(0, 2);
-  HttpClient one(port_), two(port_);
-  ASSERT_EQ(one.get("/healthz").status, 200);
-  ASSERT_EQ(two.get("/healthz").status, 200);
-  EXPECT_EQ(rawExchange(port_, "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n", std::chrono::seconds(3)), "");
-  EXPECT_EQ(one.get("/healthz").status, 200) << "open connections keep working";
+  asio::io_context io;
+  asio::ip::tcp::socket slow(io);
+  slow.connect({asio::ip::make_address("127.0.0.1"), port_});
+  asio::write(slow, asio::buffer(std::string("GET /healthz HTTP/1.1\r\nHost")));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // so that it is the one waiting longest
+  HttpClient busy(port_);
+  ASSERT_EQ(busy.get("/healthz").status, 200);
+  std::string third = rawExchange(port_, "GET /healthz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+                                  std::chrono::seconds(3));
+  EXPECT_EQ(third.rfind("HTTP/1.1 200", 0), 0u) << third;
+  std::string rest;
+  boost::system::error_code ec;
+  asio::read(slow, asio::dynamic_buffer(rest), ec);
+  EXPECT_TRUE(ec == asio::error::eof || ec == asio::error::connection_reset) << ec.message();
+  EXPECT_EQ(rest, "") << "the shed connection was answered";
+  EXPECT_EQ(busy.get("/healthz").status, 200);
+  EXPECT_NE(busy.get("/metrics").body.find("velmora_http_connections_shed_total 1\n"), std::string::npos);
 }
 
 TEST_P(HttpTest, OneAddressCannotTakeEveryConnection) {
@@ -647,7 +700,9 @@ TEST_P(HttpTest, OneAddressCannotTakeEveryConnection) {
   EXPECT_EQ(refused.rfind("HTTP/1.1 429", 0), 0u) << refused;
   EXPECT_NE(refused.find("too many open connections from your address"), std::string::npos) << refused;
   // Another address is served meanwhile, and held connections keep working.
-  EXPECT_EQ(rawExchange(port_, request, std::chrono::seconds(3), "127.0.0.2").rfind("HTTP/1.1 200", 0), 0u);
+  EXPECT_EQ(rawExchange(port_, request, std::chrono::seconds(3), "127.0.1.1").rfind("HTTP/1.1 200", 0), 0u);
+  // The cap counts the whole /24: another address of it is refused too.
+  EXPECT_EQ(rawExchange(port_, request, std::chrono::seconds(3), "127.0.0.2").rfind("HTTP/1.1 429", 0), 0u);
   EXPECT_EQ(held.front()->get("/healthz").status, 200);
   // A slot given back is free again (the server sees the close a moment later).
   held.pop_back();

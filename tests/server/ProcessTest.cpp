@@ -272,7 +272,9 @@ TEST(ServerBinary, OutOfDescriptorsTheAcceptLoopPausesAndRecovers) {
   unsigned short port = freePort();
   ChildProcess server({"/bin/sh", "-c", "ulimit -n 40 && exec \"$0\" \"$@\"", VELMORA_SERVER_BINARY, "--listen",
                        "127.0.0.1:" + std::to_string(port), "--store", "sqlite:" + (scratch.path() / "b.db").string(),
-                       "--web", (scratch.path() / "web").string(), "--threads", "2", "--log-level", "warn"},
+                       "--web", (scratch.path() / "web").string(), "--threads", "2", "--log-level", "warn",
+                       // A cap above the limit, as an operator may set it: the default stays under it.
+                       "--max-connections", "1000"},
                       scratch.path() / "server.log");
   ASSERT_TRUE(waitForPort(port, std::chrono::seconds(10))) << readAll(scratch.path() / "server.log");
   std::vector<int> held;

@@ -42,11 +42,11 @@ TEST(ScorePost, AcceptsEdgesOfTheRanges) {
     std::string field, value;
     std::int64_t score, level;
   } cases[] = {
-      {"score", "9223372036854775807", INT64_MAX, 7},
-      {"score", "-9223372036854775808", INT64_MIN, 7},
+      {"score", "9007199254740992", std::int64_t{1} << 53, 7},
+      {"score", "-9007199254740992", -(std::int64_t{1} << 53), 7},
       {"score", "0", 0, 7},
       {"userData", "{\"levelNumber\":1}", 5000, 1},
-      {"userData", "{ \"levelNumber\" : 9223372036854775807 }", 5000, INT64_MAX},
+      {"userData", "{ \"levelNumber\" : 9007199254740992 }", 5000, std::int64_t{1} << 53},
       {"deviceID", std::string(128, 'a'), 5000, 7},
       {"deviceID", "A-z_0.9:x", 5000, 7},
   };
@@ -87,6 +87,9 @@ TEST(ScorePost, RejectsEveryBadField) {
       {"score", " 5"},
       {"score", "0x10"},
       {"score", "9223372036854775808"},
+      {"score", "9223372036854775807"},
+      {"score", "9007199254740993"},
+      {"score", "-9007199254740993"},
       {"score", "-9223372036854775809"},
       {"score", "99999999999999999999999"},
       {"score", "five"},
@@ -96,6 +99,7 @@ TEST(ScorePost, RejectsEveryBadField) {
       {"userData", "[7]"},
       {"userData", "7"},
       {"userData", "{\"levelNumber\": 0}"},
+      {"userData", "{\"levelNumber\": 9007199254740993}"},
       {"userData", "{\"levelNumber\": -3}"},
       {"userData", "{\"levelNumber\": 1.5}"},
       {"userData", "{\"levelNumber\": \"7\"}"},

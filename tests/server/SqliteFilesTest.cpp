@@ -234,3 +234,41 @@ TEST(SqliteFiles, BackupOfALiveBoardIsAConsistentBoard) {
   EXPECT_EQ(restored->player("b-499")->level, 1 + 499 % 9);
   restored->close();
 }
+
+// A board written before device keys (no key column) opens: its players keep working without a
+// key, the first post with one claims the id, and the claim holds after a reopen.
+TEST(SqliteFiles, ABoardFromBeforeDeviceKeysIsMigrated) {
+  ScratchDir scratch("sqlite-keys");
+  auto path = scratch.path() / "old.db";
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "CREATE TABLE players (device TEXT PRIMARY KEY NOT NULL, best INTEGER NOT NULL,"
+                         " best_seq INTEGER NOT NULL, level INTEGER NOT NULL, latest INTEGER NOT NULL,"
+                         " updated_ms INTEGER NOT NULL) WITHOUT ROWID;"
+                         "INSERT INTO players VALUES ('veteran', 7000, 1, 5, 6000, 1);",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  auto submit = [](Store& store, std::int64_t score, const std::string& key) {
+    ScorePost p{"veteran", score, 5};
+    if (!key.empty()) p.keyHash = deviceKeyHash(key);
+    std::promise<PostResult::Kind> done;
+    auto result = done.get_future();
+    store.submit(p, [&](PostResult r) { done.set_value(r.kind); });
+    return result.get();
+  };
+  const std::string key(48, 'v');
+  {
+    SqliteStore store(path.string());
+    ASSERT_EQ(store.player("veteran")->best, 7000);
+    EXPECT_EQ(submit(store, 6500, ""), PostResult::stored);
+    EXPECT_EQ(submit(store, 6600, key), PostResult::stored);
+    store.close();
+  }
+  SqliteStore again(path.string());
+  EXPECT_EQ(submit(again, 9999, ""), PostResult::forbidden);
+  EXPECT_EQ(submit(again, 6700, key), PostResult::stored);
+  EXPECT_EQ(again.player("veteran")->latest, 6700);
+  again.close();
+}

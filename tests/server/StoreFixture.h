@@ -69,7 +69,21 @@ class StoreTest : public ::testing::TestWithParam<std::string> {
     std::string url = "sqlite:" + (scratch_->path() / "board.db").string();
     return GetParam() == "sqlite-normal" ? url + "?sync=normal" : url;
   }
-  std::unique_ptr<server::Store> open() const { return server::openStore(url()); }
+  std::unique_ptr<server::Store> open() const {
+    server::StoreOptions options;
+    options.policy = policy_;
+    return server::openStore(url(), options);
+  }
+  // Closes the store and opens it again under `policy`.
+  void reopenWith(const server::PostPolicy& policy) {
+    store_->close();
+    policy_ = policy;
+    store_ = open();
+  }
+  // Any score, any rise: for tests of ranking over the whole 64-bit range.
+  static server::PostPolicy anyRise() { return {INT64_MAX, INT64_MAX}; }
+
+  server::PostPolicy policy_;
 
   std::unique_ptr<ScratchDir> scratch_;
   std::unique_ptr<RedisServer> redis_;

@@ -1,5 +1,6 @@
 // The store contract, the same on both backends: what a post records, ranks and ties against a
 // brute-force reference, and what survives reopening.
+#include <future>
 #include <algorithm>
 #include <map>
 #include <random>
@@ -69,6 +70,7 @@ TEST_P(StoreTest, PostKeepsBestAndFollowsLatest) {
 TEST_P(StoreTest, TiesRankWhoReachedTheScoreFirst) {
   // b reaches 1000 first, a later; a re-posting 1000 does not move it ahead; c posting less then
   // 1000 again is last of the three; extreme scores order correctly.
+  reopenWith(anyRise());
   ASSERT_EQ(postAll(*store_, {{"a", 10, 1},
                               {"b", 1000, 1},
                               {"a", 1000, 1},
@@ -87,6 +89,66 @@ TEST_P(StoreTest, TiesRankWhoReachedTheScoreFirst) {
   EXPECT_EQ(view.top[5].best, INT64_MIN);
   EXPECT_EQ(view.playerRank, 4);
   EXPECT_EQ(store_->player("c")->latest, 5);
+}
+
+namespace {
+// What the store answered to one post.
+PostResult::Kind answer(Store& store, ScorePost post) {
+  std::promise<PostResult::Kind> done;
+  auto result = done.get_future();
+  store.submit(std::move(post), [&](PostResult r) { done.set_value(r.kind); });
+  return result.get();
+}
+ScorePost keyed(const std::string& device, std::int64_t score, const std::string& key) {
+  ScorePost p{device, score, 1};
+  if (!key.empty()) p.keyHash = deviceKeyHash(key);
+  return p;
+}
+}  // namespace
+
+// A device's first post with a key claims its id: from then on only that key changes the record,
+// across a reopen. An id posted before keys existed keeps working without one until it first
+// posts with one. A refused post changes nothing.
+TEST_P(StoreTest, OnlyTheFirstKeyChangesARecord) {
+  const std::string mine(40, 'm'), theirs(40, 't');
+  ASSERT_EQ(answer(*store_, keyed("legacy", 100, "")), PostResult::stored);
+  ASSERT_EQ(answer(*store_, keyed("legacy", 150, "")), PostResult::stored) << "an id without a key keeps working";
+  ASSERT_EQ(answer(*store_, keyed("legacy", 200, mine)), PostResult::stored) << "the first post with a key claims it";
+  ASSERT_EQ(answer(*store_, keyed("owned", 300, mine)), PostResult::stored);
+  for (int round = 0; round < 2; ++round) {
+    for (const char* device : {"legacy", "owned"}) {
+      EXPECT_EQ(answer(*store_, keyed(device, 999999, "")), PostResult::forbidden) << device;
+      EXPECT_EQ(answer(*store_, keyed(device, 999999, theirs)), PostResult::forbidden) << device;
+    }
+    EXPECT_EQ(store_->player("legacy")->latest, 200 + round);
+    EXPECT_EQ(store_->player("owned")->best, 300);
+    ASSERT_EQ(answer(*store_, keyed("legacy", 201, mine)), PostResult::stored);
+    reopenWith(policy_);
+  }
+  // Several posts in one batch: the claim of the first holds for the rest of the batch.
+  std::vector<ScorePost> batch{keyed("race", 10, mine), keyed("race", 99999, theirs), keyed("race", 99999, ""),
+                               keyed("race", 20, mine)};
+  EXPECT_EQ(postAll(*store_, batch), 2u);
+  EXPECT_EQ(store_->player("race")->latest, 20);
+  EXPECT_EQ(store_->player("race")->best, 20);
+}
+
+// A best rises no faster than the highest bet at the highest pay allows since the last accepted
+// post, and a first post holds no more than a new player can; a refused post changes nothing.
+TEST_P(StoreTest, ImpossibleJumpsAreRefused) {
+  reopenWith({1, 50000});  // one credit a second; a first post of at most 50,000
+  EXPECT_EQ(answer(*store_, keyed("rich", 50001, "")), PostResult::implausible);
+  EXPECT_FALSE(store_->player("rich")) << "a refused first post created a player";
+  ASSERT_EQ(answer(*store_, keyed("steady", 50000, "")), PostResult::stored);
+  EXPECT_EQ(answer(*store_, keyed("steady", 51001, "")), PostResult::implausible);
+  EXPECT_EQ(answer(*store_, keyed("steady", 9007199254740992, "")), PostResult::implausible);
+  // Falling and coming back to the best is play; one credit more is within the first second.
+  EXPECT_EQ(answer(*store_, keyed("steady", 10, "")), PostResult::stored);
+  EXPECT_EQ(answer(*store_, keyed("steady", 50000, "")), PostResult::stored);
+  EXPECT_EQ(answer(*store_, keyed("steady", 50001, "")), PostResult::stored);
+  auto record = store_->player("steady");
+  EXPECT_EQ(record->best, 50001);
+  EXPECT_EQ(record->latest, 50001);
 }
 
 TEST_P(StoreTest, TopListFollowsEveryChange) {
@@ -141,6 +203,7 @@ TEST_P(StoreTest, TopListFollowsChangesAtItsLastPlace) {
 }
 
 TEST_P(StoreTest, RanksMatchBruteForceOnRandomPosts) {
+  reopenWith(anyRise());
   std::mt19937_64 rng(20261222);
   std::vector<ScorePost> posts;
   Reference reference;

@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """Puts each machine's own pictures into its layout and places the bonus wheels' prize labels.
 
+The machines are the catalogue's (catalogue.py). The prize texts, the reel strips and the highlight
+states are not in the layouts: the game adds them from the definitions when it builds a screen.
+
 Run from anywhere: python3 tools/art/layout_art.py [--check]
 It changes only art properties (pictures, label placement and colour), never names, texts or the
 order of elements. Prize label i keeps its face angle (taken from its current place); it moves to the
@@ -17,13 +20,12 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.dont_write_bytecode = True
 sys.path.insert(0, HERE)
 
+import catalogue as C  # noqa: E402
 import machines as M  # noqa: E402
 import ui as U  # noqa: E402
 from make_images import sync  # noqa: E402
 
 LAYOUTS = os.path.abspath(os.path.join(HERE, "..", "..", "assets", "layouts"))
-SCREENS = {"one": "gameOne", "two": "gameTwo", "three": "gameThree", "four": "gameFour", "five": "gameFive",
-           "six": "gameSix", "seven": "gameSeven", "eight": "gameEight", "nine": "gameNine", "ten": "gameTen"}
 FACE = 330  # a machine's wheel face
 
 
@@ -84,7 +86,14 @@ def spin_wheel_layout(d):
 
 
 def main():
-    jobs = [(SCREENS[k], lambda d, k=k: machine_layout(k, d)) for k in SCREENS] + [("spinWheel", spin_wheel_layout)]
+    # Every machine of the catalogue whose layout sets art of its own (a layout that only extends
+    # another machine's shows that one's art as it is).
+    jobs = []
+    for r in C.rows():
+        src = json.load(open(os.path.join(LAYOUTS, r["screen"] + ".json"), encoding="utf-8"))
+        if "set" in src:
+            jobs.append((r["screen"], lambda d, art=r["art"]: machine_layout(art, d)))
+    jobs.append(("spinWheel", spin_wheel_layout))
     files = {}
     for screen, fn in jobs:
         src = open(os.path.join(LAYOUTS, screen + ".json"), encoding="utf-8").read()

@@ -5,6 +5,7 @@ import math
 import random
 from svg import (FONT, SERIF, GOLD, GOLD_RIM, doc, lin, rad, shadow, glow, blur, rect, circle, ellipse, path,
                  poly, text, g, star_pts, polar, fmt)
+import catalogue as C
 import symbols as S
 import ui as U
 
@@ -195,12 +196,11 @@ ART = {
 }
 
 # Machines whose wheel segments are centred at 15 + 30 i degrees (the others at 30 i).
-WHEEL_OFFSET = {"four": 15, "nine": 15}
 
 
 def wheel_label_colour(key, angle):
     """Letters for a prize label at a face angle: read against the segment colour where the label sits."""
-    return U.label_colour_on(U.segment_at(angle, WHEEL_OFFSET.get(key, 0), ART[key]["segs"]))
+    return U.label_colour_on(U.segment_at(angle, C.wheel_offset(key), ART[key]["segs"]))
 
 
 def machine_ui(key):
@@ -213,7 +213,7 @@ def machine_ui(key):
     inner = (P["console"][-1][1], P["console"][0][1])
     tag = P["bg"][0][1]
     return {
-        "wheelFace": U.wheel_face(WHEEL_OFFSET.get(key, 0), A["segs"], divider=bulbs[0], rim=bulbs[0]),
+        "wheelFace": U.wheel_face(C.wheel_offset(key), A["segs"], divider=bulbs[0], rim=bulbs[0]),
         "wheelFrame": U.wheel_frame(P["rim"], bulbs, inner=dark, style=style),
         "symbolHighlight": U.symbol_highlight(P["rim"], glow_col, spark=bulbs[0], shape=shape),
         "badge": U.feature_badge(label, sub, c1, c2, rim=P["rim"], ring=bulbs[0], tstroke=dark),

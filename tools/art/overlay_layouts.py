@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""Writes the layouts of the machine overlays: DONGame, miniGame, congratsPageMc, bigWinCelebration and the ten
-pay charts gameOnePaychart .. gameTenPaychart. Standard library only; --check only verifies them."""
+"""Writes the layouts of the machine overlays: DONGame, miniGame, congratsPageMc, bigWinCelebration and
+a pay chart for every machine of the catalogue (catalogue.py) that shows pictures of its own (a
+machine that reuses another's pictures keeps a chart layout that extends that one's). Standard
+library only; --check only verifies them."""
 
 import json
 import os
@@ -10,12 +12,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.dont_write_bytecode = True
 sys.path.insert(0, HERE)
 
+import catalogue as C  # noqa: E402
 from make_images import ROOT, sync  # noqa: E402
 
 OUT = os.path.join(ROOT, "assets", "layouts")
-NAMES = ["one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten"]
-SCREENS = ["gameOnePaychart", "gameTwoPaychart", "gameThreePaychart", "gameFourPaychart", "gameFivePaychart",
-           "gameSixPaychart", "gameSevenPaychart", "gameEightPaychart", "gameNinePaychart", "gameTenPaychart"]
 
 
 def veil(alpha="#B0000000"):
@@ -83,9 +83,8 @@ def congrats():
                              txt("label", 0, 22, 260, 46, 36, "THANK YOU", color="#4A2500")]}]}
 
 
-def pay_chart(i):
-    name = NAMES[i]
-    base = f"machines/{name}/"
+def pay_chart(art):
+    base = f"machines/{art}/"
     return {"_note": "Pay chart: iconHolder is filled from the machine's definition and scrolls in the "
                      "window x 300, y 350, 1094 x 490.",
             "children": [
@@ -121,8 +120,9 @@ def big_win():
 def all_layouts():
     out = {"DONGame.json": don_game(), "miniGame.json": mini_game(), "congratsPageMc.json": congrats(),
            "bigWinCelebration.json": big_win()}
-    for i, screen in enumerate(SCREENS):
-        out[screen + ".json"] = pay_chart(i)
+    for r in C.rows():
+        if r["art"] == r["name"]:
+            out[r["paychart"] + ".json"] = pay_chart(r["art"])
     return {k: json.dumps(v, indent=1) + "\n" for k, v in out.items()}
 
 

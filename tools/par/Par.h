@@ -1,6 +1,7 @@
-// velmora-par's engine: exact figures of a machine by enumerating every draw, and a seeded,
-// thread-count-independent simulation of the same draws. Both run the machine definitions that the
-// game plays (drawReelStop, planNudges, evaluate).
+// velmora-par's engine: exact figures of a machine by enumerating every draw, a seeded,
+// thread-count-independent simulation of the same draws, the fairness run that tests the game's
+// draws against the exact chances, and the rules' generator for outside batteries. All run the
+// machine definitions that the game plays (drawReelStop, planNudges, evaluate).
 #pragma once
 
 #include "machines/ExactSheet.h"

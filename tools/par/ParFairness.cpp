@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdio>
 #include <mutex>
-#include <numeric>
 #include <sstream>
 
 namespace vel::par {

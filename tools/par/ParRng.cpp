@@ -7,9 +7,7 @@
 #include "platform/Random.h"
 
 #include <array>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <algorithm>
 
 namespace vel::par {

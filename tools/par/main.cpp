@@ -2,6 +2,7 @@
 // the rules' generator for outside batteries, and the fairness run. `velmora-par --help` lists the
 // commands, `velmora-par COMMAND --help` each one's options.
 #include "tools/par/Par.h"
+#include "tools/par/ParCatalogue.h"
 
 #include "machines/Catalogue.h"
 
@@ -129,6 +130,13 @@ int runUnitCheck(uint64_t seed, uint64_t draws, unsigned bins) {
     return x.p >= 0.01 ? 0 : 1;
 }
 
+// `catalogue --json`: the machine catalogue as JSON (its only form; the art tools read it).
+CLI::App* catalogueCommand(CLI::App& app) {
+    auto* cmd = app.add_subcommand("catalogue", "The machine catalogue as the game reads it (the art tools' machine list)");
+    cmd->add_flag("--json")->description("JSON for programs (the only form)")->required();
+    return cmd;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -185,6 +193,8 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1e-12, 0.5))
         ->capture_default_str();
 
+    auto* catalogue = catalogueCommand(app);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -192,6 +202,10 @@ int main(int argc, char** argv) {
         return code == 0 ? 0 : 2;
     }
     try {
+        if (*catalogue) {
+            std::cout << vel::par::catalogueJson();
+            return 0;
+        }
         if (*sheet) return runSheet(which, json, svg);
         if (*simulate) return runSimulate(which, sim);
         if (*vectors) {

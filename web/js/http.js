@@ -1,6 +1,24 @@
 // HTTP: form POST with fetch, and addresses opened in a new tab; only http and https addresses are used.
 import { call, debugLine, mod, withString } from './bridge.js';
 import { now } from './clock.js';
+import { storeGet, storeSet } from './store.js';
+
+const scorePath = '/post/korvex/score/';
+
+// The device's key for its score posts: 32 random hex digits, made once and kept beside the
+// game's record, sent with every post to this origin's board so no other device can rewrite the
+// record (the server keeps a hash of it from the first post on).
+export function deviceKey() {
+  const key = 'velmora/deviceKey';
+  let value = storeGet(key);
+  if (!value || !/^[0-9a-f]{32}$/.test(value)) {
+    const bytes = new Uint8Array(16);
+    crypto.getRandomValues(bytes);
+    value = Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
+    storeSet(key, value);
+  }
+  return value;
+}
 
 // The absolute address of url when it is http or https, else null.
 export function safeUrl(url) {
@@ -19,7 +37,11 @@ export function postForm(id, url, fieldsJson) {
   if (!target) { setTimeout(() => done(0, ''), 0); return; }
   let body;
   try { body = new URLSearchParams(JSON.parse(fieldsJson)); } catch (_) { body = new URLSearchParams(); }
-  fetch(target, { method: 'POST', body })
+  // Only to the page's own origin: a header of our own would need a preflight elsewhere, and the key
+  // is the board's business alone.
+  const u = new URL(target);
+  const headers = u.origin === location.origin && u.pathname === scorePath ? { 'X-Device-Key': deviceKey() } : {};
+  fetch(target, { method: 'POST', body, headers })
     .then((r) => r.text().then((t) => done(r.status, t)))
     .catch(() => done(0, ''));
 }

@@ -1,18 +1,8 @@
-#include "engine/screens/catalogueScreens.h"
+#include "engine/screens/nudgeScreen.h"
 
 #include <string>
 
-#include "machines/Machines.h"
 #include "platform/Runtime.h"
-
-gameTwo::gameTwo(MachineHost& host) : MachineScreen(host, vel::machineTwo) {}
-gameSix::gameSix(MachineHost& host) : MachineScreen(host, vel::machineSix) {}
-gameSeven::gameSeven(MachineHost& host) : MachineScreen(host, vel::machineSeven) {}
-gameEight::gameEight(MachineHost& host) : MachineScreen(host, vel::machineEight) {}
-gameNine::gameNine(MachineHost& host) : MachineScreen(host, vel::machineNine) {}
-gameTen::gameTen(MachineHost& host) : MachineScreen(host, vel::machineTen) {}
-gameThree::gameThree(MachineHost& host) : nudgeScreen(host, vel::machineThree) {}
-gameFour::gameFour(MachineHost& host) : nudgeScreen(host, vel::machineFour) {}
 
 // ---- nudges ----------------------------------------------------------------------------------------
 
@@ -79,20 +69,4 @@ void nudgeScreen::nudgeOver() {
     checkPayout(num1, num2, num3);
     nudgeDelay = 0;
     hideArrows();
-}
-
-// ---- the factory -----------------------------------------------------------------------------------
-
-std::unique_ptr<MachineScreen> makeCatalogueScreen(MachineHost& host, int machineNumber) {
-    switch (machineNumber) {
-    case 2: return std::make_unique<gameTwo>(host);
-    case 3: return std::make_unique<gameThree>(host);
-    case 4: return std::make_unique<gameFour>(host);
-    case 6: return std::make_unique<gameSix>(host);
-    case 7: return std::make_unique<gameSeven>(host);
-    case 8: return std::make_unique<gameEight>(host);
-    case 9: return std::make_unique<gameNine>(host);
-    case 10: return std::make_unique<gameTen>(host);
-    default: return nullptr;
-    }
 }
