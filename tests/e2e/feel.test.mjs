@@ -169,4 +169,27 @@ export const tests = [
       assertEq(await page.locator('.vel-closing').count(), 0, 'the game again');
     },
   })),
+  ...SIZES.slice(0, 2).map(({ tag, context }) => ({
+    name: `offline, the leaderboard shows our own page from the service worker (${tag})`,
+    context,
+    async run({ page, context, url, shot }) {
+      const q = new URLSearchParams({ seed: '7', adLoadMs: '600000' });  // with the service worker
+      await page.goto(`${url}?${q}`);
+      await waitReady(page, { complete: true });
+      await page.evaluate(() => navigator.serviceWorker.ready);
+      await page.reload();
+      await waitReady(page, { complete: true });
+      await waitElement(page, 'lobby', (e) => e.visible, { timeout: 8000 });
+      await context.setOffline(true);
+      await tap(page, 'lobby.settingsBtn');
+      await waitElement(page, 'settings.leaderBoard', (e) => e.visible);
+      await tap(page, 'settings.leaderBoard');
+      const frame = await (await page.waitForSelector('iframe.vel-webview', { timeout: 10000 })).contentFrame();
+      const h1 = await frame.waitForSelector('h1', { timeout: 10000 });
+      assertEq(await h1.textContent(), 'The leaderboard is offline', 'our own offline page');
+      await page.waitForTimeout(300);
+      await shot(`feel-leaderboard-offline-${tag}`);
+      await context.setOffline(false);
+    },
+  })),
 ];

@@ -112,6 +112,19 @@ bool overlap(const vel::Rect& a, const vel::Rect& b) {
     return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
+TEST_F(FeelTest, TheHourlyPlateBouncesClearOfTheCreditWellAndTheGear) {
+    startToLobby();
+    auto& mc = h.find("lobby.hourlyBonusMc");
+    const vel::Rect gear = stageRect(h.find("lobby.settingsBtn"));
+    for (int state : {1, 2}) {
+        mc.gotoAndStop(state);
+        mc.scaleX = mc.scaleY = 1.1;  // the top of its bounce
+        const vel::Rect plate = stageRect(mc);
+        EXPECT_GE(plate.x, 1320 + 8) << "state " << state << " reaches the credit well";
+        EXPECT_LE(plate.x + plate.width, gear.x - 8) << "state " << state << " reaches the gear";
+    }
+}
+
 TEST_F(FeelTest, TheNoVideoToastCoversNoControlOfTheMachine) {
     startToLobby();
     MachineScreen& five = openFive();
