@@ -157,6 +157,9 @@ private:
     uint64_t countStartFrame_ = 0;  // the frame in which the count-up was set up
     bool rateShownThisRun_ = false;  // the rate prompt comes at most once per run
     bool giftOpen_ = false;          // the gift dialog is up
+    vel::DisplayObject* giftShower_ = nullptr;  // the coins over the stage while the gift is offered
+    void startGiftShower();
+    void endGiftShower();
     std::string playPaidNotice_;     // what this start paid for the last run's play, until the lobby shows it
     bool webViewShown_ = false;      // the leaderboard's web view is up
     int leaderOpenings_ = 0;         // the page belongs to the latest opening only

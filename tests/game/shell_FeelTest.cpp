@@ -148,9 +148,13 @@ TEST_F(FeelTest, AutospinEndsWhenThePageIsHiddenOrTheGiftComes) {
     h.advance(6000);  // the count-over leaves 3: the gift comes
     EXPECT_FALSE(five.autoSpin().running());
     EXPECT_TRUE(h.dialogOpen());
+    EXPECT_NE(h.tryFind("giftShower"), nullptr);  // coins rain while the gift is offered
     h.answerDialog("Thank You");
     h.advance(1000);
     EXPECT_EQ(stored("balance"), 10003);
+    EXPECT_NE(h.tryFind("giftShower"), nullptr);  // ... and a little while it counts
+    h.advance(600);
+    EXPECT_EQ(h.tryFind("giftShower"), nullptr);
 
     h.key("s");
     ASSERT_TRUE(five.autoSpin().running());
