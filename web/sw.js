@@ -1,8 +1,7 @@
 // Offline play: caches the files of the build (the list in assets/manifest.json, written by the
 // build with a version) and serves them cache-first, so a page always runs one build's files. The
 // list itself is fetched network-first: the page registers this worker under the list's version, and
-// a new version installs a new worker. The leaderboard and score post always go to the network; a
-// leaderboard page that cannot be reached shows our own offline page (leaderboard-offline.html).
+// a new version installs a new worker. The leaderboard and score post always go to the network.
 // It also shows the game's notifications (the page asks it at their due time) and brings a tap on
 // one back to the game's tab.
 'use strict';
@@ -38,10 +37,6 @@ self.addEventListener('fetch', (event) => {
   const req = event.request;
   const url = new URL(req.url);
   if (req.method !== 'GET' || url.origin !== self.location.origin) return;
-  if (url.pathname.includes('/get/') && req.mode === 'navigate') {
-    event.respondWith(fetch(req).catch(async () => (await caches.match('leaderboard-offline.html')) || Response.error()));
-    return;
-  }
   if (url.pathname.includes('/get/') || url.pathname.includes('/post/')) return;
   if (url.pathname.endsWith('/assets/manifest.json')) {
     event.respondWith(fetch(req, { cache: 'no-store' }).catch(() => caches.match(req)));

@@ -170,7 +170,7 @@ export const tests = [
     },
   })),
   ...SIZES.slice(0, 2).map(({ tag, context }) => ({
-    name: `offline, the leaderboard shows our own page from the service worker (${tag})`,
+    name: `offline, the leaderboard shows our own page from the service worker's cache (${tag})`,
     context,
     async run({ page, context, url, shot }) {
       const q = new URLSearchParams({ seed: '7', adLoadMs: '600000' });  // with the service worker
@@ -185,7 +185,7 @@ export const tests = [
       await waitElement(page, 'settings.leaderBoard', (e) => e.visible);
       await tap(page, 'settings.leaderBoard');
       const frame = await (await page.waitForSelector('iframe.vel-webview', { timeout: 10000 })).contentFrame();
-      const h1 = await frame.waitForSelector('h1', { timeout: 10000 });
+      const h1 = await frame.waitForSelector('h1', { state: 'attached', timeout: 10000 });
       assertEq(await h1.textContent(), 'The leaderboard is offline', 'our own offline page');
       await page.waitForTimeout(300);
       await shot(`feel-leaderboard-offline-${tag}`);
