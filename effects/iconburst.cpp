@@ -36,10 +36,8 @@ void yellowGlow::onAddedToStage() {
 iconburst::iconburst(vel::Runtime& rt, const std::string& name) : DisplayObject(rt, name) {
     input = false;
     // Coming on display again (shown after being hidden, put back on the stage) bursts again.
-    frameCallback_ = rt.addFrameCallback(guard([this] { watch(); }));
+    rt.addFrameCallback(*this, [this] { watch(); });
 }
-
-iconburst::~iconburst() { runtime().removeFrameCallback(frameCallback_); }
 
 void iconburst::onAddedToStage() { watch(); }
 

@@ -17,11 +17,9 @@ public:
     static constexpr int kSparks = 300;
 
     iconburst(vel::Runtime& rt, const std::string& name);
-    ~iconburst() override;
     void onAddedToStage() override;
 
 private:
-    uint64_t frameCallback_ = 0;
     bool shown_ = false;  // on display when last looked at
     void watch();
     void release();

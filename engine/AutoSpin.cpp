@@ -43,9 +43,8 @@ void AutoSpin::halt() {
 bool AutoSpin::stopButtonReachable() const {
     auto* b = s_.ui().buttonCont.spinStopBtn;
     if (!b->onStage() || !b->visible) return false;
-    const vel::Rect r = b->localBounds();
     double x = 0, y = 0;
-    b->localToStage(r.x + r.width / 2, r.y + r.height / 2, x, y);
+    b->stageCentre(x, y);
     for (auto* hit = s_.runtime().hitTest(x, y); hit; hit = hit->parent())
         if (hit == b) return true;
     return false;

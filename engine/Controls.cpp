@@ -63,19 +63,19 @@ void MachineScreen::alterBet(const std::string& pressedName) {
     if (!controlsEnabled()) return;
     double bal = balance();
     if (pressedName == "betOneBtn") {
-        if (betId + 1 >= int(kBetArray.size()))
-            betId = 0;
-        else if (kBetArray[size_t(betId + 1)] > bal)
-            betId = 0;
+        if (betRung_ + 1 >= int(kBetArray.size()))
+            betRung_ = 0;
+        else if (kBetArray[size_t(betRung_ + 1)] > bal)
+            betRung_ = 0;
         else
-            ++betId;
-    } else if (betId > 0) {
-        --betId;
+            ++betRung_;
+    } else if (betRung_ > 0) {
+        --betRung_;
     } else {
         for (size_t i = 0; i < kBetArray.size(); ++i)
-            if (kBetArray[i] < bal) betId = int(i);
+            if (kBetArray[i] < bal) betRung_ = int(i);
     }
-    betMoney = kBetArray[size_t(betId)];
+    betMoney = kBetArray[size_t(betRung_)];
     ui_.betText->setText(formatBet(betMoney));
     play(pressedName == "betOneBtn" ? "betUpSnd" : "betDownSnd");
 }

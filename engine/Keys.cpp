@@ -21,16 +21,12 @@ bool inside(const vel::DisplayObject* hit, const vel::DisplayObject* button) {
     return false;
 }
 
-void centre(const vel::DisplayObject* button, double& sx, double& sy) {
-    const vel::Rect b = button->localBounds();
-    button->localToStage(b.x + b.width / 2, b.y + b.height / 2, sx, sy);
-}
 
 // The same hit test a finger's tap at the button's centre goes through.
 bool reachable(MachineScreen& screen, const vel::DisplayObject* button) {
     if (!button->onStage()) return false;
     double sx = 0, sy = 0;
-    centre(button, sx, sy);
+    button->stageCentre(sx, sy);
     return inside(screen.runtime().hitTest(sx, sy), button);
 }
 
@@ -51,7 +47,7 @@ bool pressMachineKey(MachineScreen& screen, const std::string& key) {
     vel::DisplayObject* button = buttonFor(screen, key);
     if (!button || !button->onClick || !reachable(screen, button)) return false;
     double sx = 0, sy = 0;
-    centre(button, sx, sy);
+    button->stageCentre(sx, sy);
     vel::PointerEvent ev{sx, sy, screen.runtime().hitTest(sx, sy), button};
     auto handler = button->onClick;  // the handler may replace itself
     handler(ev);

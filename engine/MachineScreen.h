@@ -87,7 +87,7 @@ public:
     void openDonGame();  // DONbtn: stakes the last counted win on the DONGame overlay
     void spinOver();                                  // end of the wheel's turn
     // Runs 200 ms after reel 3 stops: evaluation, or first the nudge step on machines with nudges.
-    virtual void checkNudge() { checkPayout(num1, num2, num3); }
+    virtual void checkNudge() { checkPayout(stops_[0], stops_[1], stops_[2]); }
 
     // --- levels and the streak mini-game (engine/miniGame.cpp) -------------------------------------
     void checkSpinStreak();  // every 25th count-over of the run opens miniGame instead of diamonds
@@ -152,15 +152,17 @@ public:
     const Elements& ui() const { return ui_; }
 
     // --- state the shell, the overlays and the tests read --------------------------------------------
-    static constexpr double kUnset = -1e9;  // a stop index that equals no stop ("unset")
+    // A reel's stop before its first landing, and reel 3's once the count-over has started the wheel
+    // from it: equal to no stop, whole or half.
+    static constexpr double kNoStop = -1;
     double bet() const { return betMoney; }       // the bet of the next spin (betMoney)
-    int betStep() const { return betId; }         // its rung on kBetArray
-    double stop(int reel) const { return reel == 1 ? num1 : reel == 2 ? num2 : num3; }  // last stop of reel 1..3
+    int betStep() const { return betRung_; }      // its rung on kBetArray
+    double stop(int reel) const { return stops_[size_t(reel - 1)]; }  // the last stop of reel 1..3
     double aspectRatio() const { return aspect; }
     double countedSoFar() const { return winMoneyAnim; }  // the running count-up
     double countOvers() const { return totalSpin; }       // count-overs on this screen
     double diamondsRequired() const { return diamondRequired; }
-    int wheelSegmentDrawn() const { return int(winId); }
+    int wheelSegmentDrawn() const { return wheelSegment_; }
     const std::array<double, 12>& wheelPrizes() const { return spinWinArray; }
     bool singleMultiplierArmed() const { return singleMultiplier; }
     double singleMultiplierValue() const { return singleMultiplierVal; }
@@ -178,7 +180,7 @@ public:
     DisplayObject* wheelPrizePopUp() const { return spinPopUpPage; }
     // Sets the bet of the next spin without touching betText (the controls show it on their next use).
     void setBet(double bet) { betMoney = bet; }
-    void setBetStep(int step) { betId = step; }
+    void setBetStep(int step) { betRung_ = step; }
     // The next evaluation's pay is multiplied by `value` once (the overlay games arm it).
     void armSingleMultiplier(double value) {
         singleMultiplier = true;
@@ -203,11 +205,11 @@ protected:
     // State (names as the game's design gives them).
     double aspect = 0;
     double betMoney = 3;
-    int betId = 0;
+    int betRung_ = 0;  // the bet's rung on kBetArray
     double winMoney = 0;
     double winMoneyAnim = 0;
     double totalSpin = 0;
-    double num1 = kUnset, num2 = kUnset, num3 = kUnset;
+    vel::Stops stops_{kNoStop, kNoStop, kNoStop};  // where each reel landed last
     double oddRandom = 0, oddWinRandom = 0;
     std::unique_ptr<vel::Timer> reel1SpinTime, reel2SpinTime, reel3SpinTime;
     double diamondRequired = 0;
@@ -218,7 +220,7 @@ protected:
     DisplayObject* spinPopUpPage = nullptr;
     DisplayObject* miniGamePage = nullptr;
     DisplayObject* congoPage = nullptr;
-    double winId = 0;
+    int wheelSegment_ = 0;  // the segment the last wheel turn drew (0 .. 11)
     std::array<double, 12> spinPosArray{};
     std::array<double, 12> spinWinArray{};
     bool singleMultiplier = false;

@@ -154,12 +154,12 @@ void PayChart::favMouseDownHandler(double stageY) {
     // A throw in progress stops where it is.
     iconHolder->killTweens();
     // 3.-6.
-    x1 = x2 = iconHolder->y;
+    sampleY_ = previousSampleY_ = iconHolder->y;
     double lx = 0, ly = 0;
     stageToLocal(0, stageY, lx, ly);
-    xOffset = ly - iconHolder->y;
-    xOverlap = std::max(0.0, iconHolder->height() - kBounds.height);
-    t1 = t2 = uint32_t(runtime().now());
+    grabOffset_ = ly - iconHolder->y;
+    overflow_ = std::max(0.0, iconHolder->height() - kBounds.height);
+    sampleMs_ = previousSampleMs_ = uint32_t(runtime().now());
     // Moves and the release reach the window wherever they happen (the runtime's pointer capture).
     dragging_ = true;
 }
@@ -168,10 +168,10 @@ void PayChart::favMouseMoveHandler(double stageY) {
     double lx = 0, ly = 0;
     stageToLocal(0, stageY, lx, ly);
     // The dead zone, measured from where the content is now.
-    double wanted = ly - xOffset;
+    double wanted = ly - grabOffset_;
     if (!(std::fabs(iconHolder->y - wanted) > kDeadZone)) return;
     // Half the finger's distance past either limit.
-    double bottom = kTop - xOverlap;
+    double bottom = kTop - overflow_;
     if (wanted > kTop)
         iconHolder->y = (wanted + kTop) / 2;
     else if (wanted < bottom)
@@ -181,11 +181,11 @@ void PayChart::favMouseMoveHandler(double stageY) {
     // 4.-6.
     window->repaint();
     uint32_t now = uint32_t(runtime().now());
-    if (now - t2 > kSampleMs) {
-        x2 = x1;
-        t2 = t1;
-        x1 = iconHolder->y;
-        t1 = now;
+    if (now - previousSampleMs_ > kSampleMs) {
+        previousSampleY_ = sampleY_;
+        previousSampleMs_ = sampleMs_;
+        sampleY_ = iconHolder->y;
+        sampleMs_ = now;
     }
     runtime().requestRedraw();
 }
@@ -195,12 +195,12 @@ void PayChart::favMouseUpHandler() {
     dragging_ = false;
     // 2.
     uint32_t now = uint32_t(runtime().now());
-    double seconds = (now - t2) / 1000.0;
-    double velocity = seconds > 0 ? (iconHolder->y - x2) / seconds : 0;
+    double seconds = (now - previousSampleMs_) / 1000.0;
+    double velocity = seconds > 0 ? (iconHolder->y - previousSampleY_) / seconds : 0;
     // The throw ends within its limits; a content past a limit goes back to it.
     vel::ThrowOptions o;
     o.velocity = velocity;
-    o.min = kTop - xOverlap;
+    o.min = kTop - overflow_;
     o.max = kTop;
     o.resistance = 200;
     o.minDuration = 0.3;

@@ -54,7 +54,7 @@ public:
     bool dragging() const { return dragging_; }
     bool bitmapMode() const { return window->clipCached(); }
     double contentY() const { return iconHolder->y; }
-    double overlap() const { return xOverlap; }
+    double overlap() const { return overflow_; }
 
     vel::DisplayObject* closeBtn = nullptr;
     vel::DisplayObject* iconHolder = nullptr;
@@ -65,7 +65,10 @@ private:
     void bitmapOff() { window->setClipWindow(kBounds, false); }
     vel::PayChartBitmap rule_;  // when the window leaves its cached-picture mode
     bool dragging_ = false;
-    double xOffset = 0, xOverlap = 0;
-    double x1 = 0, x2 = 0;
-    uint32_t t1 = 0, t2 = 0;
+    double grabOffset_ = 0;  // the pointer's y in the content when the drag began
+    double overflow_ = 0;    // how far the content is taller than the window (0 when it fits)
+    // The content's y at the last two samples of the drag (one every kSampleMs) and their times: the
+    // throw's speed at the release.
+    double sampleY_ = 0, previousSampleY_ = 0;
+    uint32_t sampleMs_ = 0, previousSampleMs_ = 0;
 };

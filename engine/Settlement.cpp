@@ -95,8 +95,8 @@ void MachineScreen::countOver(double amount) {
     vel::journal(runtime().services().ledger, "countOver", amount);
     ui_.creditText->setText(formatNumber(balance()));
     // 5.
-    if (num3 == def_.wheelTriggerStop) {
-        num3 = -1;
+    if (stops_[2] == def_.wheelTriggerStop) {
+        stops_[2] = kNoStop;
         activateSpinWheel();
     } else {
         enableButton();

@@ -21,7 +21,7 @@ void MachineScreen::setAnimationsEmpty() {
 
 void MachineScreen::moveReel() {
     if (!controlsEnabled() || spinning_) return;
-    // Lower the bet to what the balance covers; betId stays. A balance below the lowest bet
+    // Lower the bet to what the balance covers; the bet rung stays. A balance below the lowest bet
     //    cannot pay a spin: the host offers the gift instead of a negative balance.
     double bal = balance();
     if (bal < kBetArray.front()) {
@@ -123,14 +123,14 @@ void MachineScreen::finishSpin(int reel) {
     r->tween(T.settleS, settle);
     // 6.-8.
     if (reel == 1) {
-        num1 = stop;
+        stops_[0] = stop;
         showLanding(1, stop);
     } else if (reel == 2) {
-        num2 = stop;
+        stops_[1] = stop;
         showLanding(2, stop);
-        if (vel::startsFastSpin(def_, num1, num2)) startFastSpin();
+        if (vel::startsFastSpin(def_, stops_[0], stops_[1])) startFastSpin();
     } else {
-        num3 = stop;
+        stops_[2] = stop;
         if (def_.cutSpinSoundAtReel3 && spinChannel) {
             spinChannel->stop();
             spinChannel.reset();

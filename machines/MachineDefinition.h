@@ -5,19 +5,19 @@
 //   spin start:   SpinRandoms sr = vel::drawSpinRandoms(rules.next(), rules.next());
 //   reel k stop:  double stop = vel::drawReelStop(m, k, sr, [&] { return rules.next(); });
 //                 y = m.baseOffset - 200 * stop;  light = m.landingLights[k-1].contains(stop)
-//   after reel 2: if (vel::startsFastSpin(m, num1, num2)) startFastSpin();
+//   after reel 2: if (vel::startsFastSpin(m, stops[0], stops[1])) startFastSpin();
 //   reel 3:       if (m.cutSpinSoundAtReel3) stop the spin sound (m.spinSound) first
 //   logs:         if (m.logsAtReelStops) logs = vel::reelStopLogText(m, sr, stop)
-//   0.2 s later:  if (m.hasNudges) { NudgePlan p = vel::planNudges(m, {num1, num2, num3});
+//   0.2 s later:  if (m.hasNudges) { NudgePlan p = vel::planNudges(m, stops);
 //                     animate p.steps (each: arrows at once, 100 px move after startDelay, 0.5 s);
-//                     num1..num3 = p.stops; evaluate after p.evaluationDelay seconds }
-//                 Evaluation e = vel::evaluate(m, {num1, num2, num3});
-//                 pay = e.pay * betMoney; if (e.jackpotAnimation) animateJackpot();
+//                     stops = p.stops; evaluate after p.evaluationDelay seconds }
+//                 Evaluation e = vel::evaluate(m, stops);
+//                 pay = e.pay * bet; if (e.jackpotAnimation) animateJackpot();
 //                 highlight reel k when e.highlight[k-1], visual state e.highlightState[k-1]
 //                 if (m.logsAtEvaluation) logs = vel::evaluationLogText(e)
-//   count-over:   if (num3 == m.wheelTriggerStop) start the wheel;
-//                 winId = vel::wheelSegment(rules.next()); angle m.wheelAngles[winId],
-//                 prize m.wheelPrizes[winId] * betMoney
+//   count-over:   if (stops[2] == m.wheelTriggerStop) start the wheel;
+//                 segment = vel::wheelSegment(rules.next()); angle m.wheelAngles[segment],
+//                 prize m.wheelPrizes[segment] * bet
 // Nothing here draws, waits or owns a random source: every random value is an argument, so the
 // screens, velmora-par and the tests run exactly the same math.
 #pragma once
@@ -161,7 +161,7 @@ struct MachineDefinition {
     std::span<const BandRow> bands;
     // Landing-light set per reel (lights jackpotLightN and plays bigWinStop).
     std::array<StopSet, 3> landingLights{};
-    // Fast spin: num1 in fastSpin[0] and num2 in fastSpin[1].
+    // Fast spin: reel 1 landed in fastSpin[0] and reel 2 in fastSpin[1].
     std::array<StopSet, 2> fastSpin{};
     // Spin sound and whether reel 3's stop cuts it.
     std::string_view spinSound = "spinSnd";
@@ -273,14 +273,14 @@ double drawReelStop(const MachineDefinition& m, int reel, const SpinRandoms& sr,
     return applyForcedDraw(m, reel, sr, stop);
 }
 
-inline bool startsFastSpin(const MachineDefinition& m, double num1, double num2) {
-    return m.fastSpin[0].contains(num1) && m.fastSpin[1].contains(num2);
+inline bool startsFastSpin(const MachineDefinition& m, double stop1, double stop2) {
+    return m.fastSpin[0].contains(stop1) && m.fastSpin[1].contains(stop2);
 }
 inline bool landingLight(const MachineDefinition& m, int reel, double stop) {
     return m.landingLights[reel - 1].contains(stop);
 }
-inline bool triggersWheel(const MachineDefinition& m, double num3) {
-    return num3 == m.wheelTriggerStop;
+inline bool triggersWheel(const MachineDefinition& m, double stop3) {
+    return stop3 == m.wheelTriggerStop;
 }
 // The wheel segment: floor(12 r), 0 .. 11.
 inline int wheelSegment(double r) {

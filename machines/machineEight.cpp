@@ -87,23 +87,25 @@ Evaluation evaluateEight(const MachineDefinition& m, const Stops& landed) {
     return e;
 }
 
+// J = 12: two jackpots pay J x J times the symbol's pay, one jackpot J times.
+constexpr int kJ = 12;
 constexpr PayLine kLines[] = {
     {"1.1", "three jackpot", 120, true}, {"1.2", "three double", 40, true},
     {"1.3", "three red7", 15},           {"1.4", "three 1bar", 4},
     {"1.5", "three 2bar", 6},            {"1.6", "three 3bar", 10},
     {"1.7", "three cherry", 3},
-    {"2.1", "two jackpot + double", 20}, {"2.2", "two jackpot + red7", 2160},
-    {"2.3", "two jackpot + 1bar", 576},  {"2.4", "two jackpot + 2bar", 864},
-    {"2.5", "two jackpot + 3bar", 1440}, {"2.6", "two jackpot + cherry", 432},
+    {"2.1", "two jackpot + double", 20}, {"2.2", "two jackpot + red7", 15 * kJ * kJ},
+    {"2.3", "two jackpot + 1bar", 4 * kJ * kJ},  {"2.4", "two jackpot + 2bar", 6 * kJ * kJ},
+    {"2.5", "two jackpot + 3bar", 10 * kJ * kJ}, {"2.6", "two jackpot + cherry", 3 * kJ * kJ},
     {"3.1", "two double + jackpot", 20}, {"3.2", "two double + red7", 15},
     {"3.3", "two double + 1bar", 4},     {"3.4", "two double + 2bar", 6},
     {"3.5", "two double + 3bar", 10},    {"3.6", "two double + cherry", 3},
-    {"4.1", "jackpot + double + red7", 180}, {"4.2", "jackpot + double + 1bar", 48},
-    {"4.3", "jackpot + double + 2bar", 72},  {"4.4", "jackpot + double + 3bar", 120},
-    {"4.5", "jackpot + double + cherry", 36},
-    {"5.1", "jackpot + two red7", 180},  {"5.2", "jackpot + two 1bar", 48},
-    {"5.3", "jackpot + two 2bar", 72},   {"5.4", "jackpot + two 3bar", 120},
-    {"5.5", "jackpot + two cherry", 36}, {"5.6", "jackpot + two bars", 12},
+    {"4.1", "jackpot + double + red7", 15 * kJ}, {"4.2", "jackpot + double + 1bar", 4 * kJ},
+    {"4.3", "jackpot + double + 2bar", 6 * kJ},  {"4.4", "jackpot + double + 3bar", 10 * kJ},
+    {"4.5", "jackpot + double + cherry", 3 * kJ},
+    {"5.1", "jackpot + two red7", 15 * kJ},  {"5.2", "jackpot + two 1bar", 4 * kJ},
+    {"5.3", "jackpot + two 2bar", 6 * kJ},   {"5.4", "jackpot + two 3bar", 10 * kJ},
+    {"5.5", "jackpot + two cherry", 3 * kJ}, {"5.6", "jackpot + two bars", 12},
     {"5.7", "jackpot + a cherry", 24},
     {"6.1", "double + two red7", 15},    {"6.2", "double + two 1bar", 4},
     {"6.3", "double + two 2bar", 6},     {"6.4", "double + two 3bar", 10},
@@ -135,7 +137,7 @@ constinit const MachineDefinition machineEight{
     .fastSpin = {StopSet{0, 1, 6}, StopSet{0, 1, 6}},
     .spinSound = "spinSnd1", .cutSpinSoundAtReel3 = true,
     .logsAtReelStops = true, .logsAtEvaluation = false, .hasNudges = false,
-    .evaluate = evaluateEight, .lines = kLines, .constants = {12, 0, 0},
+    .evaluate = evaluateEight, .lines = kLines, .constants = {kJ, 0, 0},
     .cutsJackpotAnimationOnSpin = true,
     .symbolNames = kNames,
     .wheelTriggerStop = 7, .wheelPrizes = kWheelPrizesB, .wheelAngles = kWheelAnglesWhole,

@@ -112,6 +112,9 @@ constexpr std::array<std::string_view, 13> kReels12{"jackpot", "highBar", "midBa
 constexpr std::array<std::string_view, 13> kReel3{"jackpot", "highBar", "midBar", "lowBar", "highBar", "lowBar", "singlePayer", "highBar", "spinWheel", "topSymbol", "midBar", "midBar", "lowBar"};
 constexpr std::array<std::array<std::string_view, kMaxTopStop + 1>, 3> kStrips{kReels12, kReels12, kReel3};
 
+// Each machine's jackpot factor J, which its pay table and its rules read.
+constexpr int kThreeJ = 2, kFourJ = 3;
+
 } // namespace
 
 constinit const MachineDefinition machineThree{
@@ -122,7 +125,7 @@ constinit const MachineDefinition machineThree{
     .fastSpin = {StopSet{0, 9}, StopSet{0, 9}},
     .spinSound = "spinSnd1", .cutSpinSoundAtReel3 = false,
     .logsAtReelStops = false, .logsAtEvaluation = false, .hasNudges = true,
-    .evaluate = evaluateThreeFour, .lines = Lines<2>::table, .constants = {2, 0, 0},
+    .evaluate = evaluateThreeFour, .lines = Lines<kThreeJ>::table, .constants = {kThreeJ, 0, 0},
     .cutsJackpotAnimationOnSpin = true,
     .symbolNames = kThreeNames,
     .wheelTriggerStop = 8, .wheelPrizes = kWheelPrizesB, .wheelAngles = kWheelAnglesWhole,
@@ -138,7 +141,7 @@ constinit const MachineDefinition machineFour{
     .fastSpin = {StopSet{0, 9}, StopSet{0, 9}},
     .spinSound = "spinSnd", .cutSpinSoundAtReel3 = false,
     .logsAtReelStops = false, .logsAtEvaluation = false, .hasNudges = true,
-    .evaluate = evaluateThreeFour, .lines = Lines<3>::table, .constants = {3, 0, 0},
+    .evaluate = evaluateThreeFour, .lines = Lines<kFourJ>::table, .constants = {kFourJ, 0, 0},
     .cutsJackpotAnimationOnSpin = true,
     .symbolNames = kFourNames,
     .wheelTriggerStop = 8, .wheelPrizes = kWheelPrizesC, .wheelAngles = kWheelAnglesOffset,

@@ -114,6 +114,9 @@ struct Lines {
     };
 };
 
+// Each machine's jackpot factor J and multiplier M, which its pay table and its rules read.
+constexpr int kTwoJ = 2, kTwoM = 100, kSixJ = 3, kSixM = 100, kSevenJ = 3, kSevenM = 10;
+
 constexpr BandRow kBands[] = {
     {0, 4, 3, 7},  {4, 7, 0, 0},   {7, 10, 3, 6},  {7, 10, 0, 0},  {10, 17, 0, 1},
     {17, 29, 0, 5}, {29, 43, 0, 4}, {43, 65, 0, 2}, {65, 100, 0, 3},
@@ -142,7 +145,7 @@ constinit const MachineDefinition machineTwo{
     .fastSpin = {StopSet{0, 1}, StopSet{0, 1}},
     .spinSound = "spinSnd1", .cutSpinSoundAtReel3 = true,
     .logsAtReelStops = false, .logsAtEvaluation = false, .hasNudges = false,
-    .evaluate = evaluateTwoSixSeven, .lines = Lines<2, 100>::table, .constants = {2, 0, 100},
+    .evaluate = evaluateTwoSixSeven, .lines = Lines<kTwoJ, kTwoM>::table, .constants = {kTwoJ, 0, kTwoM},
     .cutsJackpotAnimationOnSpin = true,
     .symbolNames = kNames100,
     .wheelTriggerStop = 7, .wheelPrizes = kWheelPrizesA, .wheelAngles = kWheelAnglesWhole,
@@ -158,7 +161,7 @@ constinit const MachineDefinition machineSix{
     .fastSpin = {StopSet{0, 1}, StopSet{0, 1}},
     .spinSound = "spinSnd1", .cutSpinSoundAtReel3 = true,
     .logsAtReelStops = false, .logsAtEvaluation = false, .hasNudges = false,
-    .evaluate = evaluateTwoSixSeven, .lines = Lines<3, 100>::table, .constants = {3, 0, 100},
+    .evaluate = evaluateTwoSixSeven, .lines = Lines<kSixJ, kSixM>::table, .constants = {kSixJ, 0, kSixM},
     .cutsJackpotAnimationOnSpin = true,
     .symbolNames = kNames100,
     .wheelTriggerStop = 7, .wheelPrizes = kWheelPrizesB, .wheelAngles = kWheelAnglesWhole,
@@ -173,7 +176,7 @@ constinit const MachineDefinition machineSeven{
     .fastSpin = {StopSet{0, 1}, StopSet{0, 1}},
     .spinSound = "spinSnd", .cutSpinSoundAtReel3 = true,
     .logsAtReelStops = false, .logsAtEvaluation = false, .hasNudges = false,
-    .evaluate = evaluateTwoSixSeven, .lines = Lines<3, 10>::table, .constants = {3, 0, 10},
+    .evaluate = evaluateTwoSixSeven, .lines = Lines<kSevenJ, kSevenM>::table, .constants = {kSevenJ, 0, kSevenM},
     .cutsJackpotAnimationOnSpin = true,
     .symbolNames = kNames10,
     .wheelTriggerStop = 7, .wheelPrizes = kWheelPrizesA, .wheelAngles = kWheelAnglesWhole,

@@ -225,16 +225,25 @@ void DisplayObject::setHeight(double h) {
     scaleY = (scaleY < 0 ? -1 : 1) * h / lh;
 }
 
-void DisplayObject::localToStage(double lx, double ly, double& sx, double& sy) const {
+namespace {
+Matrix toStage(const DisplayObject* e) {
     Matrix m;
-    for (const DisplayObject* d = this; d; d = d->parent_) m = localMatrix(*d) * m;
-    m.apply(lx, ly, sx, sy);
+    for (const DisplayObject* d = e; d; d = d->parent()) m = localMatrix(*d) * m;
+    return m;
 }
+} // namespace
+
+void DisplayObject::localToStage(double lx, double ly, double& sx, double& sy) const { toStage(this).apply(lx, ly, sx, sy); }
 
 void DisplayObject::stageToLocal(double sx, double sy, double& lx, double& ly) const {
-    Matrix m;
-    for (const DisplayObject* d = this; d; d = d->parent_) m = localMatrix(*d) * m;
-    invert(m).apply(sx, sy, lx, ly);
+    invert(toStage(this)).apply(sx, sy, lx, ly);
+}
+
+Rect DisplayObject::stageBounds() const { return transformRect(toStage(this), localBounds()); }
+
+void DisplayObject::stageCentre(double& sx, double& sy) const {
+    const Rect b = localBounds();
+    localToStage(b.x + b.width / 2, b.y + b.height / 2, sx, sy);
 }
 
 void DisplayObject::setPicture(PictureContent p) { picture_ = std::move(p); }

@@ -107,6 +107,10 @@ public:
     Rect localBounds() const;
     // Maps a local point to stage coordinates, and back.
     void localToStage(double lx, double ly, double& sx, double& sy) const;
+    // The box round localBounds() in stage coordinates (turned or scaled: the box of its corners),
+    // and the stage point of its centre (where a tap on the element lands).
+    Rect stageBounds() const;
+    void stageCentre(double& sx, double& sy) const;
     void stageToLocal(double sx, double sy, double& lx, double& ly) const;
 
     // --- content -------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/RuntimeImpl.h"
+#include "platform/SlotHandle.h"
 
 namespace vel {
 
@@ -38,14 +39,12 @@ uint64_t Runtime::Impl::schedule(double due, Timer* timer, std::function<void()>
     heap.push_back(Event{std::max(due, now), ++seq, slot, s.gen});
     std::push_heap(heap.begin(), heap.end(), later);
     ++liveEvents;
-    return (uint64_t(s.gen) << 32) | (uint64_t(slot) + 1);
+    return slot_handle::encode(slot, s.gen);
 }
 
 void Runtime::Impl::cancel(uint64_t handle) {
-    if (!handle) return;
-    uint32_t slot = uint32_t((handle & 0xffffffffu) - 1);
-    uint32_t gen = uint32_t(handle >> 32);
-    if (slot >= eventSlots.size()) return;
+    uint32_t slot = 0, gen = 0;
+    if (!slot_handle::decode(handle, slot, gen) || slot >= eventSlots.size()) return;
     EventSlot& s = eventSlots[slot];
     if (!s.used || s.gen != gen) return;
     s.used = false;
@@ -83,7 +82,7 @@ void Runtime::Impl::fire(const Event& e) {
     Timer* timer = s.timer;
     std::function<void()> fn = std::move(s.fn);
     bool expired = s.owned && s.owner.expired();
-    cancel((uint64_t(e.gen) << 32) | (uint64_t(e.slot) + 1));
+    cancel(slot_handle::encode(e.slot, e.gen));
     if (timer) {
         Timer::fireNow(*timer);
         return;
@@ -185,6 +184,10 @@ void Runtime::runFrame() {
     size_t n = m.frameCallbacks.size();
     for (size_t i = 0; i < n && i < m.frameCallbacks.size(); ++i) {
         if (!m.frameCallbacks[i].id) continue;
+        if (m.frameCallbacks[i].owned && m.frameCallbacks[i].owner.expired()) {
+            removeFrameCallback(m.frameCallbacks[i].id);
+            continue;
+        }
         auto fn = std::move(m.frameCallbacks[i].fn);
         uint64_t id = m.frameCallbacks[i].id;
         fn();
@@ -200,6 +203,12 @@ void Runtime::runFrame() {
 uint64_t Runtime::addFrameCallback(std::function<void()> fn) {
     uint64_t id = impl_->nextFrameCallbackId++;
     impl_->frameCallbacks.push_back({id, std::move(fn)});
+    return id;
+}
+
+uint64_t Runtime::addFrameCallback(const DisplayObject& owner, std::function<void()> fn) {
+    uint64_t id = impl_->nextFrameCallbackId++;
+    impl_->frameCallbacks.push_back({id, std::move(fn), true, owner.lifetime()});
     return id;
 }
 

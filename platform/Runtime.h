@@ -48,8 +48,11 @@ public:
     void runFrame();
     uint64_t frameCount() const;
 
-    // Per-frame callbacks; the returned id removes one. Guard captured pointers with lifetime().
+    // Per-frame callbacks; the returned id removes one (ids are never reused). Guard captured
+    // pointers with lifetime(), or give the owner: its callback is neither called nor kept once the
+    // owner is destroyed.
     uint64_t addFrameCallback(std::function<void()> fn);
+    uint64_t addFrameCallback(const DisplayObject& owner, std::function<void()> fn);
     void removeFrameCallback(uint64_t id);
 
     // A one-shot call after ms, tied to an owner element: dropped if the owner is destroyed first.

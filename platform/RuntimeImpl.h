@@ -83,6 +83,8 @@ struct Runtime::Impl {
     struct FrameCallback {
         uint64_t id;
         std::function<void()> fn;
+        bool owned = false;          // removed at the first frame after its owner is gone
+        std::weak_ptr<void> owner{};
     };
     std::vector<FrameCallback> frameCallbacks;
     uint64_t nextFrameCallbackId = 1;

@@ -2,10 +2,12 @@
 #include "platform/Tween.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
 #include "platform/RuntimeImpl.h"
+#include "platform/SlotHandle.h"
 
 namespace vel {
 
@@ -40,46 +42,50 @@ double ease(Ease e, double p, double s) {
     return p;
 }
 
+namespace {
+
+// The tweenable scalar properties, property i on bit 1 << i: the name a throw takes, the member of
+// TweenProps that targets it, and how the element reads and writes it.
+struct TweenableProperty {
+    const char* name;
+    std::optional<Target> TweenProps::*target;
+    double (*read)(const DisplayObject&);
+    void (*write)(DisplayObject&, double);
+};
+const TweenableProperty kTweenable[kScalarProps] = {
+    {"x", &TweenProps::x, [](const DisplayObject& d) { return d.x; }, [](DisplayObject& d, double v) { d.x = v; }},
+    {"y", &TweenProps::y, [](const DisplayObject& d) { return d.y; }, [](DisplayObject& d, double v) { d.y = v; }},
+    {"scaleX", &TweenProps::scaleX, [](const DisplayObject& d) { return d.scaleX; },
+     [](DisplayObject& d, double v) { d.scaleX = v; }},
+    {"scaleY", &TweenProps::scaleY, [](const DisplayObject& d) { return d.scaleY; },
+     [](DisplayObject& d, double v) { d.scaleY = v; }},
+    {"rotation", &TweenProps::rotation, [](const DisplayObject& d) { return d.rotation; },
+     [](DisplayObject& d, double v) { d.rotation = v; }},
+    {"alpha", &TweenProps::alpha, [](const DisplayObject& d) { return d.alpha; },
+     [](DisplayObject& d, double v) { d.alpha = v; }},
+    {"width", &TweenProps::width, [](const DisplayObject& d) { return d.width(); },
+     [](DisplayObject& d, double v) { d.setWidth(v); }},
+    {"height", &TweenProps::height, [](const DisplayObject& d) { return d.height(); },
+     [](DisplayObject& d, double v) { d.setHeight(v); }},
+};
+static_assert(kPropX == 1 << 0 && kPropY == 1 << 1 && kPropScaleX == 1 << 2 && kPropScaleY == 1 << 3 &&
+              kPropRotation == 1 << 4 && kPropAlpha == 1 << 5 && kPropWidth == 1 << 6 && kPropHeight == 1 << 7);
+
+} // namespace
+
 int propIndex(uint16_t bit) {
-    switch (bit) {
-    case kPropX: return 0;
-    case kPropY: return 1;
-    case kPropScaleX: return 2;
-    case kPropScaleY: return 3;
-    case kPropRotation: return 4;
-    case kPropAlpha: return 5;
-    case kPropWidth: return 6;
-    case kPropHeight: return 7;
-    default: return -1;
-    }
+    if (bit == 0 || (bit & (bit - 1)) != 0 || bit >= (1u << kScalarProps)) return -1;
+    return std::countr_zero(bit);
 }
 
 double readProp(const DisplayObject& d, uint16_t bit) {
-    switch (bit) {
-    case kPropX: return d.x;
-    case kPropY: return d.y;
-    case kPropScaleX: return d.scaleX;
-    case kPropScaleY: return d.scaleY;
-    case kPropRotation: return d.rotation;
-    case kPropAlpha: return d.alpha;
-    case kPropWidth: return d.width();
-    case kPropHeight: return d.height();
-    default: return 0;
-    }
+    const int i = propIndex(bit);
+    return i < 0 ? 0 : kTweenable[i].read(d);
 }
 
 void writeProp(DisplayObject& d, uint16_t bit, double v) {
-    switch (bit) {
-    case kPropX: d.x = v; break;
-    case kPropY: d.y = v; break;
-    case kPropScaleX: d.scaleX = v; break;
-    case kPropScaleY: d.scaleY = v; break;
-    case kPropRotation: d.rotation = v; break;
-    case kPropAlpha: d.alpha = v; break;
-    case kPropWidth: d.setWidth(v); break;
-    case kPropHeight: d.setHeight(v); break;
-    default: break;
-    }
+    const int i = propIndex(bit);
+    if (i >= 0) kTweenable[i].write(d, v);
 }
 
 namespace {
@@ -96,12 +102,11 @@ uint32_t allocTween(Runtime::Impl& impl) {
     return slot;
 }
 
-uint64_t handleOf(uint32_t slot, uint32_t gen) { return (uint64_t(gen) << 32) | (uint64_t(slot) + 1); }
+uint64_t handleOf(uint32_t slot, uint32_t gen) { return slot_handle::encode(slot, gen); }
 
 bool decodeHandle(const Runtime::Impl& impl, TweenHandle h, uint32_t& slot) {
-    if (!h.valid()) return false;
-    slot = uint32_t((h.id() & 0xffffffffu) - 1);
-    uint32_t gen = uint32_t(h.id() >> 32);
+    uint32_t gen = 0;
+    if (!slot_handle::decode(h.id(), slot, gen)) return false;
     return slot < impl.tweens.size() && impl.tweens[slot].gen == gen && impl.tweens[slot].live;
 }
 
@@ -115,14 +120,8 @@ void setTintChannels(ColorTransform& c, const ColorTransform& a, const ColorTran
 }
 
 uint16_t throwBit(const std::string& p) {
-    if (p == "x") return kPropX;
-    if (p == "y") return kPropY;
-    if (p == "scaleX") return kPropScaleX;
-    if (p == "scaleY") return kPropScaleY;
-    if (p == "rotation") return kPropRotation;
-    if (p == "alpha") return kPropAlpha;
-    if (p == "width") return kPropWidth;
-    if (p == "height") return kPropHeight;
+    for (int i = 0; i < kScalarProps; ++i)
+        if (p == kTweenable[i].name) return uint16_t(1u << i);
     return 0;
 }
 
@@ -137,15 +136,13 @@ TweenHandle Runtime::Impl::startTween(DisplayObject& target, double seconds, con
     t.gen = gen;
     t.live = true;
     t.target = &target;
-    const std::optional<Target>* scalars[kScalarProps] = {&props.x,        &props.y,     &props.scaleX,
-                                                          &props.scaleY,   &props.rotation, &props.alpha,
-                                                          &props.width,    &props.height};
     for (int i = 0; i < kScalarProps; ++i) {
-        if (!*scalars[i]) continue;
+        const std::optional<Target>& target = props.*kTweenable[i].target;
+        if (!target) continue;
         uint16_t bit = uint16_t(1u << i);
         t.mask |= bit;
-        if ((*scalars[i])->relative) t.relMask |= bit;
-        t.to[i] = (*scalars[i])->value;
+        if (target->relative) t.relMask |= bit;
+        t.to[i] = target->value;
     }
     if (props.tint || props.removeTint) {
         t.mask |= kPropTint;

@@ -659,7 +659,7 @@ HttpServer::HttpServer(ServerOptions options, Store& store)
     : options_(std::move(options)),
       store_(store),
       rateLimiter_(options_.postRate, options_.postRate > 0 ? options_.devicePostRate : 0),
-      files_(options_.webRoot),
+      files_(options_.webRoot, options_.pageOrigins),
       capacity_(connectionCapacity(options_.maxConnections)),
       acceptor_(io_),
       signals_(io_),

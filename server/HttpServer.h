@@ -30,6 +30,9 @@ struct ServerOptions {
   std::string host = "127.0.0.1";
   unsigned short port = 8080;  // 0: any free port (see HttpServer::port)
   std::string webRoot = "build/web";
+  // Origins besides the site's own that the game's page may post to and frame (its leaderboard,
+  // when the game was built for a board on another origin), space-separated.
+  std::string pageOrigins;
   int threads = 1;
   double postRate = 20;  // score posts per second per address group (burst: ten seconds' worth); 0 turns every post limit off
   double devicePostRate = 1;  // score posts per second per device (burst of five); 0 turns this limit off

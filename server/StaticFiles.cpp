@@ -14,6 +14,17 @@
 namespace velmora::server {
 namespace {
 
+// The game page's policy. WebAssembly needs 'wasm-unsafe-eval' to compile; styles set by the page's
+// scripts need inline styles; `origins` (a leaderboard elsewhere) may be posted to and framed.
+std::string pageSecurityHeaders(const std::string& origins) {
+  std::string extra = origins.empty() ? std::string() : " " + origins;
+  return "Content-Security-Policy: default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; "
+         "style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; media-src 'self' data: blob:; "
+         "font-src 'self'; connect-src 'self'" + extra + "; frame-src 'self'" + extra +
+         "; worker-src 'self'; manifest-src 'self'; object-src 'none'; base-uri 'self'; form-action 'self'; "
+         "frame-ancestors 'self'\r\nX-Frame-Options: SAMEORIGIN\r\n";
+}
+
 constexpr std::size_t maxCachedBytes = 256u << 20;
 constexpr std::size_t minCompressBytes = 512;
 constexpr std::size_t maxCompressBytes = 32u << 20;  // larger files are sent as they are
@@ -114,7 +125,9 @@ bool inside(const std::filesystem::path& base, const std::filesystem::path& real
   return rootEnd == base.end();
 }
 
-std::shared_ptr<StaticFile> makeFile(const std::filesystem::path& real) {
+// `root`: the canonical web folder that holds `real`.
+std::shared_ptr<StaticFile> makeFile(const std::filesystem::path& real, const std::filesystem::path& root,
+                                     const std::string& pageHeaders) {
   std::error_code ec;
   auto mtime = std::filesystem::last_write_time(real, ec);
   if (ec) return nullptr;
@@ -138,11 +151,20 @@ std::shared_ptr<StaticFile> makeFile(const std::filesystem::path& real) {
   file->raw = std::move(data);
   file->etag = etagFor(mtime, size, false);
   file->etagGz = etagFor(mtime, size, true);
-  // The page, the service worker and the manifest are checked on every visit so that an update
-  // reaches players; everything else may be kept for a day, then revalidated by its ETag.
+  // The page, the service worker, the manifests and the build's own files beside the page (the
+  // glue, the module, its data, the page's scripts and style: fixed names that every build
+  // rewrites) are checked on every visit, so that an update reaches players and a page never runs
+  // with another build's script; the pictures and sounds under assets/ may be kept for a day, then
+  // revalidated by their ETag.
   std::string ext = lower(real.extension().string());
   std::string name = real.filename().string();
-  bool revalidate = ext == ".html" || ext == ".webmanifest" || name == "sw.js" || name == "service-worker.js";
+  auto relative = real.lexically_relative(root);
+  bool underAssets = !relative.empty() && *relative.begin() == "assets" &&
+                     name != "manifest.json";
+  bool revalidate = !underAssets || ext == ".html" || ext == ".webmanifest" || name == "sw.js";
+  // The game's page: scripts, module and workers from the site only, frames of the site only
+  // (the leaderboard's web view), and no framing by other sites.
+  bool page = ext == ".html";
   for (int gzip = 0; gzip < 2; ++gzip) {
     bool zipped = gzip && !file->gz.empty();
     for (int notModified = 0; notModified < 2; ++notModified) {
@@ -150,6 +172,7 @@ std::shared_ptr<StaticFile> makeFile(const std::filesystem::path& real) {
       h = "Server: velmora-server\r\nContent-Type: " + type + "\r\nETag: " + (zipped ? file->etagGz : file->etag) +
           "\r\nCache-Control: " + (revalidate ? "no-cache" : "public, max-age=86400") +
           "\r\nX-Content-Type-Options: nosniff\r\n";
+      if (page) h += pageHeaders;
       if (file->compressible) h += "Vary: Accept-Encoding\r\n";
       if (zipped) h += "Content-Encoding: gzip\r\n";
       if (!notModified) h += "Content-Length: " + std::to_string(file->body(zipped).size()) + "\r\n";
@@ -224,7 +247,10 @@ bool acceptsGzip(std::string_view header) {
   return false;
 }
 
-StaticFiles::StaticFiles(std::filesystem::path root) : root_(std::move(root)) { loadAll(); }
+StaticFiles::StaticFiles(std::filesystem::path root, const std::string& pageOrigins)
+    : root_(std::move(root)), pageHeaders_(pageSecurityHeaders(pageOrigins)) {
+  loadAll();
+}
 
 bool StaticFiles::rootExists() const {
   std::error_code ec;
@@ -254,7 +280,7 @@ void StaticFiles::loadAll() {
     auto size = fs::file_size(real, ec);
     if (ec || cachedBytes_ + size > maxCachedBytes) continue;
     std::string key = p.lexically_relative(canonicalRoot_).generic_string();
-    auto file = makeFile(real);
+    auto file = makeFile(real, canonicalRoot_, pageHeaders_);
     if (!file) continue;
     remember(key, file);
     if (p.filename() == "index.html") {
@@ -299,7 +325,7 @@ std::shared_ptr<const StaticFile> StaticFiles::fromDisk(const std::string& key) 
   if (ec || !std::filesystem::is_regular_file(real, ec)) return nullptr;
   // A symbolic link may not lead out of the root.
   if (!inside(base, real)) return nullptr;
-  auto loaded = makeFile(real);
+  auto loaded = makeFile(real, base, pageHeaders_);
   if (loaded) remember(key, loaded);
   return loaded;
 }

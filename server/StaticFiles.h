@@ -49,7 +49,9 @@ class StaticFiles {
  public:
   // Reads the site under `root` (up to a memory budget; larger sites are read from disk at their
   // requests beyond it).
-  explicit StaticFiles(std::filesystem::path root);
+  // `pageOrigins`: origins besides the site's own that the game's page may post to and frame (a
+  // leaderboard on another origin), space-separated; empty for none.
+  explicit StaticFiles(std::filesystem::path root, const std::string& pageOrigins = {});
   bool rootExists() const;
   const std::filesystem::path& root() const { return root_; }
   std::size_t fileCount() const;
@@ -67,6 +69,7 @@ class StaticFiles {
   void forget(const std::string& key);
 
   std::filesystem::path root_;
+  std::string pageHeaders_;  // the security headers of HTML pages
   std::filesystem::path canonicalRoot_;
   Clock::time_point started_ = Clock::now();
   mutable std::shared_mutex mutex_;

@@ -1,6 +1,7 @@
 // velmora-server: hosts the game's files and runs the leaderboard (score post and page).
 #include <CLI/CLI.hpp>
 
+#include <cctype>
 #include <exception>
 #include <cstdlib>
 #include <iostream>
@@ -32,6 +33,18 @@ int main(int argc, char** argv) {
       ->envname("VELMORA_STORE")
       ->capture_default_str();
   app.add_option("--web", web, "Folder of the game's files, served at /")->envname("VELMORA_WEB")->capture_default_str();
+  std::string pageOrigins;
+  app.add_option("--page-origins", pageOrigins,
+                 "Origins (space-separated) besides this one that the game's page may post to and frame: its "
+                 "leaderboard, when the game was built for a board elsewhere")
+      ->envname("VELMORA_PAGE_ORIGINS")
+      ->check([](const std::string& v) {
+        for (char c : v)
+          if (!(std::isalnum(static_cast<unsigned char>(c)) || c == ' ' || c == ':' || c == '/' || c == '.' || c == '-' ||
+                c == '[' || c == ']'))
+            return std::string("origins are scheme://host[:port] separated by spaces");
+        return std::string();
+      });
   app.add_option("--threads", threads, "Threads answering requests")
       ->envname("VELMORA_THREADS")
       ->check(CLI::Range(1, 256))
@@ -118,6 +131,7 @@ int main(int argc, char** argv) {
   options.port = address->port;
   options.webRoot = web;
   options.threads = threads;
+  options.pageOrigins = pageOrigins;
   options.postRate = postRate;
   options.devicePostRate = devicePostRate;
   options.maxConnections = maxConnections;

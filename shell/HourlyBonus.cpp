@@ -180,7 +180,7 @@ void Main::coinAnimationFinished() {
     if (!countChannel_ || !countChannel_->playing()) loopWin();
     if (countFrame_ == 0) {
         countStartFrame_ = runtime().frameCount();
-        countFrame_ = runtime().addFrameCallback(guard([this] { onEnterFrame(); }));
+        countFrame_ = runtime().addFrameCallback(*this, [this] { onEnterFrame(); });
     }
 }
 

@@ -30,6 +30,15 @@ std::string plainDigits(double v) {
     return buf;
 }
 
+// A balance as the board takes it: within plus or minus 2^53, the largest whole number the record's
+// doubles hold exactly (a balance past it is posted as 2^53 rather than refused).
+std::string scoreDigits(double v) {
+    constexpr double kMaxExact = 9007199254740992.0;
+    if (v > kMaxExact) v = kMaxExact;
+    if (v < -kMaxExact) v = -kMaxExact;
+    return plainDigits(v);
+}
+
 // A path segment: everything but unreserved characters percent-encoded, so a device id can never
 // change which path of the server the page address names.
 std::string pathSegment(const std::string& text) {
@@ -65,7 +74,7 @@ void Main::submitScore(std::function<void()> answered) {
     http->postForm(std::string(settings::leaderboardBase) + kPostPath,
                    {{"status", "postScore"},
                     {"deviceID", deviceIdentifier()},
-                    {"score", plainDigits(record_.number("balance").value_or(0))},
+                    {"score", scoreDigits(record_.number("balance").value_or(0))},
                     // {"levelNumber":N}, N the digits above as a JSON number.
                     {"userData", nlohmann::json{{"levelNumber", nlohmann::json::parse(level)}}.dump()}},
                    [answered = std::move(answered)](const vel::Http::Response&) {
@@ -94,7 +103,7 @@ void Main::showLeaderBoard() {
 void Main::showLeaderBoardPage() {
     if (auto* webView = runtime().services().webView) {
         webView->show(std::string(settings::leaderboardBase) + kPagePath +
-                          plainDigits(record_.number("balance").value_or(0)) + "/" + pathSegment(deviceIdentifier()),
+                          scoreDigits(record_.number("balance").value_or(0)) + "/" + pathSegment(deviceIdentifier()),
                       kWebViewArea);
         webViewShown_ = true;
     }

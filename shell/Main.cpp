@@ -135,7 +135,7 @@ void Main::handleKeys(const std::string& key) {
     // Only these are the back key; on a machine the play keys act as taps (engine/Keys.cpp), and
     // every other key does nothing.
     if (key != "back" && key != "Escape" && key != "Backspace") {
-        if (machinePage && whatsOpen == "machine") pressMachineKey(*machinePage, key);
+        if (machinePage && place_ == Place::Machine) pressMachineKey(*machinePage, key);
         return;
     }
     if (leaderBoardOn) {
@@ -146,7 +146,7 @@ void Main::handleKeys(const std::string& key) {
         removeSettingPage();
         return;
     }
-    if (whatsOpen == "lobby") {
+    if (place_ == Place::Lobby) {
         openExitDialog();
         return;
     }

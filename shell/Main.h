@@ -86,7 +86,10 @@ public:
     static std::string formatNumber(double amount);
 
     // --- shell state (not persisted) ----------------------------------------------------------------
-    std::string whatsOpen;                  // "", "lobby" or "machine"
+    // Where the player is: nowhere yet (the first splash), the lobby, or a machine (until the next
+    // lobby opens, the splash between them included).
+    enum class Place { None, Lobby, Machine };
+    Place place() const { return place_; }
     splashScreen* splashPage = nullptr;     // while the splash is shown
     lobby* lobbyPage = nullptr;             // the current lobby (none while a machine is open)
     MachineScreen* machinePage = nullptr;   // the open machine screen
@@ -134,6 +137,7 @@ public:
     bool exitDialogOpen() const { return exitDialogOpen_; }
 
 private:
+    Place place_ = Place::None;
     void onExitDialog(const std::string& label);
     void repairRecord();   // type repair of damaged stored values, before the start-up defaults
     void saveRecord();

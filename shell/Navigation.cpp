@@ -40,7 +40,7 @@ void Main::addLobby() {
     if (splashPage) splashPage->removeFromParent();
     splashPage = nullptr;
     // A new lobby.
-    whatsOpen = "lobby";
+    place_ = Place::Lobby;
     lobbyPage = add(std::make_unique<lobby>(runtime()));
     music_->play("lobbyMusic");
     lobby& page = *lobbyPage;
@@ -110,7 +110,7 @@ void Main::openMachine(int machineNumber) {
         return;
     }
     // The machine replaces the lobby; it sets itself up when it lands on the stage.
-    whatsOpen = "machine";
+    place_ = Place::Machine;
     lobbyPage->removeFromParent();
     lobbyPage = nullptr;
     machinePage = add(std::move(screen));
@@ -132,7 +132,7 @@ void Main::gotoLobby() {
     closeRatePage();  // a prompt left open goes with the machine, not beneath the lobby
     machinePage->removeFromParent();
     machinePage = nullptr;
-    // Back through the splash; whatsOpen stays "machine" until the lobby opens.
+    // Back through the splash; the place stays the machine until the lobby opens.
     addSplashScreen();
     // The machine's banner.
     if (adSelector) adSelector->removeBannerAds();

@@ -8,9 +8,9 @@ saveNotice::saveNotice(vel::Runtime& rt, const std::string& layout)
     input = false;
     // A splash, lobby or machine screen added after the notice would be drawn above it: every frame,
     // before drawing, it goes back on top.
-    frameCallback_ = rt.addFrameCallback(guard([this] {
+    rt.addFrameCallback(*this, [this] {
         if (auto* p = parent()) p->bringToFront(this);
-    }));
+    });
     life_.onComplete = [this] {
         vel::TweenProps to;
         to.alpha = 0.0;
@@ -21,8 +21,6 @@ saveNotice::saveNotice(vel::Runtime& rt, const std::string& layout)
     life_.start();
     if (auto* audio = rt.services().audio) audio->play("noticeSnd");
 }
-
-saveNotice::~saveNotice() { runtime().removeFrameCallback(frameCallback_); }
 
 void wireSaveNotice(vel::DisplayObject& shell, vel::Store& store) {
     store.onSaveFailed = shell.guard([&shell, shown = std::make_shared<bool>(false)](const std::string&) {

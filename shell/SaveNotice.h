@@ -14,14 +14,12 @@ class saveNotice : public vel::DisplayObject {
 public:
     // Loads assets/layouts/<layout>.json; the play-paid notice shares the banner's behaviour.
     explicit saveNotice(vel::Runtime& rt, const std::string& layout = "saveNotice");
-    ~saveNotice() override;
 
     static constexpr double kShownMs = 5000;
     static constexpr double kFadeSeconds = 0.5;
 
 private:
     vel::Timer life_;  // shown for kShownMs, then it fades out
-    uint64_t frameCallback_ = 0;
 };
 
 // Shows the notice on top of the shell at the first failed save of the store (once per run).

@@ -50,7 +50,7 @@ std::string adManager::unitId(const std::string& purpose) const {
 // --- banner --------------------------------------------------------------------------------------
 
 void adManager::showBannerAds() {
-    if (prntMain.whatsOpen == "lobby") return;
+    if (prntMain.place() == Main::Place::Lobby) return;
     if (!sdk_) {
         log("ads: banner not shown (no ad network)");
         return;

@@ -17,7 +17,18 @@ self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
     const m = await manifest();
     const cache = await caches.open(PREFIX + m.version);
-    await cache.addAll(['./', 'assets/manifest.json', ...m.files.map((f) => f.url)]);
+    // Every file from the server itself (cache: 'reload' skips the browser's HTTP cache, which may
+    // still hold the previous build's file under the same name) and of the size the list gives, so
+    // the new version's cache holds no file of another build. A mismatch fails the install; the
+    // running version stays and the next load tries again.
+    const entries = [{ url: './' }, { url: 'assets/manifest.json' }, ...m.files];
+    await Promise.all(entries.map(async (f) => {
+      const r = await fetch(f.url, { cache: 'reload' });
+      if (!r.ok) throw new Error(f.url + ': HTTP ' + r.status);
+      const body = await r.clone().arrayBuffer();
+      if (typeof f.size === 'number' && body.byteLength !== f.size) throw new Error(f.url + ': not of this build');
+      await cache.put(f.url, r);
+    }));
     await self.skipWaiting();
   })());
 });

@@ -7,7 +7,7 @@
 // ---- nudges ----------------------------------------------------------------------------------------
 
 nudgeScreen::nudgeScreen(MachineHost& host, const vel::MachineDefinition& def) : MachineScreen(host, def) {
-    for (size_t i = 0; i < arrowAnim.size(); ++i) arrowAnim[i] = &find("arrowAnim" + std::to_string(i + 1));
+    for (size_t i = 0; i < arrowAnim_.size(); ++i) arrowAnim_[i] = &find("arrowAnim" + std::to_string(i + 1));
 }
 
 void nudgeScreen::onAddedToStage() {
@@ -25,7 +25,7 @@ void nudgeScreen::onAddedToStage() {
 }
 
 void nudgeScreen::hideArrows() {
-    for (vel::DisplayObject* a : arrowAnim) {
+    for (vel::DisplayObject* a : arrowAnim_) {
         a->stop();
         a->visible = false;
     }
@@ -40,33 +40,32 @@ void nudgeScreen::dropNudgeMoves() {
 
 void nudgeScreen::checkNudge() {
     const vel::MachineDefinition& def = definition();
-    nudgeDelay = 0;
-    plan_ = vel::planNudges(def, {num1, num2, num3});
-    double* nums[3] = {&num1, &num2, &num3};
+    nudgeDelay_ = 0;
+    plan_ = vel::planNudges(def, stops_);
     for (const vel::NudgeStep& step : plan_.list()) {
         for (int n : step.arrows) {
-            vel::DisplayObject* a = arrowAnim[size_t(n - 1)];
+            vel::DisplayObject* a = arrowAnim_[size_t(n - 1)];
             a->rotation = step.arrowsTurned ? 180 : 0;
             a->play();
             a->visible = true;
         }
         // The remembered stop takes the new value at once; the reel follows after the delay.
-        *nums[step.reel - 1] = step.to;
+        stops_[size_t(step.reel - 1)] = step.to;
         vel::DisplayObject* reel = ui_.reels[step.reel - 1];
         reel->killTweens();
         reel->y = def.baseOffset - 200.0 * step.from;
         vel::TweenProps move;
         move.y = def.baseOffset - 200.0 * step.to;
         moves_[size_t(step.reel - 1)] = reel->tween(kNudgeMove, move, {.delay = step.startDelay});
-        if (step.reel != 3) nudgeDelay += 0.5;
+        if (step.reel != 3) nudgeDelay_ += 0.5;
     }
-    nudgeTimer_ = std::make_unique<vel::Timer>(runtime(), nudgeDelay * 1000.0, 1);
+    nudgeTimer_ = std::make_unique<vel::Timer>(runtime(), nudgeDelay_ * 1000.0, 1);
     nudgeTimer_->onTimer = [this] { nudgeOver(); };
     nudgeTimer_->start();
 }
 
 void nudgeScreen::nudgeOver() {
-    checkPayout(num1, num2, num3);
-    nudgeDelay = 0;
+    checkPayout(stops_[0], stops_[1], stops_[2]);
+    nudgeDelay_ = 0;
     hideArrows();
 }

@@ -21,11 +21,13 @@ public:
     // The evaluation timer's expiry: evaluate the nudged stops, reset the delay, arrows off.
     void nudgeOver();
 
-    double nudgeDelay = 0;
-    std::array<vel::DisplayObject*, 4> arrowAnim{};
+    double nudgeDelay() const { return nudgeDelay_; }  // seconds before the evaluation, as it runs
+    vel::DisplayObject& arrow(int k) const { return *arrowAnim_[size_t(k - 1)]; }  // arrowAnim1..4
     const vel::NudgePlan& lastNudges() const { return plan_; }
 
 private:
+    double nudgeDelay_ = 0;
+    std::array<vel::DisplayObject*, 4> arrowAnim_{};
     void hideArrows();
     void dropNudgeMoves();  // a new spin takes the reels over from a movement still running
     vel::NudgePlan plan_{};

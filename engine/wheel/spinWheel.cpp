@@ -33,7 +33,7 @@ void spinWheelStart(MachineScreen& s) {
     s.wheelBet = s.betMoney;
     // Each of the twelve segments with chance 1/12, drawn with the spin that triggered the wheel
     //    (its prize is already kept in the record); any other start draws now.
-    s.winId = s.decided_.wheel() ? s.decided_.wheelSegment : vel::wheelSegment(rt.rules().next());
+    s.wheelSegment_ = s.decided_.wheel() ? s.decided_.wheelSegment : vel::wheelSegment(rt.rules().next());
     s.decided_.wheelSegment = -1;
     // A wheel always starts from rest at 0 degrees.
     vel::DisplayObject* w = s.ui_.wheel;
@@ -47,7 +47,7 @@ void spinWheelStart(MachineScreen& s) {
     w->tween(SpinWheelTiming::kPulse, pulse,
              {.ease = vel::Ease::Linear, .repeat = 1, .yoyo = true, .onComplete = s.guard([screen] {
                   vel::TweenProps turn;
-                  turn.rotation = spinWheelTarget(*screen, int(screen->winId));
+                  turn.rotation = spinWheelTarget(*screen, screen->wheelSegment_);
                   screen->ui_.wheel->tween(SpinWheelTiming::kTurn, turn,
                                        {.ease = vel::Ease::StrongOut,
                                         .onComplete = screen->guard([screen] { screen->spinOver(); })});
@@ -71,7 +71,7 @@ void spinWheelStart(MachineScreen& s) {
 
 void spinWheelOver(MachineScreen& s) {
     stopSound(s.wheelSpinChannel);
-    int seg = int(s.winId);
+    int seg = s.wheelSegment_;
     if (seg < 0 || seg > 11) seg = 0;
     s.removeSpinWheel(s.spinWinArray[size_t(seg)]);
     playSound(s.runtime(), "wheelSpinEndSnd");
@@ -116,9 +116,9 @@ void spinWheel::onAddedToStage() {
 }
 
 void spinWheel::spinTheWheel() {
-    winId = vel::wheelSegment(runtime().rules().next());
+    segment_ = vel::wheelSegment(runtime().rules().next());
     vel::TweenProps turn;
-    turn.rotation = 360.0 * 4 + kAngles[size_t(winId)];
+    turn.rotation = 360.0 * 4 + kAngles[size_t(segment_)];
     wheel->tween(kTurn, turn,
                  {.ease = vel::Ease::BackOut, .overshoot = kOvershoot, .onComplete = guard([this] { spinEnded(); })});
     stopSound(spinChannel_);
@@ -127,6 +127,6 @@ void spinWheel::spinTheWheel() {
 
 void spinWheel::spinEnded() {
     stopSound(spinChannel_);
-    if (machine) machine->removeSpinWheel(kPrizes[size_t(winId)]);
+    if (machine) machine->removeSpinWheel(kPrizes[size_t(segment_)]);
     playSound(runtime(), "wheelSpinEndSnd");
 }

@@ -31,7 +31,7 @@ struct SpinWheelTiming {
 // The wheel's resting angle for a segment: five turns clockwise, then the segment's landing angle.
 double spinWheelTarget(const MachineScreen& screen, int segment);
 
-// activateSpinWheel: starts the wheel of a machine screen (after the count-over cleared num3).
+// activateSpinWheel: starts the wheel of a machine screen (after the count-over cleared reel 3's stop).
 void spinWheelStart(MachineScreen& screen);
 // spinOver: the end of the wheel's turn.
 void spinWheelOver(MachineScreen& screen);
@@ -57,12 +57,13 @@ public:
     void spinEnded();     // the turn's completion
 
     MachineScreen* machine = nullptr;  // the parent it was added to (nullptr when that is no machine)
-    int winId = 0;
+    int segment() const { return segment_; }  // the segment the last turn drew
     vel::DisplayObject* roller = nullptr;
     vel::DisplayObject* light1 = nullptr;
     vel::DisplayObject* wheel = nullptr;
     vel::DisplayObject* spinWheelBtn = nullptr;
 
 private:
+    int segment_ = 0;
     std::shared_ptr<vel::SoundChannel> spinChannel_;
 };

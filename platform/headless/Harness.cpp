@@ -74,9 +74,8 @@ DisplayObject& Harness::find(const std::string& path) {
 
 bool Harness::tap(const std::string& path) {
     DisplayObject& d = find(path);
-    Rect b = d.localBounds();
     double sx, sy;
-    d.localToStage(b.x + b.width / 2, b.y + b.height / 2, sx, sy);
+    d.stageCentre(sx, sy);
     DisplayObject* hit = rt_->hitTest(sx, sy);
     bool reached = false;
     for (DisplayObject* p = hit; p; p = p->parent())

@@ -34,14 +34,8 @@ std::string describeElement(const DisplayObject& root, const std::string& path) 
         visible = visible && p->visible;
         alpha *= p->alpha;
     }
-    Rect b = d->localBounds();
-    double xs[4], ys[4];
-    d->localToStage(b.x, b.y, xs[0], ys[0]);
-    d->localToStage(b.x + b.width, b.y, xs[1], ys[1]);
-    d->localToStage(b.x, b.y + b.height, xs[2], ys[2]);
-    d->localToStage(b.x + b.width, b.y + b.height, xs[3], ys[3]);
-    double left = *std::min_element(xs, xs + 4), right = *std::max_element(xs, xs + 4);
-    double top = *std::min_element(ys, ys + 4), bottom = *std::max_element(ys, ys + 4);
+    const Rect box = d->stageBounds();
+    double left = box.x, right = box.x + box.width, top = box.y, bottom = box.y + box.height;
     double sx = 0, sy = 0;
     d->localToStage(0, 0, sx, sy);
     json j = {

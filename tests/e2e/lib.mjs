@@ -53,7 +53,9 @@ export async function startServer({ scratchDir, dir = webDir() }) {
     const port = await freePort();
     fs.mkdirSync(scratchDir, { recursive: true });
     const db = path.join(scratchDir, `e2e-${process.pid}.db`);
-    const child = spawn(serverBin, ['--listen', `127.0.0.1:${port}`, '--web', dir, '--store', `sqlite:${db}`], {
+    // The test build posts to and frames a leaderboard at 127.0.0.1:8080 (the tests route it).
+    const child = spawn(serverBin, ['--listen', `127.0.0.1:${port}`, '--web', dir, '--store', `sqlite:${db}`,
+      '--page-origins', 'http://127.0.0.1:8080'], {
       stdio: ['ignore', 'ignore', 'pipe'],
     });
     let stderr = '';

@@ -53,11 +53,13 @@ struct CatalogueFixture : MachineFixture {
         Watched w;
         press(s->ui().buttonCont.spinBtn);
         double bet = s->bet();
+        bool reel3Landed = false;  // the wheel takes reel 3's stop once it has landed
         for (int i = 0; i < 1000; ++i) {
             h.advance(10);
             w.ms += 10;
             for (auto* l : s->ui().jackpotWinLight) w.jackpotAnimation |= l->visible;
-            if (s->stop(3) == -1) {
+            if (s->stop(3) != MachineScreen::kNoStop && !s->reelsTurning()) reel3Landed = true;
+            if (s->stop(3) == MachineScreen::kNoStop && reel3Landed) {
                 w.wheel = true;
                 break;
             }

@@ -15,8 +15,8 @@ struct Nudge : CatalogueFixture {
     }
     nudgeScreen& n() { return *static_cast<nudgeScreen*>(s); }
     double rest(double stop) const { return 247 - 200 * stop; }
-    bool arrowShown(int k) { return n().arrowAnim[size_t(k - 1)]->visible; }
-    double arrowTurn(int k) { return n().arrowAnim[size_t(k - 1)]->rotation; }
+    bool arrowShown(int k) { return n().arrow(k).visible; }
+    double arrowTurn(int k) { return n().arrow(k).rotation; }
     bool evaluated() { return s->ui().DONbtn->visible || s->ui().winText->text() != "0"; }
 };
 
@@ -28,9 +28,9 @@ TEST_F(Nudge, AllThreeUpReelsMoveOneAfterTheOther) {
     for (int k = 1; k <= 4; ++k) {
         EXPECT_TRUE(arrowShown(k)) << k;
         EXPECT_EQ(arrowTurn(k), 0) << k;
-        EXPECT_TRUE(n().arrowAnim[size_t(k - 1)]->playing());
+        EXPECT_TRUE(n().arrow(k).playing());
     }
-    EXPECT_EQ(n().nudgeDelay, 1);
+    EXPECT_EQ(n().nudgeDelay(), 1);
     h.advance(250);  // reel 1 is halfway; reels 2 and 3 wait
     EXPECT_LT(s->ui().reels[0]->y, rest(0.5));
     EXPECT_GT(s->ui().reels[0]->y, rest(1));
@@ -43,7 +43,7 @@ TEST_F(Nudge, AllThreeUpReelsMoveOneAfterTheOther) {
     EXPECT_TRUE(arrowShown(1));
     h.advance(1);  // 1 s: the evaluation, just as reel 3 starts to move; the arrows go
     EXPECT_TRUE(evaluated());
-    EXPECT_EQ(n().nudgeDelay, 0);
+    EXPECT_EQ(n().nudgeDelay(), 0);
     for (int k = 1; k <= 4; ++k) EXPECT_FALSE(arrowShown(k)) << k;
     EXPECT_NEAR(s->ui().reels[1]->y, rest(10), 2);  // reel 2's 0.5 s end at this very moment
     EXPECT_EQ(s->ui().reels[2]->y, rest(11.5));
@@ -61,7 +61,7 @@ TEST_F(Nudge, UpAndDownStartTogetherAndTheSharedArrowEndsTurned) {
     EXPECT_EQ(arrowTurn(1), 180);
     EXPECT_EQ(arrowTurn(3), 0);
     EXPECT_FALSE(arrowShown(4));
-    EXPECT_EQ(n().nudgeDelay, 1);
+    EXPECT_EQ(n().nudgeDelay(), 1);
     h.advance(100);
     EXPECT_GT(s->ui().reels[0]->y, rest(4.5));  // down: the strip moves down the screen
     EXPECT_LT(s->ui().reels[1]->y, rest(0.5));  // up

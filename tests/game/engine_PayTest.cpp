@@ -78,7 +78,7 @@ TEST_P(FiveForced, LandOnTheBandStops) {
     spin({4.5, 5.5, 6.5}, odd, 14);  // free draws that the bands replace
     EXPECT_EQ(s->stop(1), stops[0]);
     EXPECT_EQ(s->stop(2), stops[1]);
-    // The wheel trigger clears num3 at the count-over.
+    // The wheel trigger clears reel 3's stop at the count-over.
     EXPECT_EQ(s->stop(3), stops[2] == 8 ? -1 : stops[2]);
 }
 

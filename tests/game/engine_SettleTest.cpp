@@ -102,7 +102,7 @@ TEST_F(MachineFixture, AWheelTriggerKeepsTheControlsUntilItsPrizeIsCounted) {
     h.advance(8000);
     EXPECT_FALSE(s->controlsEnabled());
     ASSERT_TRUE(h.tap("gameFive.spinWheelPopUp.collectBtn"));
-    h.advance(600);  // the prize's count-over finds num3 at -1 and hands the controls back
+    h.advance(600);  // the prize's count-over finds reel 3 with no stop and hands the controls back
     EXPECT_TRUE(s->controlsEnabled());
     EXPECT_EQ(stored("balance"), 5000 - 3 + 90);
 }

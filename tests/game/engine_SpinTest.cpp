@@ -52,7 +52,7 @@ TEST_F(MachineFixture, TimelineOfAPlainSpin) {
     open(5);
     queueSpin({2, 3.5, 4});
     h.runtime().runEvent([&] { s->moveReel(); });
-    const double unset = MachineScreen::kUnset;
+    const double unset = MachineScreen::kNoStop;
     h.advance(499);
     EXPECT_EQ(s->stop(1), unset);
     EXPECT_TRUE(s->ui().reels[0]->hasTweens());
@@ -89,7 +89,7 @@ TEST_F(MachineFixture, FastSpinStopsReelThreeAtFourPointEightSeconds) {
     EXPECT_TRUE(s->ui().fastSpinLight->visible);
     EXPECT_TRUE(has(h.calls("sound"), "play fastSpinSnd"));
     h.advance(3799);  // 4.799 s
-    EXPECT_EQ(s->stop(3), MachineScreen::kUnset);
+    EXPECT_EQ(s->stop(3), MachineScreen::kNoStop);
     EXPECT_TRUE(s->ui().reels[2]->hasTweens());
     h.advance(1);  // 4.8 s
     EXPECT_EQ(s->stop(3), 0);

@@ -12,7 +12,7 @@ TEST_F(BackKeyTest, DuringTheFirstSplashNothingHappens) {
     EXPECT_FALSE(h.dialogOpen());
     EXPECT_NE(shell().splashPage, nullptr);
     h.advance(3000);
-    EXPECT_EQ(shell().whatsOpen, "lobby");
+    EXPECT_EQ(shell().place(), Main::Place::Lobby);
 }
 
 TEST_F(BackKeyTest, InTheLobbyAsksToExit) {
@@ -64,9 +64,9 @@ TEST_F(BackKeyTest, InAnIdleMachineReturnsToTheLobby) {
     h.keyBack();
     EXPECT_FALSE(h.dialogOpen());
     EXPECT_NE(shell().splashPage, nullptr);
-    EXPECT_EQ(shell().whatsOpen, "machine");
+    EXPECT_EQ(shell().place(), Main::Place::Machine);
     h.advance(3000);
-    EXPECT_EQ(shell().whatsOpen, "lobby");
+    EXPECT_EQ(shell().place(), Main::Place::Lobby);
 }
 
 TEST_F(BackKeyTest, DuringASpinAndItsCountNothingHappens) {

@@ -23,7 +23,7 @@ struct ShellFixture : ::testing::Test {
     void startToLobby() {
         h.start();
         h.advance(4000);
-        ASSERT_EQ(shell().whatsOpen, "lobby");
+        ASSERT_EQ(shell().place(), Main::Place::Lobby);
     }
     // From the lobby, opens Machine Five through its tile.
     MachineScreen& openFive() {

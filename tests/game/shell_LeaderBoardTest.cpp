@@ -21,7 +21,7 @@ TEST_F(ShellFixture, TheLeaderboardOverTheSettingsOverlayClosesAloneAndTheOverla
         EXPECT_FALSE(shell().leaderBoardOn) << close;
         EXPECT_FALSE(h.services().webView.page().has_value()) << close;
         EXPECT_NE(h.tryFind("settings"), nullptr) << close;
-        EXPECT_EQ(shell().whatsOpen, "lobby") << close;
+        EXPECT_EQ(shell().place(), Main::Place::Lobby) << close;
         EXPECT_FALSE(shell().exitDialogOpen()) << close;
     }
 }
@@ -34,4 +34,18 @@ TEST_F(ShellFixture, TheDeviceIdIsOnePathSegmentOfThePageAddress) {
     h.services().http.respond(h.runtime(), 200, "");
     ASSERT_TRUE(h.services().webView.page().has_value());
     EXPECT_EQ(h.services().webView.page()->url, "/get/korvex/webviewleaderboard/alltime/5000/a%2F..%2Fb%20c%3F");
+}
+
+// A balance past 2^53 (which the board refuses) is posted, and shown in the page address, as 2^53.
+TEST_F(ShellFixture, ABalanceBeyondTwoToThe53IsPostedWithinRange) {
+    startToLobby();
+    h.runtime().runEvent([&] { shell().record().set("balance", 1e19); });
+    h.log().take("http");
+    h.runtime().runEvent([&] { shell().showLeaderBoard(); });
+    auto posts = h.log().take("http");
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_NE(posts[0].find("&score=9007199254740992&"), std::string::npos) << posts[0];
+    h.services().http.respond(h.runtime(), 200, "");
+    ASSERT_TRUE(h.services().webView.page().has_value());
+    EXPECT_EQ(h.services().webView.page()->url, "/get/korvex/webviewleaderboard/alltime/9007199254740992/HEADLESS-DEVICE");
 }

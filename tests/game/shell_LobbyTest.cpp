@@ -134,7 +134,7 @@ TEST_F(LobbyTest, TilesOpenTheirMachinesAndLockedTilesDoNothing) {
     EXPECT_TRUE(h.tap("lobby.iconHolder.game3"));
     ASSERT_NE(shell().machinePage, nullptr);
     EXPECT_EQ(shell().machinePage->name(), "gameOne");
-    EXPECT_EQ(shell().whatsOpen, "machine");
+    EXPECT_EQ(shell().place(), Main::Place::Machine);
     EXPECT_EQ(shell().lobbyPage, nullptr);
     h.advance(1);
     EXPECT_EQ(h.tryFind("lobby"), nullptr);
@@ -143,7 +143,7 @@ TEST_F(LobbyTest, TilesOpenTheirMachinesAndLockedTilesDoNothing) {
     h.advance(4000);
     h.tap("lobby.iconHolder.game1");  // Machine Two: needs level 6
     EXPECT_EQ(shell().machinePage, nullptr);
-    EXPECT_EQ(shell().whatsOpen, "lobby");
+    EXPECT_EQ(shell().place(), Main::Place::Lobby);
     EXPECT_NE(h.tryFind("lobby"), nullptr);
 }
 
@@ -170,7 +170,7 @@ TEST_F(LobbyTest, ALockedTileShakesAndSaysItsLevel) {
     EXPECT_EQ(tile.x, x0);
     EXPECT_FALSE(hint.visible);
     EXPECT_EQ(shell().machinePage, nullptr);
-    EXPECT_EQ(shell().whatsOpen, "lobby");
+    EXPECT_EQ(shell().place(), Main::Place::Lobby);
     EXPECT_EQ(stored("balance"), 1234);
     EXPECT_EQ(stored("levelNumber"), 3);
 }
@@ -182,7 +182,7 @@ TEST_F(LobbyTest, AMachineWithoutAScreenLeavesTheLobbyAsItIs) {
     for (const vel::CatalogueEntry& row : vel::catalogue()) missing = std::max(missing, row.number() + 1);
     h.runtime().runEvent([&] { shell().openMachine(missing); });
     EXPECT_EQ(shell().machinePage, nullptr);
-    EXPECT_EQ(shell().whatsOpen, "lobby");
+    EXPECT_EQ(shell().place(), Main::Place::Lobby);
     EXPECT_NE(h.tryFind("lobby"), nullptr);
     auto lines = h.calls("log");
     ASSERT_EQ(lines.size(), 1u);
@@ -197,14 +197,14 @@ TEST_F(LobbyTest, LeavingAMachineGoesThroughTheSplashToANewLobby) {
     EXPECT_TRUE(h.tap("gameFive.lobbyBtn"));
     EXPECT_EQ(shell().machinePage, nullptr);
     EXPECT_NE(shell().splashPage, nullptr);
-    EXPECT_EQ(shell().whatsOpen, "machine");
+    EXPECT_EQ(shell().place(), Main::Place::Machine);
     auto sounds = h.calls("sound");
     EXPECT_NE(std::find(sounds.begin(), sounds.end(), "stopAll"), sounds.end());
     h.advance(3999);
     EXPECT_EQ(h.tryFind("lobby"), nullptr);
     EXPECT_EQ(h.tryFind("gameFive"), nullptr);
     h.advance(1);
-    EXPECT_EQ(shell().whatsOpen, "lobby");
+    EXPECT_EQ(shell().place(), Main::Place::Lobby);
     ASSERT_NE(shell().lobbyPage, nullptr);
     EXPECT_EQ(text("lobby.totalCredits"), Main::formatNumber(stored("balance")));
 }
@@ -217,7 +217,7 @@ TEST_F(LobbyTest, MachineOnesHouseButtonLeadsToTheLobbyToo) {
     EXPECT_TRUE(h.tap("gameOne.lobbyBtn"));
     EXPECT_EQ(shell().machinePage, nullptr);
     h.advance(4000);
-    EXPECT_EQ(shell().whatsOpen, "lobby");
+    EXPECT_EQ(shell().place(), Main::Place::Lobby);
 }
 
 TEST_F(LobbyTest, LevelReachedInAMachineShowsOnTheNextLobby) {

@@ -104,4 +104,28 @@ TEST_F(PendingPlayTest, ASpinKeepsItsOutcomeFromItsStartToTheSaveOfItsCount) {
     EXPECT_EQ(stored("diamond"), 1);
 }
 
+TEST_F(PendingPlayTest, TheBoxesAndTheirMultiplierAreLostAsWhenLeavingTheMachine) {
+    h.setRecordValue("balance", 5000.0);
+    startToLobby();
+    MachineScreen* m = &openFive();
+    auto losingSpin = [&] {
+        h.queueRandom({0.5, 0.5, 0.11, 0.22, 0.33});  // not forced; stops 1, 2, 3 pay nothing
+        h.tap("gameFive.buttonCont.spinBtn");
+        h.advance(2000);
+    };
+    for (int i = 0; i < 25; ++i) losingSpin();
+    ASSERT_NE(m->miniGameOverlay(), nullptr);  // the run's 25th count-over
+    h.queueRandom(0.35);                        // a multiplier of 8
+    h.tap("gameFive.miniGame.box1");
+    ASSERT_TRUE(m->singleMultiplierArmed());
+    const double balance = stored("balance"), diamond = stored("diamond");
+    h.restart();
+    EXPECT_EQ(stored("balance"), balance);
+    EXPECT_EQ(stored("diamond"), diamond);
+    h.advance(4000);
+    EXPECT_EQ(h.tryFind("playPaidNotice"), nullptr);
+    m = &openFive();
+    EXPECT_FALSE(m->singleMultiplierArmed());
+}
+
 } // namespace

@@ -14,7 +14,7 @@ TEST_F(StartupTest, FirstStartWritesDefaultsAndTheLobbyWritesTheLevel) {
     EXPECT_EQ(stored("balance"), 5000);
     EXPECT_EQ(stored("totalOpen"), 0);
     EXPECT_FALSE(storedHas("levelNumber"));  // written by the lobby's level bar, not at start
-    EXPECT_EQ(shell().whatsOpen, "");
+    EXPECT_EQ(shell().place(), Main::Place::None);
     ASSERT_NE(shell().splashPage, nullptr);
     EXPECT_NE(h.tryFind("splashScreen"), nullptr);
 
@@ -24,7 +24,7 @@ TEST_F(StartupTest, FirstStartWritesDefaultsAndTheLobbyWritesTheLevel) {
     h.advance(1);
     EXPECT_EQ(h.tryFind("splashScreen"), nullptr);
     EXPECT_EQ(shell().splashPage, nullptr);
-    EXPECT_EQ(shell().whatsOpen, "lobby");
+    EXPECT_EQ(shell().place(), Main::Place::Lobby);
     EXPECT_EQ(stored("levelNumber"), 1);
     for (const char* key : {"notificationStatus", "lastPlayed", "ratedStatus", "soundStatus"})
         EXPECT_FALSE(storedHas(key)) << key;
@@ -108,7 +108,7 @@ TEST_P(DamagedRecordTest, RepairsToPlayableValues) {
     for (auto& [k, v] : c.stored) h.setRecordValue(k, v);
     h.start();
     h.advance(4000);
-    ASSERT_EQ(shell().whatsOpen, "lobby");
+    ASSERT_EQ(shell().place(), Main::Place::Lobby);
     EXPECT_EQ(stored("balance"), c.balance);
     EXPECT_EQ(stored("diamond"), c.diamond);
     EXPECT_EQ(stored("levelNumber"), c.levelNumber);
@@ -157,7 +157,7 @@ TEST_F(StartupTest, MissingServicesAreLoggedAndTheGameRunsOn) {
     for (auto& l : lines) diagnostics += l.find("not supported") != std::string::npos;
     EXPECT_EQ(diagnostics, 3);
     h.advance(4000);
-    EXPECT_EQ(shell().whatsOpen, "lobby");
+    EXPECT_EQ(shell().place(), Main::Place::Lobby);
     h.keyBack();  // no dialog service: the exit dialog cannot open
     EXPECT_FALSE(h.dialogOpen());
     EXPECT_FALSE(h.services().lifecycle.terminated());

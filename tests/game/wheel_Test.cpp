@@ -74,7 +74,7 @@ TEST_F(Wheel, TimelineAndPrizeOfSegmentEightOnMachineOne) {
     h.advance(600);
     EXPECT_EQ(stored("balance"), before + 4000);
     EXPECT_EQ(s->ui().winText->text(), "4,000");
-    EXPECT_TRUE(s->controlsEnabled());  // the prize's count-over finds num3 at -1
+    EXPECT_TRUE(s->controlsEnabled());  // the prize's count-over finds reel 3 with no stop
     EXPECT_FALSE(s->ui().wheel->hasTweens());  // and does not start the wheel again
     EXPECT_TRUE(h.find(s->name() + ".wheelWinMark").visible);
     h.runtime().runEvent([&] { s->moveReel(); });
@@ -201,7 +201,7 @@ TEST_F(Wheel, StandAloneOverlayTurnsAndHandsItsPrizeToTheMachine) {
     h.queueRandom(4.5 / 12);
     h.log().take("sound");
     press(sw->spinWheelBtn);
-    EXPECT_EQ(sw->winId, 4);
+    EXPECT_EQ(sw->segment(), 4);
     EXPECT_TRUE(has(sounds(), "play wheelSpinSnd"));
     h.advance(4999);
     EXPECT_EQ(s->wheelPrizePopUp(), nullptr);

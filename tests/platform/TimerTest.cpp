@@ -148,6 +148,20 @@ TEST_F(RuntimeTest, FrameCallbacksRunOncePerFrameUntilRemoved) {
     EXPECT_EQ(m, 5);  // six frames; the added one runs from the next frame on
 }
 
+// A callback given an owner runs while the owner lives and is dropped with it: nothing to remove,
+// no call into a destroyed element, even when the owner dies inside another frame callback.
+TEST_F(RuntimeTest, AFrameCallbackGoesWithItsOwner) {
+    int calls = 0;
+    auto owner = std::make_unique<DisplayObject>(rt, "owner");
+    rt.addFrameCallback(*owner, [&] { ++calls; });
+    rt.advance(100);
+    EXPECT_EQ(calls, 6);
+    rt.addFrameCallback([&] { owner.reset(); });  // runs after the owned one in the same frame
+    rt.advance(100);
+    EXPECT_EQ(calls, 7) << "called in the frame its owner died in, before it died, and never after";
+    EXPECT_EQ(owner, nullptr);
+}
+
 TEST_F(RuntimeTest, DeviceClockRunsOnWithVirtualTime) {
     rt.setDateTime(*parseIso("2026-12-22T10:15:42.000"));
     rt.advance(3600 * 1000 + 5);

@@ -67,6 +67,8 @@ class HttpTest : public StoreTest {
     for (int i = 0; i < 3000; ++i) png += static_cast<char>((i * 7919) % 251);
     writeFile(web_ / "images" / "logo.png", png);
     writeFile(web_ / "sw.js", "self.addEventListener('fetch', () => {});");
+    writeFile(web_ / "assets" / "logo.png", png);
+    writeFile(web_ / "assets" / "manifest.json", "{\"version\":\"1\"}");
     writeFile(web_ / "app.webmanifest", "{\"name\":\"Velmora\"}");
     writeFile(web_ / ".secret", "hidden");
     writeFile(scratch_->path() / "outside.txt", "outside the root");
@@ -563,9 +565,12 @@ TEST_P(HttpTest, ServesTheGameWithTypesCompressionAndCaching) {
   } cases[] = {
       {"/", "text/html; charset=utf-8", "no-cache", true},
       {"/index.html", "text/html; charset=utf-8", "no-cache", true},
-      {"/game.wasm", "application/wasm", "public, max-age=86400", true},
-      {"/game.js", "text/javascript; charset=utf-8", "public, max-age=86400", true},
-      {"/images/logo.png", "image/png", "public, max-age=86400", false},
+      // The build's fixed-name files beside the page are revalidated; pictures under assets/ kept a day.
+      {"/game.wasm", "application/wasm", "no-cache", true},
+      {"/game.js", "text/javascript; charset=utf-8", "no-cache", true},
+      {"/images/logo.png", "image/png", "no-cache", false},
+      {"/assets/logo.png", "image/png", "public, max-age=86400", false},
+      {"/assets/manifest.json", "application/json", "no-cache", false},
       {"/sw.js", "text/javascript; charset=utf-8", "no-cache", false},  // too small to pay
       {"/app.webmanifest", "application/manifest+json", "no-cache", false},
   };
@@ -576,6 +581,10 @@ TEST_P(HttpTest, ServesTheGameWithTypesCompressionAndCaching) {
     EXPECT_EQ(plain.header("cache-control"), c.cache) << c.path;
     EXPECT_EQ(plain.header("content-encoding"), "") << c.path;
     EXPECT_FALSE(plain.header("etag").empty());
+    // The page may be framed by the site alone, and runs only the site's scripts.
+    bool page = c.type.rfind("text/html", 0) == 0;
+    EXPECT_EQ(plain.header("content-security-policy").find("frame-ancestors 'self'") != std::string::npos, page) << c.path;
+    EXPECT_EQ(plain.header("content-security-policy").find("script-src 'self' 'wasm-unsafe-eval';") != std::string::npos, page);
 
     auto gz = client.get(c.path, {{"Accept-Encoding", "br;q=1.0, gzip;q=0.8"}});
     ASSERT_EQ(gz.status, 200);

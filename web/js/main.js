@@ -10,7 +10,7 @@ import {
 } from './ads.js';
 import { loadAssetList } from './assets.js';
 import { playSound, setSoundUrls, setVolume, stopAllSounds, stopSound } from './audio.js';
-import { attach, call, debugLine, fatal, mod, stopped } from './bridge.js';
+import { attach, call, debugLine, fatal, mod, setStopped, stopped } from './bridge.js';
 import { clearGap, gapSkipped, now, startClock } from './clock.js';
 import { showDialog } from './dialogs.js';
 import { GAME_FONT, defineImage, defineText, drawFrame, dropText, measureText, stats, warmPicture } from './draw.js';
@@ -25,6 +25,7 @@ import {
 import { prefetchPictures } from './pictures.js';
 import { canvas, resize, view } from './stage.js';
 import { storeGet, storeSet } from './store.js';
+import { claimTab } from './tabs.js';
 import { registerServiceWorker } from './sw-register.js';
 import { installTestHook } from './testhook.js';
 import { disposeWebView, showWebView } from './webview.js';
@@ -84,6 +85,13 @@ const moduleSettings = {
     // The bundled font before the first frame: texts are measured and rasterised once, in it.
     moduleSettings.addRunDependency('velmora-font');
     fontsReady.then(() => moduleSettings.removeRunDependency('velmora-font'));
+    // One tab plays (tabs.js): the game starts once this tab has the game; when another tab takes
+    // it over, this one stops where it is.
+    moduleSettings.addRunDependency('velmora-tab');
+    claimTab(() => {
+      setStopped(true);
+      stopAllSounds();
+    }).then(() => moduleSettings.removeRunDependency('velmora-tab'));
   }],
   // The module compiled while it downloaded (js/wasm.js). The glue's own result holder: {}.
   instantiateWasm(imports, receive) {

@@ -1,4 +1,6 @@
 // The persistent store: localStorage, one key per record; this run's memory when the browser refuses it.
+import { mayWrite } from './tabs.js';
+
 const storage = (() => {
   try {
     const s = window.localStorage;
@@ -22,6 +24,7 @@ export function storeGet(key) {
 }
 // False when the browser refused to keep it (full, or blocked).
 export function storeSet(key, value) {
+  if (!mayWrite()) return false;  // another tab plays now: this one writes nothing more
   try {
     if (storage) {
       storage.setItem(key, value);

@@ -10,6 +10,7 @@ import { notificationState } from './notifications.js';
 import { flushCanvas, stats } from './draw.js';
 import { portraitState } from './portrait.js';
 import { cssToStage, stageToCss } from './stage.js';
+import { tabState } from './tabs.js';
 import { webViewState } from './webview.js';
 
 export function installTestHook() {
@@ -40,6 +41,7 @@ export function installTestHook() {
     stageToClient: (x, y) => stageToCss(x, y),
     clientToStage: (x, y) => cssToStage(x, y),
     portrait: portraitState,
+    tabs: tabState,
   };
 
   // The benchmark's frame: update and draw, then one pixel read so the canvas really rasterises.

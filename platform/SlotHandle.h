@@ -1,0 +1,21 @@
+// The handle of an entry in a pool whose slots are reused (timed events, tweens): the slot's index
+// and the slot's generation, which changes each time the slot is freed, so a handle kept after its
+// entry ended matches nothing. 0 is no handle.
+#pragma once
+#include <cstdint>
+
+namespace vel::slot_handle {
+
+constexpr uint64_t encode(uint32_t slot, uint32_t generation) {
+    return (uint64_t(generation) << 32) | (uint64_t(slot) + 1);
+}
+
+// False for 0; otherwise the slot and the generation the handle was made with.
+constexpr bool decode(uint64_t handle, uint32_t& slot, uint32_t& generation) {
+    if (handle == 0) return false;
+    slot = uint32_t((handle & 0xffffffffu) - 1);
+    generation = uint32_t(handle >> 32);
+    return true;
+}
+
+} // namespace vel::slot_handle
