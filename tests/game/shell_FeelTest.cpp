@@ -37,7 +37,7 @@ TEST_F(FeelTest, MusicFollowsTheScreenAndItsSwitchIsKeptAcrossRuns) {
     h.log().take("sound");
     h.restart();
     h.advance(4000);
-    ASSERT_EQ(shell().whatsOpen, "lobby");
+    ASSERT_EQ(shell().place(), Main::Place::Lobby);
     const auto sinceRestart = h.calls("sound");
     EXPECT_EQ(std::count(sinceRestart.begin(), sinceRestart.end(), "play lobbyMusic loops=-1"), 0);
     ASSERT_TRUE(h.tap("lobby.settingsBtn"));
