@@ -13,6 +13,7 @@
 #include <string>
 
 #include "engine/MachineHost.h"
+#include "engine/WheelSpotlight.h"
 #include "engine/PendingPlay.h"
 #include "machines/MachineDefinition.h"
 #include "platform/DisplayObject.h"
@@ -189,6 +190,7 @@ public:
 
     bool fastSpinRunning() const { return fastSpinActive_; }
     bool wheelTurning() const { return wheelBet > 0; }
+    WheelSpotlight& wheelSpotlight() { return spotlight_; }
     bigWinCelebration* celebration() const { return celebration_; }  // the one up now, or nullptr
     AutoSpin& autoSpin() { return *autoSpin_; }
     bool reelsTurning() const { return spinning_; }
@@ -246,6 +248,7 @@ private:
     PendingItem paying_ = PendingItem::None;       // what the count-over under way pays
     void countTicks(double amount, PendingItem item);
     bigWinCelebration* celebration_ = nullptr;
+    WheelSpotlight spotlight_;
     std::unique_ptr<AutoSpin> autoSpin_;
     vel::Timer* stopTimer(int reel);
     double balance() const;
