@@ -44,6 +44,11 @@ struct WebApp {
 // The program's one instance; everything else hangs off it.
 WebApp* app = nullptr;
 
+#ifdef VELMORA_TEST_BUILD
+// The test hook's record of the last press: the path of the element it landed on ("" for none).
+std::string lastPressPath;
+#endif
+
 uint64_t chooseSeed() {
 #ifdef VELMORA_TEST_BUILD
     // ?seed=N makes a run repeatable (tests); otherwise the browser's random source.
@@ -160,6 +165,12 @@ EMSCRIPTEN_KEEPALIVE void vel_frame(double t, int resync) {
 EMSCRIPTEN_KEEPALIVE void vel_pointer(int type, double x, double y, double t) {
     event(t, "pointer", [&] {
         vel::Runtime& rt = *app->runtime;
+#ifdef VELMORA_TEST_BUILD
+        if (type == 0) {
+            const vel::DisplayObject* hit = rt.hitTest(x, y);
+            lastPressPath = hit ? hit->path() : "";
+        }
+#endif
         switch (type) {
         case 0: rt.pointerDown(x, y); break;
         case 1: rt.pointerMove(x, y); break;
@@ -208,6 +219,11 @@ EMSCRIPTEN_KEEPALIVE void vel_ad_event(int which, double t) {
     event(t, "ads", [&] { app->platform.ads.deliverEvent(which); });
 }
 
+// A tap on a house ad's call to action, with the promoted machine's number.
+EMSCRIPTEN_KEEPALIVE void vel_ad_promotion(int machine, double t) {
+    event(t, "ads", [&] { app->platform.ads.deliverEvent(vel::HouseAdNetwork::PromotionTapped, machine); });
+}
+
 #ifdef VELMORA_TEST_BUILD
 // The test hook (read-only). The returned text lives until the next call.
 EMSCRIPTEN_KEEPALIVE const char* vel_test_element(const char* path) {
@@ -215,6 +231,14 @@ EMSCRIPTEN_KEEPALIVE const char* vel_test_element(const char* path) {
     out = app && app->root ? vel::describeElement(*app->root, path ? path : "") : "null";
     return out.c_str();
 }
+
+EMSCRIPTEN_KEEPALIVE const char* vel_test_controls(const char* path) {
+    static std::string out;
+    out = app && app->root ? vel::describeControls(*app->root, path ? path : "") : "null";
+    return out.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* vel_test_last_press() { return lastPressPath.c_str(); }
 
 EMSCRIPTEN_KEEPALIVE const char* vel_test_record(const char* name) {
     static std::string out;
@@ -234,6 +258,9 @@ int main() {
         app->runtime->setDateTime(vel::DateTime{int64_t(emscripten_date_now())});
 #ifdef VELMORA_TEST_BUILD
         queueRules(*app->runtime, app->platform.log);
+        // ?adCaps=off (tests of the ads themselves): the house network fills every interstitial.
+        if (vel::host::query("adCaps") == "off")
+            app->platform.ads.setCapFigures({.noneInFirstSession = false, .sessionStartMs = 0, .minGapMs = 0, .afterVideoMs = 0});
 #endif
         app->root = app->runtime->stage().addChild(makeRoot(*app->runtime));
     } catch (const std::exception& e) {

@@ -24,6 +24,11 @@ double MachineScreen::maxBetBelow(double balance, double current) {
 
 bool MachineScreen::controlsEnabled() const { return ui_.buttonCont.spinBtn->input; }
 
+bool MachineScreen::readyForPrompt() const {
+    return controlsEnabled() && !spinning_ && wheelBet <= 0 && !spinPopUpPage && !levelUpMsgPage && !DONGamePage &&
+           !miniGamePage && !congoPage;
+}
+
 namespace {
 
 // A play control looks the way it acts: while it takes no input it shows its grey "Off" picture
@@ -57,6 +62,7 @@ void MachineScreen::enableButton() {
     for (auto* b : {ui_.buttonCont.spinBtn, ui_.buttonCont.betOneBtn, ui_.buttonCont.betMaxBtn, ui_.buttonCont.betOneMinusBtn})
         setLive(b, true);
     ui_.lobbyBtn->input = true;
+    host_.controlsLive();
 }
 
 void MachineScreen::alterBet(const std::string& pressedName) {

@@ -87,10 +87,10 @@ void MachineScreen::openDonGame() {
     // taken (enableButton waits for the overlay to close).
     disableButton();
     // The stake leaves the balance at once.
-    setBalance(balance() - donStake_);
-    vel::journal(runtime().services().ledger, "stake", -donStake_);
+    credits().add("stake", -donStake_);
+    saveRecord();
     ui_.creditText->setText(formatNumber(balance()));
-    // 5.
+    // The banner and the interstitial make way for the overlay.
     host_.adForMini(false);
 }
 
@@ -101,7 +101,7 @@ void MachineScreen::gamblePicked(double prize) {
 
 void MachineScreen::closeDonGame(double prize) {
     if (!DONGamePage) return;
-    // 1.
+    // The overlay goes.
     DONGamePage->removeFromParent();
     DONGamePage = nullptr;
     donStake_ = 0;
@@ -116,7 +116,7 @@ void MachineScreen::closeDonGame(double prize) {
         // The same floor a count-over keeps: a lost gamble that leaves 3 credits or less brings the gift.
         if (balance() <= 3) host_.openMessageBox();
     }
-    // 4.-5.
+    // The button hides, the banner and the interstitial come back.
     ui_.DONbtn->visible = false;
     host_.adForMini(true);
 }

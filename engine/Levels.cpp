@@ -62,7 +62,7 @@ void MachineScreen::updateLevel(bool animate) {
         shouldOpenLevelUpPage = true;
         levelUp = true;
     }
-    // 2.
+    // The diamonds are stored at once.
     saveRecord();
     auto moveBar = [this](double ratio, bool anim) {
         if (anim) {
@@ -99,7 +99,7 @@ void MachineScreen::updateLevel(bool animate) {
         openLevelUpMsg();
         return;
     }
-    // 4.
+    // The level shown, the bar moved to the new share (flashing when animated).
     ui_.levelNumberDisplay->setText(formatBet(level));
     moveBar(diamond / diamondRequired, animate);
     showLevelFigures(*this, diamond, vel::levelRequirement(level));

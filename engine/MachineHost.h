@@ -43,4 +43,7 @@ public:
     // --- prompts ------------------------------------------------------------------------------------
     virtual void openMessageBox() = 0;  // the low-credit gift
     virtual void openRatePage() = 0;
+    // The screen's controls are live again, or an overlay of it closed over live controls: a prompt
+    // the game held back may open now.
+    virtual void controlsLive() {}
 };

@@ -114,7 +114,7 @@ void MachineScreen::meOnStage() {
     measureAspect(vel::kStageWidth, vel::kStageHeight);
 
     // Reel windows: the reel's x and width, y 65, 490 high, repeating the strip every
-    //    (top stop + 1) symbols.
+    // (top stop + 1) symbols.
     for (auto* r : ui_.reels) {
         vel::Rect b = r->localBounds();
         double left = r->x + b.x * r->scaleX;
@@ -191,12 +191,9 @@ void MachineScreen::meOnStage() {
 
 // ---- record and services -----------------------------------------------------------------------
 
-double MachineScreen::balance() const { return host_.record().number("balance").value_or(0); }
+double MachineScreen::balance() const { return credits().balance(); }
 
-void MachineScreen::setBalance(double b) {
-    host_.record().set("balance", b);
-    saveRecord();
-}
+PlayerCredits MachineScreen::credits() const { return {host_.record(), runtime().services().ledger}; }
 
 void MachineScreen::saveRecord() { host_.record().save(); }
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "engine/MachineHost.h"
+#include "engine/PlayerCredits.h"
 #include "engine/WheelSpotlight.h"
 #include "engine/PendingPlay.h"
 #include "machines/MachineDefinition.h"
@@ -60,6 +61,10 @@ public:
     void disableButton();
     void enableButton();
     bool controlsEnabled() const;                  // whether the play controls take input
+    // Whether a prompt of the game around it may open now: the play controls are live and none of
+    // the screen's own prompts is up (the boxes or their result, a level-up message, double or
+    // nothing, the bonus wheel or its prize).
+    bool readyForPrompt() const;
     void disableAutoSpin();  // ends an autospin run after the current spin (engine/AutoSpin.cpp)
     void openSettingPage();
     void openPayChart();   // the machine's pay chart (engine/PayChart.cpp); one at a time
@@ -252,7 +257,7 @@ private:
     std::unique_ptr<AutoSpin> autoSpin_;
     vel::Timer* stopTimer(int reel);
     double balance() const;
-    void setBalance(double b);
+    PlayerCredits credits() const;  // the record's balance, journalled
     void saveRecord();
     void play(const std::string& sound);
     void showLanding(int reel, double stop);

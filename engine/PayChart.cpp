@@ -153,7 +153,7 @@ void PayChart::favMouseDownHandler(double stageY) {
     if (rule_.offOnPress) bitmapOff();
     // A throw in progress stops where it is.
     iconHolder->killTweens();
-    // 3.-6.
+    // The drag starts here: its samples, the grab point in the content and how far it can scroll.
     sampleY_ = previousSampleY_ = iconHolder->y;
     double lx = 0, ly = 0;
     stageToLocal(0, stageY, lx, ly);
@@ -178,7 +178,7 @@ void PayChart::favMouseMoveHandler(double stageY) {
         iconHolder->y = (wanted + bottom) / 2;
     else
         iconHolder->y = wanted;
-    // 4.-6.
+    // The content follows the finger; a sample every kSampleMs gives the throw its speed.
     window->repaint();
     uint32_t now = uint32_t(runtime().now());
     if (now - previousSampleMs_ > kSampleMs) {
@@ -191,9 +191,9 @@ void PayChart::favMouseMoveHandler(double stageY) {
 }
 
 void PayChart::favMouseUpHandler() {
-    // 1.
+    // The drag ends.
     dragging_ = false;
-    // 2.
+    // The throw starts at the speed of the last two samples.
     uint32_t now = uint32_t(runtime().now());
     double seconds = (now - previousSampleMs_) / 1000.0;
     double velocity = seconds > 0 ? (iconHolder->y - previousSampleY_) / seconds : 0;

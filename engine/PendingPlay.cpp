@@ -143,8 +143,7 @@ PlaySettlement settlePendingPlay(vel::Record& r, vel::Ledger* ledger,
     auto complete = [&](const std::optional<double>& item, double& paid) {
         if (!item) return;
         paid = *item;
-        r.set("balance", r.number("balance").value_or(0) + paid);
-        vel::journal(ledger, "settled", paid);
+        PlayerCredits(r, ledger).add("settled", paid);
         vel::noteOutcome(ledger, "paid", paid);
         ++done.countOvers;
         if (!bet) return;

@@ -82,26 +82,26 @@ void MachineScreen::countTicks(double amount, PendingItem item) {
 }
 
 void MachineScreen::countOver(double amount) {
-    // 1.-2.
+    // The multiplier shown is cleared; the streak moves.
     ui_.singleMulVal->setText("");
     if (auto* label = tryFind("singleMulLabel")) label->visible = false;
     checkSpinStreak();
-    // 3.-4.
+    // The counted amount is shown and credited.
     winMoneyAnim = amount;
     ui_.winText->setText(formatNumber(amount));
     // The item this count pays leaves the record in the same save as its credits.
     clearPaid(host_.record(), runtime().services().ledger, std::exchange(paying_, PendingItem::None), amount);
-    setBalance(balance() + amount);
-    vel::journal(runtime().services().ledger, "countOver", amount);
+    credits().add("countOver", amount);
+    saveRecord();
     ui_.creditText->setText(formatNumber(balance()));
-    // 5.
+    // Reel 3 on the wheel's trigger stop starts the wheel (its stop is used up).
     if (stops_[2] == def_.wheelTriggerStop) {
         stops_[2] = kNoStop;
         activateSpinWheel();
     } else {
         enableButton();
     }
-    // 6.
+    // The count sound ends with the count.
     if (amount > 0) {
         if (winCountChannel) {
             winCountChannel->onComplete = nullptr;
@@ -110,7 +110,7 @@ void MachineScreen::countOver(double amount) {
         }
         play("winEndSnd");
     }
-    // 7.-8.
+    // A balance of 3 or less brings the gift; the first count-over of the screen asks for the rate prompt.
     if (balance() <= 3) host_.openMessageBox();
     totalSpin += 1;
     if (totalSpin == 1) host_.openRatePage();

@@ -22,7 +22,7 @@ void MachineScreen::setAnimationsEmpty() {
 void MachineScreen::moveReel() {
     if (!controlsEnabled() || spinning_) return;
     // Lower the bet to what the balance covers; the bet rung stays. A balance below the lowest bet
-    //    cannot pay a spin: the host offers the gift instead of a negative balance.
+    // cannot pay a spin: the host offers the gift instead of a negative balance.
     double bal = balance();
     if (bal < kBetArray.front()) {
         host_.openMessageBox();
@@ -32,7 +32,7 @@ void MachineScreen::moveReel() {
         betMoney = lowerBetFor(bal);
         ui_.betText->setText(formatBet(betMoney));
     }
-    // 2.-3.
+    // The last win is cleared and its celebration ends.
     winMoney = 0;
     winMoneyAnim = 0;
     endWinCelebration(*this);
@@ -46,8 +46,8 @@ void MachineScreen::moveReel() {
     decided_ = decideSpin(def_, betMoney, multiplier, host_.doublingActive(),
                           [this] { return runtime().rules().next(); });
     keepSpin(host_.record(), runtime().services().ledger, def_.number, betMoney, decided_);
-    setBalance(bal - betMoney);
-    vel::journal(runtime().services().ledger, "bet", -betMoney);
+    credits().add("bet", -betMoney);
+    saveRecord();
     spinning_ = true;
     fastSpinActive_ = false;
     // Lights.
@@ -55,7 +55,7 @@ void MachineScreen::moveReel() {
     ui_.fastSpinLight->killTweens();
     ui_.fastSpinLight->stop();
     ui_.fastSpinLight->visible = false;
-    // 5.-6.
+    // The credits shown, every reel scrolling.
     ui_.creditText->setText(formatNumber(balance()));
     for (int r = 1; r <= 3; ++r) spinReel(r);
     // Stop timers.
@@ -68,7 +68,7 @@ void MachineScreen::moveReel() {
     reel1SpinTime = makeStop(1, T.reelStopMs[0]);
     reel2SpinTime = makeStop(2, T.reelStopMs[1]);
     reel3SpinTime = makeStop(3, T.reelStopMs[2]);
-    // 8.-9.
+    // The controls lock, the gamble and the highlights go.
     disableButton();
     ui_.DONbtn->visible = false;
     setAnimationsEmpty();
@@ -82,7 +82,7 @@ void MachineScreen::moveReel() {
     spinRandoms_ = decided_.randoms;
     oddRandom = spinRandoms_.oddRandom;
     oddWinRandom = spinRandoms_.oddWinRandom;
-    // 12.
+    // The win box hides.
     ui_.winBoxAnim->visible = false;
 }
 
@@ -121,7 +121,7 @@ void MachineScreen::finishSpin(int reel) {
     vel::TweenProps settle;
     settle.y = endPos;
     r->tween(T.settleS, settle);
-    // 6.-8.
+    // Where each reel landed is kept; its landing light or stop sound follows.
     if (reel == 1) {
         stops_[0] = stop;
         showLanding(1, stop);
@@ -164,7 +164,7 @@ void MachineScreen::startFastSpin() {
                                                      light->stop();
                                                      light->visible = false;
                                                  })});
-    // 4.
+    // The fast-spin sound.
     play("fastSpinSnd");
 }
 

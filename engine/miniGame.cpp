@@ -78,13 +78,13 @@ void MachineScreen::checkSpinStreak() {
 void MachineScreen::openMultiplier() {
     if (!miniGamePage) return;  // one pick per overlay, however fast the boxes are pressed
     const int picked = static_cast<miniGame*>(miniGamePage)->picked;
-    // 1.
+    // The boxes go.
     miniGamePage->removeFromParent();
     miniGamePage = nullptr;
-    // 2.
+    // The multiplier is drawn and armed for the next spin.
     armSingleMultiplier(drawStreakMultiplier(runtime().rules().next()));
     play("boxPickSnd");
-    // 3.-4.
+    // The congratulations show it.
     if (congoPage) congoPage->removeFromParent();
     auto congrats = std::make_unique<congratsPageMc>(*this, singleMultiplierVal);
     congrats->revealBoxes(picked, singleMultiplierVal);
@@ -99,4 +99,5 @@ void MachineScreen::removeCongo() {
     host_.adForMini(true);
     ui_.singleMulVal->setText("x" + vel::formatNumber(singleMultiplierVal));
     if (auto* label = tryFind("singleMulLabel")) label->visible = true;
+    if (controlsEnabled()) host_.controlsLive();
 }

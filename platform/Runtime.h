@@ -48,12 +48,12 @@ public:
     void runFrame();
     uint64_t frameCount() const;
 
-    // Per-frame callbacks; the returned id removes one (ids are never reused). Guard captured
-    // pointers with lifetime(), or give the owner: its callback is neither called nor kept once the
-    // owner is destroyed.
+    // Per-frame callbacks, run in the order they were added; the returned handle (never 0) removes
+    // one, and matches nothing once it is removed. Guard captured pointers with lifetime(), or give
+    // the owner: its callback is never called once the owner is destroyed, and goes with it.
     uint64_t addFrameCallback(std::function<void()> fn);
     uint64_t addFrameCallback(const DisplayObject& owner, std::function<void()> fn);
-    void removeFrameCallback(uint64_t id);
+    void removeFrameCallback(uint64_t handle);
 
     // A one-shot call after ms, tied to an owner element: dropped if the owner is destroyed first.
     void after(double ms, const DisplayObject& owner, std::function<void()> fn);

@@ -116,6 +116,19 @@ public:
     virtual void terminate() = 0;
 };
 
+// What the house ads promote: one of the game's own machines, shown on the banner and the
+// interstitial. The game keeps it up to date for the player; a tap on the ad's call to action (the
+// banner's PLAY, the interstitial's card) is reported back with the machine's number.
+struct AdPromotion {
+    int machine = 0;        // the catalogue's machine number (0: nothing to promote)
+    std::string title;      // the machine's name
+    std::string line;       // the copy
+    std::string picture;    // the tile's picture, relative to the assets folder
+    int unlockLevel = 0;    // the level that opens it
+    bool unlocked = false;  // the player may open it now
+    bool operator==(const AdPromotion&) const = default;
+};
+
 // The ad network: banner, interstitial and rewarded video.
 class AdNetwork {
 public:
@@ -132,10 +145,13 @@ public:
     virtual void destroyBanner() = 0;
     virtual void setBannerVisible(bool visible) = 0;
     virtual std::string deviceId() const = 0;
+    // The house network's promotion (a network without house ads ignores it).
+    virtual void setPromotion(const AdPromotion&) {}
     std::function<void()> onInterstitialDismissed;
     std::function<void()> onVideoStarted;
     std::function<void()> onVideoRewarded;
     std::function<void()> onVideoClosed;
+    std::function<void(int machine)> onPromotionTapped;
 };
 
 class Social {

@@ -298,30 +298,37 @@ class Session : public std::enable_shared_from_this<Session> {
     return zeros > 0 && !moreDigits;
   }
 
+  // What each path answers. The first row whose path matches (the whole path, or its start for a
+  // prefix row) serves the request and gets the rest of the path; a method the row does not take is
+  // answered 405 with the methods it does. The last row, the static files, matches every path.
   void route() {
+    struct Row {
+      std::string_view path;
+      bool prefix;
+      bool postOnly;  // else GET and HEAD
+      Route route;
+      void (*serve)(Session&, std::string_view rest);
+    };
+    static constexpr Row rows[] = {
+        {postPath, false, true, Route::scorePost, [](Session& s, std::string_view) { s.scorePost(); }},
+        {postPath.substr(0, postPath.size() - 1), false, true, Route::scorePost,
+         [](Session& s, std::string_view) { s.scorePost(); }},
+        {boardPrefix, true, false, Route::leaderboard, [](Session& s, std::string_view rest) { s.leaderboard(rest); }},
+        {"/healthz", false, false, Route::healthz, [](Session& s, std::string_view) { s.healthz(); }},
+        {"/metrics", false, false, Route::metrics, [](Session& s, std::string_view) { s.metrics(); }},
+        {"", true, false, Route::web, [](Session& s, std::string_view path) { s.webFile(path); }},
+    };
     std::string_view target(request_.target().data(), request_.target().size());
     std::string_view path = target.substr(0, target.find('?'));
     auto method = request_.method();
     bool getLike = method == http::verb::get || method == http::verb::head;
-
-    if (path == postPath || path == postPath.substr(0, postPath.size() - 1)) {
-      if (method != http::verb::post) return methodNotAllowed(Route::scorePost, "POST");
-      return scorePost();
+    for (const Row& row : rows) {
+      if (row.prefix ? !path.starts_with(row.path) : path != row.path) continue;
+      if (row.postOnly ? method != http::verb::post : !getLike) {
+        return methodNotAllowed(row.route, row.postOnly ? "POST" : "GET, HEAD");
+      }
+      return row.serve(*this, path.substr(row.path.size()));
     }
-    if (path.rfind(boardPrefix, 0) == 0) {
-      if (!getLike) return methodNotAllowed(Route::leaderboard, "GET, HEAD");
-      return leaderboard(path.substr(boardPrefix.size()));
-    }
-    if (path == "/healthz") {
-      if (!getLike) return methodNotAllowed(Route::healthz, "GET, HEAD");
-      return healthz();
-    }
-    if (path == "/metrics") {
-      if (!getLike) return methodNotAllowed(Route::metrics, "GET, HEAD");
-      return metrics();
-    }
-    if (!getLike) return methodNotAllowed(Route::web, "GET, HEAD");
-    webFile(path);
   }
 
   void scorePost() {
@@ -358,9 +365,9 @@ class Session : public std::enable_shared_from_this<Session> {
     // The answer waits for the store (the threads keep running: run() holds work until every
     // session has ended). The store's thread keeps the callback after calling it, so the callback
     // hands the session to the answer's handler and keeps nothing of asio (a strand executor in it
-    // would outlive the server): it posts to the server's own io_context, then to the session.
+    // would outlive the server): it posts to the session's event loop, then to the session.
     server_.store_.submit(std::move(post), [self = shared_from_this()](PostResult result) mutable {
-      asio::io_context& io = self->server_.io_;
+      asio::io_context& io = self->stream_.get_executor().get_inner_executor().context();
       asio::post(io, [self = std::move(self), result] {
         asio::dispatch(self->stream_.get_executor(), [self, result] {
           if (result.kind == PostResult::stored) {
@@ -392,7 +399,8 @@ class Session : public std::enable_shared_from_this<Session> {
     // The top list this thread rendered last: the store leaves it out of the view while it holds.
     std::shared_ptr<const TopTable> table = threadTop;
     TopStamp known = table ? table->stamp : TopStamp{};
-    if (!server_.boardReader_) {
+    BoardReader* reader = server_.loopOf(stream_.get_executor().get_inner_executor().context()).boardReader.get();
+    if (!reader) {
       std::optional<BoardView> view;
       try {
         view = server_.store_.boardFor(request.deviceId, boardTop, boardAround, known);
@@ -402,7 +410,7 @@ class Session : public std::enable_shared_from_this<Session> {
       return leaderboardPage(std::move(view), request, std::move(table));
     }
     // A networked store: read on this event loop without waiting, then answer on this session.
-    server_.boardReader_->read(
+    reader->read(
         request.deviceId, boardTop, boardAround, known,
         [self = shared_from_this(), request, table = std::move(table)](std::optional<BoardView> view) mutable {
           asio::dispatch(self->stream_.get_executor(), [self, view = std::move(view), request = std::move(request),
@@ -660,63 +668,71 @@ HttpServer::HttpServer(ServerOptions options, Store& store)
       store_(store),
       rateLimiter_(options_.postRate, options_.postRate > 0 ? options_.devicePostRate : 0),
       files_(options_.webRoot, options_.pageOrigins),
-      capacity_(connectionCapacity(options_.maxConnections)),
-      acceptor_(io_),
-      signals_(io_),
-      acceptRetry_(io_) {
-  // One connection to a networked store per request thread: pages pipeline on it.
-  boardReader_ = store_.boardReader(io_, static_cast<std::size_t>(std::max(1, options_.threads)));
+      capacity_(connectionCapacity(options_.maxConnections)) {
+  const int threads = std::max(1, options_.threads);
   tcp::endpoint endpoint(asio::ip::make_address(options_.host), options_.port);
-  acceptor_.open(endpoint.protocol());
-  acceptor_.set_option(asio::socket_base::reuse_address(true));
-  acceptor_.bind(endpoint);
-  acceptor_.listen(asio::socket_base::max_listen_connections);
-  port_ = acceptor_.local_endpoint().port();
+  for (int i = 0; i < threads; ++i) {
+    auto loop = std::make_unique<Loop>();
+    // One connection to a networked store per loop: its pages pipeline on it.
+    loop->boardReader = store_.boardReader(loop->io, 1);
+    loop->acceptor.open(endpoint.protocol());
+    loop->acceptor.set_option(asio::socket_base::reuse_address(true));
+    loop->acceptor.set_option(asio::detail::socket_option::boolean<SOL_SOCKET, SO_REUSEPORT>(true));
+    loop->acceptor.bind(endpoint);
+    loop->acceptor.listen(asio::socket_base::max_listen_connections);
+    if (i == 0) endpoint.port(loop->acceptor.local_endpoint().port());  // port 0: the others take the same
+    loops_.push_back(std::move(loop));
+  }
+  port_ = endpoint.port();
+  signals_ = std::make_unique<asio::signal_set>(loops_.front()->io);
   if (!files_.rootExists()) {
     logLine(LogLevel::warn, "web folder " + options_.webRoot + " not found; only the leaderboard paths answer");
   }
   if (options_.handleSignals) {
-    signals_.add(SIGINT);
-    signals_.add(SIGTERM);
-    signals_.async_wait([this](const beast::error_code& ec, int signal) {
+    signals_->add(SIGINT);
+    signals_->add(SIGTERM);
+    signals_->async_wait([this](const beast::error_code& ec, int signal) {
       if (ec) return;
       logLine(LogLevel::info, "signal " + std::to_string(signal) + ": stopping");
       stop();
     });
   }
-  accept();
+  for (auto& loop : loops_) accept(*loop);
 }
 
 HttpServer::~HttpServer() { stop(); }
 
 
-void HttpServer::accept() {
-  acceptor_.async_accept(asio::make_strand(io_), [this](beast::error_code ec, ConnectionSocket socket) {
+void HttpServer::accept(Loop& loop) {
+  loop.acceptor.async_accept(asio::make_strand(loop.io), [this, &loop](beast::error_code ec, ConnectionSocket socket) {
     if (ec) {
-      if (ec == asio::error::operation_aborted || !acceptor_.is_open()) return;
-      return acceptFailed(ec);
+      if (ec == asio::error::operation_aborted || !loop.acceptor.is_open()) return;
+      return acceptFailed(loop, ec);
     }
-    acceptBackoff_ = std::chrono::milliseconds(0);
+    loop.acceptBackoff = std::chrono::milliseconds(0);
     admit(std::move(socket));
-    if (!stopping_) accept();
+    if (!stopping_) accept(loop);
   });
 }
 
 // Out of descriptors (or memory), an accept tried again at once fails again at once: pause, from
 // 5 ms doubling up to 100 ms, and report at most once a second with the count since the last line.
-void HttpServer::acceptFailed(const beast::error_code& ec) {
-  ++acceptFailures_;
-  auto now = std::chrono::steady_clock::now();
-  if (now - lastAcceptReport_ >= std::chrono::seconds(1)) {
-    logLine(LogLevel::warn, "accept failed: " + ec.message() + " (" + std::to_string(acceptFailures_) +
-                                " times since the last report); retrying after a pause");
-    acceptFailures_ = 0;
-    lastAcceptReport_ = now;
+void HttpServer::acceptFailed(Loop& loop, const beast::error_code& ec) {
+  {
+    std::lock_guard lock(acceptReportMutex_);
+    ++acceptFailures_;
+    auto now = std::chrono::steady_clock::now();
+    if (now - lastAcceptReport_ >= std::chrono::seconds(1)) {
+      logLine(LogLevel::warn, "accept failed: " + ec.message() + " (" + std::to_string(acceptFailures_) +
+                                  " times since the last report); retrying after a pause");
+      acceptFailures_ = 0;
+      lastAcceptReport_ = now;
+    }
   }
-  acceptBackoff_ = std::clamp(acceptBackoff_ * 2, std::chrono::milliseconds(5), std::chrono::milliseconds(100));
-  acceptRetry_.expires_after(acceptBackoff_);
-  acceptRetry_.async_wait([this](const beast::error_code& e) {
-    if (!e && !stopping_) accept();
+  loop.acceptBackoff = std::clamp(loop.acceptBackoff * 2, std::chrono::milliseconds(5), std::chrono::milliseconds(100));
+  loop.acceptRetry.expires_after(loop.acceptBackoff);
+  loop.acceptRetry.async_wait([this, &loop](const beast::error_code& e) {
+    if (!e && !stopping_) accept(loop);
   });
 }
 
@@ -727,33 +743,13 @@ void HttpServer::admit(ConnectionSocket socket) {
   // Limits count by address group (IPv4 /24, IPv6 /64): one machine or subscriber holds many addresses.
   if (!ignored) address = addressGroup(endpoint.address());
   std::unique_lock lock(stateMutex_);
-  std::shared_ptr<Session> victim;
-  if (sessions_ - shedding_ >= capacity_) {
-    // Full: the connection that has waited longest for a request (idle or slow) makes room, so a
-    // new client that sends a whole request is served. Few at a time, so the descriptors of the
-    // ones still closing stay within the reserve.
-    while (!waiting_.empty() && shedding_ < kShedAtOnce && !victim) {
-      victim = waiting_.front().lock();
-      waiting_.front().reset();
-      waiting_.pop_front();
-      if (victim) {
-        victim->waitingListed_ = false;
-        victim->shedding_ = true;
-        ++shedding_;
-      }
-    }
-    if (!victim) {
-      lock.unlock();
-      socket.close(ignored);
-      return;
-    }
-  }
+  bool full = sessions_ - shedding_ >= capacity_;
   std::size_t& fromAddress = perAddress_[address];
   if (options_.maxConnectionsPerAddress != 0 && fromAddress >= options_.maxConnectionsPerAddress) {
-    // Refusals hold a descriptor for up to a second; under a flood beyond 1,024 of them, close at once.
-    if (refusing_ >= 1024 || victim) {
+    // Refusals hold a descriptor for up to a second; under a flood beyond 1,024 of them, or with
+    // every slot taken, close at once.
+    if (refusing_ >= 1024 || full) {
       lock.unlock();
-      if (victim) victim->shed();
       socket.close(ignored);
       return;
     }
@@ -764,6 +760,30 @@ void HttpServer::admit(ConnectionSocket socket) {
       --refusing_;
     })->start();
     return;
+  }
+  std::shared_ptr<Session> victim;
+  if (full) {
+    // Full: the connection that has waited longest for a request (idle or slow) makes room, so a
+    // new client that sends a whole request is served. Few at a time, so the descriptors of the
+    // ones still closing stay within the reserve.
+    while (!waiting_.empty() && shedding_ < kShedAtOnce && !victim) {
+      victim = waiting_.front().lock();
+      waiting_.front().reset();
+      waiting_.pop_front();
+      if (victim && !victim->shedding_) {
+        victim->waitingListed_ = false;
+        victim->shedding_ = true;
+        ++shedding_;
+      } else {
+        victim.reset();
+      }
+    }
+    if (!victim) {
+      if (fromAddress == 0) perAddress_.erase(address);
+      lock.unlock();
+      socket.close(ignored);
+      return;
+    }
   }
   ++fromAddress;
   ++sessions_;
@@ -813,11 +833,16 @@ void HttpServer::stop() {
 
 void HttpServer::beginStop() {
   stopping_ = true;
-  asio::post(io_, [this] {
+  for (auto& each : loops_) {
+    asio::post(each->io, [&loop = *each] {
+      beast::error_code ec;
+      loop.acceptor.close(ec);
+      loop.acceptRetry.cancel();
+    });
+  }
+  asio::post(loops_.front()->io, [this] {
     beast::error_code ec;
-    acceptor_.close(ec);
-    acceptRetry_.cancel();
-    signals_.cancel(ec);
+    signals_->cancel(ec);
     std::vector<std::shared_ptr<Session>> open;
     {
       std::lock_guard lock(stateMutex_);
@@ -831,10 +856,10 @@ void HttpServer::beginStop() {
 
 // An exception that escapes a handler unwinds out of run(): the handler, and with it the session it
 // held, is gone by then, so that connection alone ends. Log it and go on serving.
-void HttpServer::runEventLoop() {
+void HttpServer::runEventLoop(asio::io_context& io) {
   for (;;) {
     try {
-      io_.run();
+      io.run();
       return;
     } catch (const std::exception& e) {
       metrics_.connectionException();
@@ -846,11 +871,19 @@ void HttpServer::runEventLoop() {
   }
 }
 
+HttpServer::Loop& HttpServer::loopOf(asio::io_context& io) {
+  for (auto& loop : loops_)
+    if (&loop->io == &io) return *loop;
+  return *loops_.front();
+}
+
 void HttpServer::run() {
-  int count = std::max(1, options_.threads);
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work;
   std::vector<std::thread> threads;
-  auto work = asio::make_work_guard(io_);
-  for (int i = 0; i < count; ++i) threads.emplace_back([this] { runEventLoop(); });
+  for (auto& loop : loops_) {
+    work.push_back(asio::make_work_guard(loop->io));
+    threads.emplace_back([this, &io = loop->io] { runEventLoop(io); });
+  }
   {
     std::unique_lock lock(stateMutex_);
     stateChanged_.wait(lock, [&] { return stopRequested_; });
@@ -863,8 +896,8 @@ void HttpServer::run() {
       logLine(LogLevel::warn, "stop: " + std::to_string(sessions_) + " connections still open after grace period");
     }
   }
-  work.reset();
-  io_.stop();
+  work.clear();
+  for (auto& loop : loops_) loop->io.stop();
   for (auto& t : threads) t.join();
 }
 

@@ -1,4 +1,4 @@
-// The HTTP front of velmora-server on Boost.Beast: keep-alive sessions on a pool of threads,
+// The HTTP front of velmora-server on Boost.Beast: keep-alive sessions on one event loop per thread,
 // limits on request size and time, routing, and a graceful stop that answers every post it took.
 #pragma once
 
@@ -84,15 +84,17 @@ class HttpServer {
 // type-erased default, so no operation copies an executor onto the heap.
 using ConnectionStrand = boost::asio::strand<boost::asio::io_context::executor_type>;
 using ConnectionSocket = boost::asio::ip::tcp::socket::rebind_executor<ConnectionStrand>::other;
-  void accept();
-  void acceptFailed(const boost::system::error_code& ec);
+  struct Loop;
+  void accept(Loop& loop);
+  void acceptFailed(Loop& loop, const boost::system::error_code& ec);
   void admit(ConnectionSocket socket);
   void sessionEnded(const std::string& address, Session& session);
   // A session begins waiting for a request (true: the slots are nearly full), or has one.
   bool waitingForRequest(Session& session);
   void requestArrived(Session& session);
   void beginStop();
-  void runEventLoop();
+  void runEventLoop(boost::asio::io_context& io);
+  Loop& loopOf(boost::asio::io_context& io);
 
   ServerOptions options_;
   Store& store_;
@@ -114,18 +116,25 @@ using ConnectionSocket = boost::asio::ip::tcp::socket::rebind_executor<Connectio
   static constexpr std::size_t kShedAtOnce = 64;
   std::size_t refusing_ = 0;                                  // refusals being written
 
-  // Accept errors (out of descriptors): retried after a growing pause, reported once a second.
-  std::chrono::milliseconds acceptBackoff_{0};
+  // One event loop per request thread, each with a listening socket of its own on the same port
+  // (SO_REUSEPORT: the kernel spreads new connections over them), so the threads share no queue of
+  // handlers; a connection lives on the loop that accepted it.
+  struct Loop {
+    boost::asio::io_context io{1};
+    boost::asio::ip::tcp::acceptor acceptor{io};
+    boost::asio::steady_timer acceptRetry{io};
+    std::unique_ptr<BoardReader> boardReader;  // only for stores whose reads wait; on io
+    // Accept errors (out of descriptors): retried after a growing pause.
+    std::chrono::milliseconds acceptBackoff{0};
+  };
+  // Accept errors of every loop, reported at most once a second.
+  std::mutex acceptReportMutex_;
   std::chrono::steady_clock::time_point lastAcceptReport_{};
   std::uint64_t acceptFailures_ = 0;
-
   // Last, so that handlers still queued at destruction (each holding a session that reports to the
-  // members above) are destroyed first.
-  boost::asio::io_context io_;
-  std::unique_ptr<BoardReader> boardReader_;  // only for stores whose reads wait; on io_
-  boost::asio::ip::tcp::acceptor acceptor_;
-  boost::asio::signal_set signals_;
-  boost::asio::steady_timer acceptRetry_;
+  // members above) are destroyed first; the signal set on the first loop goes before the loops.
+  std::vector<std::unique_ptr<Loop>> loops_;
+  std::unique_ptr<boost::asio::signal_set> signals_;
   unsigned short port_ = 0;
 };
 

@@ -94,6 +94,8 @@ std::string Metrics::render(const StoreHealth& store) const {
   counter("velmora_store_batches_total", "Durable transactions (SQLite) or pipelines (Redis) written.",
           store.batches);
   counter("velmora_store_posts_written_total", "Score posts acknowledged as durable.", store.postsWritten);
+  counter("velmora_store_syncs_total", "Syncs of the store's log that posts waited for (SQLite, sync=full).",
+          store.syncs);
   out += "# HELP velmora_store_up Whether the store answers (1) or not (0).\n# TYPE velmora_store_up gauge\n";
   std::snprintf(line, sizeof line, "velmora_store_up{backend=\"%s\"} %d\n", store.backend.c_str(), store.ready ? 1 : 0);
   out += line;

@@ -1,7 +1,10 @@
 #include "RankIndex.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -25,7 +28,11 @@ PlayerRecord applyPost(const PlayerRecord* current, const ScorePost& post, std::
 
 // Hands (hash, id) pairs from the thread that adds players to the one that fills the table.
 struct RankIndex::Filler {
-  using Batch = std::vector<std::pair<std::size_t, Id>>;
+  struct Added {
+    std::size_t hash;
+    Key key;
+  };
+  using Batch = std::vector<Added>;
   static constexpr std::size_t kBatch = 1 << 14;
   std::mutex mutex;
   std::condition_variable ready;
@@ -33,10 +40,16 @@ struct RankIndex::Filler {
   std::deque<Batch> deferred;  // past what the table holds without growing: placed at the end
   bool done = false;
   Batch current;
+  std::vector<std::vector<Key>> runs;  // sorted by the rank order, the last one still filling
   std::thread thread;
+
+  void sortLastRun() {
+    std::sort(runs.back().begin(), runs.back().end(), [](const Key& a, const Key& b) { return before(a, b); });
+  }
 };
 
-RankIndex::RankIndex() : table_(1024, kEmpty), seed_(std::random_device{}()) {}
+RankIndex::RankIndex(std::size_t fillRun)
+    : table_(1024, kEmpty), seed_(std::random_device{}()), fillRun_(std::max<std::size_t>(fillRun, 1)) {}
 
 RankIndex::~RankIndex() {
   if (filler_) {
@@ -61,25 +74,44 @@ void RankIndex::beginFill() {
     std::unique_lock lock(f.mutex);
     for (;;) {
       f.ready.wait(lock, [&] { return f.done || !f.batches.empty(); });
-      if (f.batches.empty()) return;
+      if (f.batches.empty()) break;
       Filler::Batch batch = std::move(f.batches.front());
       f.batches.pop_front();
+      lock.unlock();
+      // Keys in runs, each sorted once full, so that the end of the fill only merges them.
+      for (const auto& added : batch) {
+        if (f.runs.empty() || f.runs.back().size() == fillRun_) {
+          if (!f.runs.empty()) f.sortLastRun();
+          f.runs.emplace_back();
+          f.runs.back().reserve(fillRun_);
+        }
+        f.runs.back().push_back(added.key);
+      }
       if (placed + batch.size() > room) {
+        lock.lock();
         f.deferred.push_back(std::move(batch));
         continue;
       }
-      lock.unlock();
-      for (auto [hash, id] : batch) placeInTable(hash, id);
+      // Each slot is a cache miss in a table of tens of megabytes: ask for a few slots ahead, so
+      // the misses overlap instead of coming one after another.
+      const std::size_t mask = table_.size() - 1;
+      constexpr std::size_t ahead = 16;
+      for (std::size_t i = 0; i < batch.size(); ++i) {
+        if (i + ahead < batch.size()) __builtin_prefetch(&table_[batch[i + ahead].hash & mask], 1);
+        placeInTable(batch[i].hash, batch[i].key.id);
+      }
       placed += batch.size();
       lock.lock();
     }
+    lock.unlock();
+    if (!f.runs.empty()) f.sortLastRun();
   });
 }
 
 void RankIndex::add(std::string_view deviceId, const PlayerRecord& rec) {
   Filler& f = *filler_;
   Id id = appendPlayer(deviceId, rec);
-  f.current.emplace_back(hashOf(deviceId), id);
+  f.current.push_back({hashOf(deviceId), Key{rec.best, rec.bestSeq, id}});
   if (f.current.size() < Filler::kBatch) return;
   {
     std::lock_guard lock(f.mutex);
@@ -90,7 +122,7 @@ void RankIndex::add(std::string_view deviceId, const PlayerRecord& rec) {
   f.current.reserve(Filler::kBatch);
 }
 
-void RankIndex::endFill(unsigned threads) {
+void RankIndex::endFill() {
   Filler& f = *filler_;
   {
     std::lock_guard lock(f.mutex);
@@ -102,10 +134,11 @@ void RankIndex::endFill(unsigned threads) {
   if (!f.deferred.empty()) {
     reserve(count_);
     for (auto& batch : f.deferred)
-      for (auto [hash, id] : batch) placeInTable(hash, id);
+      for (const auto& added : batch) placeInTable(added.hash, added.key.id);
   }
+  auto runs = std::move(f.runs);
   filler_.reset();
-  buildOrder(threads);
+  buildOrder(runs);
 }
 
 void RankIndex::reserve(std::size_t n) {
@@ -335,45 +368,34 @@ void RankIndex::eraseOrdered(Id id) {
   rebuildCounts();
 }
 
-void RankIndex::buildOrder(unsigned threads) {
-  if (ordered_ > 0) {
-    for (; ordered_ < count_; ++ordered_) insertOrdered(static_cast<Id>(ordered_));
-    return;
-  }
+// The order from sorted runs of every player's key, merged straight into the blocks.
+void RankIndex::buildOrder(std::vector<std::vector<Key>>& runs) {
   ++version_;
-  std::vector<Key> keys(count_);
-  for (std::size_t i = 0; i < count_; ++i) keys[i] = keyOf(static_cast<Id>(i));
-  // Sorted in parts side by side, then merged straight into the blocks.
-  const std::size_t parts = std::clamp<std::size_t>(threads, 1, 8);
-  std::vector<std::pair<std::size_t, std::size_t>> ranges;
-  for (std::size_t p = 0; p < parts; ++p) ranges.emplace_back(count_ * p / parts, count_ * (p + 1) / parts);
-  auto sortRange = [&](std::pair<std::size_t, std::size_t> r) {
-    std::sort(keys.begin() + static_cast<std::ptrdiff_t>(r.first), keys.begin() + static_cast<std::ptrdiff_t>(r.second),
-              [](const Key& a, const Key& b) { return before(a, b); });
-  };
-  std::vector<std::thread> workers;
-  for (std::size_t p = 1; p < parts; ++p) workers.emplace_back(sortRange, ranges[p]);
-  sortRange(ranges[0]);
-  for (auto& w : workers) w.join();
-
   blocks_.clear();
   firstKeys_.clear();
   constexpr std::uint32_t fill = kBlockCapacity / 4 * 3;  // room for inserts before a block splits
   blocks_.reserve(count_ / fill + 1);
   firstKeys_.reserve(count_ / fill + 1);
-  for (std::size_t taken = 0; taken < count_; ++taken) {
-    std::size_t best = parts;
-    for (std::size_t p = 0; p < parts; ++p) {
-      if (ranges[p].first == ranges[p].second) continue;
-      if (best == parts || before(keys[ranges[p].first], keys[ranges[best].first])) best = p;
-    }
-    const Key& next = keys[ranges[best].first++];
+  // A heap of the runs by their next key: the run whose key comes first on top.
+  std::vector<std::pair<const Key*, const Key*>> heads;
+  for (auto& run : runs)
+    if (!run.empty()) heads.emplace_back(run.data(), run.data() + run.size());
+  auto later = [](const std::pair<const Key*, const Key*>& a, const std::pair<const Key*, const Key*>& b) {
+    return before(*b.first, *a.first);
+  };
+  std::make_heap(heads.begin(), heads.end(), later);
+  while (!heads.empty()) {
+    std::pop_heap(heads.begin(), heads.end(), later);
+    auto& head = heads.back();
+    const Key& next = *head.first++;
     if (blocks_.empty() || blocks_.back().size == fill) {
       blocks_.push_back(Block{std::make_unique<Id[]>(kBlockCapacity), 0});
       firstKeys_.push_back(next);
     }
     Block& block = blocks_.back();
     block.ids[block.size++] = next.id;
+    if (head.first == head.second) heads.pop_back();
+    else std::push_heap(heads.begin(), heads.end(), later);
   }
   ordered_ = count_;
   rebuildCounts();
@@ -431,13 +453,6 @@ BoardView RankIndex::board(std::string_view deviceId, std::size_t top, std::size
     }
   }
   return view;
-}
-
-std::size_t RankIndex::bytesHeld() const {
-  return records_.size() * kRecordChunk * sizeof(Record) + arena_.size() * kArenaChunk + table_.capacity() * sizeof(Id) +
-         blocks_.capacity() * sizeof(Block) + blocks_.size() * kBlockCapacity * sizeof(Id) +
-         firstKeys_.capacity() * sizeof(Key) + counts_.capacity() * sizeof(std::uint64_t) +
-         bigLevels_.size() * 32;
 }
 
 }  // namespace velmora::server

@@ -5,11 +5,7 @@
 #pragma once
 
 #include <cstdint>
-#include <condition_variable>
-#include <deque>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -21,7 +17,7 @@ namespace velmora::server {
 
 class RankIndex {
  public:
-  RankIndex();
+  explicit RankIndex(std::size_t fillRun = std::size_t{1} << 20);
   ~RankIndex();
   RankIndex(const RankIndex&) = delete;
   RankIndex& operator=(const RankIndex&) = delete;
@@ -37,15 +33,13 @@ class RankIndex {
   void reserve(std::size_t n);
 
   // Filling an empty index at start: `beginFill`, then `add` each player once (no device twice,
-  // as a table keyed by device holds them), then `endFill`, which sorts them all into the rank
-  // order at once (on `threads` threads) instead of inserting one by one. The lookup table is
-  // filled on a thread of its own meanwhile. Nothing else may use the index until endFill returns.
+  // as a table keyed by device holds them), then `endFill`, which puts them all into the rank
+  // order at once instead of inserting one by one: a thread of its own fills the lookup table and
+  // sorts the keys in runs of `fillRun` meanwhile, and endFill merges the runs. Nothing else may
+  // use the index until endFill returns.
   void beginFill();
   void add(std::string_view deviceId, const PlayerRecord& record);
-  void endFill(unsigned threads = 2);
-
-  // Bytes held, for the memory figures (allocations of this index only).
-  std::size_t bytesHeld() const;
+  void endFill();
 
  private:
   using Id = std::uint32_t;
@@ -89,7 +83,7 @@ class RankIndex {
   Id appendPlayer(std::string_view device, const PlayerRecord& record);
   void placeInTable(std::size_t hash, Id id);
   void growTable();
-  void buildOrder(unsigned threads);
+  void buildOrder(std::vector<std::vector<Key>>& runs);
 
   // The order: blocks of ids sorted by Key, a block's first key for finding it, and a Fenwick tree
   // over the block sizes for the number of players before a block.
@@ -116,6 +110,7 @@ class RankIndex {
 
   struct Filler;
   std::unique_ptr<Filler> filler_;
+  std::size_t fillRun_;
 
   std::vector<Block> blocks_;
   std::vector<Key> firstKeys_;

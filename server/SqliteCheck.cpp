@@ -104,6 +104,17 @@ std::optional<std::string> walFault(const fs::path& wal) {
 
 struct ReadOnlyDb {
   sqlite3* db = nullptr;
+  ReadOnlyDb() = default;
+  // Opened for a check: a file that cannot be opened is refused.
+  explicit ReadOnlyDb(const std::string& path) {
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+      std::string message = db ? sqlite3_errmsg(db) : "out of memory";
+      sqlite3_close(db);
+      db = nullptr;
+      refuse(path, "cannot be read: " + message, path);
+    }
+    sqlite3_busy_timeout(db, 5000);
+  }
   ~ReadOnlyDb() { sqlite3_close(db); }
 };
 
@@ -146,10 +157,7 @@ void checkSqliteFiles(const std::string& path) {
   }
   if (auto fault = walFault(walPath)) refuse(walPath, *fault, path);
 
-  ReadOnlyDb ro;
-  if (sqlite3_open_v2(path.c_str(), &ro.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
-    refuse(path, std::string("cannot be read: ") + (ro.db ? sqlite3_errmsg(ro.db) : "out of memory"), path);
-  sqlite3_busy_timeout(ro.db, 5000);
+  ReadOnlyDb ro(path);
   std::string error;
   auto tables = column(ro.db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", error);
   if (!error.empty()) refuse(path, "cannot read its schema: " + error, path);
@@ -172,10 +180,7 @@ void checkSqliteIntegrity(const std::string& path) {
   std::error_code ec;
   auto size = fs::file_size(path, ec);
   if (ec || size == 0) return;
-  ReadOnlyDb ro;
-  if (sqlite3_open_v2(path.c_str(), &ro.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
-    refuse(path, std::string("cannot be read: ") + (ro.db ? sqlite3_errmsg(ro.db) : "out of memory"), path);
-  sqlite3_busy_timeout(ro.db, 5000);
+  ReadOnlyDb ro(path);
   std::string error;
   auto check = column(ro.db, "PRAGMA quick_check", error);
   if (!error.empty()) refuse(path, "the check could not run: " + error, path);

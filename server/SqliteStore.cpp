@@ -201,7 +201,7 @@ void SqliteStore::load() {
   std::string message = sqlite3_errmsg(scan);
   sqlite3_finalize(rows);
   sqlite3_close(scan);
-  index_.endFill(2);
+  index_.endFill();
   if (rc != SQLITE_DONE) throw StoreError("cannot read players: " + message);
   seq_ = maxSeq;
 }
@@ -298,11 +298,12 @@ void SqliteStore::syncLoop() {
     bool durable = ::fdatasync(logFile_) == 0;
     if (!durable) {
       std::string message = std::string("log sync failed: ") + std::strerror(errno);
-      logLine(LogLevel::error, "sqlite: " + message);
+      errors_.line(LogLevel::error, "sqlite: " + message);
       std::lock_guard state(stateMutex_);
       state_ = message;
     }
     for (auto& flight : batch) flight->durable = durable;
+    syncs_.fetch_add(1, std::memory_order_relaxed);
     lock.lock();
     synced_ += batch.size();
     syncing_ = 0;
@@ -411,7 +412,7 @@ bool SqliteStore::writeBatch(Flight& flight) {
     sqlite3_reset(upsert_);
     sqlite3_step(rollback_);
     sqlite3_reset(rollback_);
-    logLine(LogLevel::error, "sqlite: " + message);
+    errors_.line(LogLevel::error, "sqlite: " + message);
     std::lock_guard lock(stateMutex_);
     state_ = message;
     return false;
@@ -539,6 +540,7 @@ StoreHealth SqliteStore::health() {
   health.ready = state_ == "ok";
   health.batches = batches_;
   health.postsWritten = written_;
+  health.syncs = syncs_.load(std::memory_order_relaxed);
   health.logBytes = logBytes_.load();
   return health;
 }
@@ -596,6 +598,10 @@ void SqliteStore::checkpointLoop() {
     {
       std::lock_guard run(checkpointRun_);
       rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &done);
+      // The pages a pass copied start on their way to the disk now, a pass's worth at a time,
+      // instead of all at once at the sync before the log starts over: a large write-back queued
+      // in front of the log's syncs is what made posts wait tens of milliseconds.
+      if (rc == SQLITE_OK && boardFile >= 0) ::sync_file_range(boardFile, 0, 0, SYNC_FILE_RANGE_WRITE);
       // Under a steady stream of commits a pass never quite catches up, and the log only starts
       // over once everything in it is copied. Past a quarter of the limit, the few frames
       // committed during the pass are copied with the writer held between two transactions

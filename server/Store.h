@@ -92,6 +92,7 @@ struct StoreHealth {
   std::int64_t players = -1;
   std::uint64_t batches = 0;      // durable transactions or pipelines written
   std::uint64_t postsWritten = 0; // posts acknowledged as durable
+  std::uint64_t syncs = 0;        // syncs of the store's log made for posts (SQLite at sync=full)
   std::int64_t logBytes = -1;     // size of the store's write-ahead log, when it has one here
 };
 

@@ -199,10 +199,9 @@ void Main::onEnterFrame() {
         // Never more than what remains.
         const double step = std::min(countStep(bonusAmountWon), bonusAmountWon);
         bonusAmountWon -= step;
-        record_.set("balance", record_.number("balance").value_or(0) + step);
-        vel::journal(runtime().services().ledger, "hourlyBonus", step);
+        credits().add("hourlyBonus", step);
         saveBonusProgress();
-        if (lobbyPage) lobbyPage->totalCredits->setText(formatNumber(record_.number("balance").value_or(0)));
+        if (lobbyPage) lobbyPage->totalCredits->setText(formatNumber(credits().balance()));
         return;
     }
     runtime().removeFrameCallback(countFrame_);
@@ -233,8 +232,7 @@ void Main::creditPendingBonus() {
     const double pending = record_.number(kPendingKey).value_or(0);
     // Whole credits only; a damaged value is dropped.
     if (std::isfinite(pending) && pending >= 1 && pending <= 1e9) {
-        record_.set("balance", record_.number("balance").value_or(0) + std::floor(pending));
-        vel::journal(runtime().services().ledger, "hourlyBonusPending", std::floor(pending));
+        credits().add("hourlyBonusPending", std::floor(pending));
         log("hourly bonus: " + formatNumber(std::floor(pending)) + " credits of the last run counted in");
     }
     record_.erase(kPendingKey);

@@ -74,7 +74,7 @@ void Main::submitScore(std::function<void()> answered) {
     http->postForm(std::string(settings::leaderboardBase) + kPostPath,
                    {{"status", "postScore"},
                     {"deviceID", deviceIdentifier()},
-                    {"score", scoreDigits(record_.number("balance").value_or(0))},
+                    {"score", scoreDigits(credits().balance())},
                     // {"levelNumber":N}, N the digits above as a JSON number.
                     {"userData", nlohmann::json{{"levelNumber", nlohmann::json::parse(level)}}.dump()}},
                    [answered = std::move(answered)](const vel::Http::Response&) {
@@ -103,7 +103,7 @@ void Main::showLeaderBoard() {
 void Main::showLeaderBoardPage() {
     if (auto* webView = runtime().services().webView) {
         webView->show(std::string(settings::leaderboardBase) + kPagePath +
-                          scoreDigits(record_.number("balance").value_or(0)) + "/" + pathSegment(deviceIdentifier()),
+                          scoreDigits(credits().balance()) + "/" + pathSegment(deviceIdentifier()),
                       kWebViewArea);
         webViewShown_ = true;
     }

@@ -54,8 +54,7 @@ void Main::giveGift() {
         return;
     }
     // The machine was left while the dialog was up: the gift goes straight into the balance.
-    record_.set("balance", record_.number("balance").value_or(0) + kGift);
-    vel::journal(runtime().services().ledger, "gift", kGift);
+    credits().add("gift", kGift);
     saveRecord();
-    if (lobbyPage) lobbyPage->totalCredits->setText(formatNumber(record_.number("balance").value_or(0)));
+    if (lobbyPage) lobbyPage->totalCredits->setText(formatNumber(credits().balance()));
 }

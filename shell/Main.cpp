@@ -78,34 +78,31 @@ void Main::onAddedToStage() {
 
 void Main::meOnStage() {
     // Full screen with exact-fit scaling is the backend's stage (1708 x 960 stretched to the
-    //    screen); nothing to do here.
+    // screen); nothing to do here.
     repairRecord();
     creditPendingBonus();  // an hourly collect the last run did not finish counting
     // A play the last run did not finish is paid now, before the lobby (engine/PendingPlay.h).
     playPaidNotice_ =
         settlePendingPlay(record_, runtime().services().ledger, [this](const std::string& l) { log(l); }).notice();
 
-    // Diamonds.
+    // A record with no diamond count, or less than one diamond, holds 0.
     auto diamond = record_.number("diamond");
     if (!diamond || *diamond < 1) {
         record_.set("diamond", 0.0);
         saveRecord();
     }
-    // The splash.
     addSplashScreen();
-    // Balance.
-    auto balance = record_.number("balance");
+    // A record with no balance, or a spent one, starts again from kStartBalance.
+    auto balance = record_.number(PlayerCredits::kBalanceKey);
     if (!balance || *balance <= 0) {
-        record_.set("balance", kStartBalance);
+        credits().add("startBalance", kStartBalance - balance.value_or(0));
         saveRecord();
-        vel::journal(runtime().services().ledger, "startBalance", kStartBalance - balance.value_or(0));
     }
-    // Starts after the first.
+    // totalOpen counts the starts after the first one.
     auto totalOpen = record_.number("totalOpen");
     record_.set("totalOpen", totalOpen ? *totalOpen + 1 : 0.0);
     saveRecord();
 
-    // The ad manager.
     adSelector = std::make_unique<adManager>(*this);
 
     // Facebook support of the social SDK.

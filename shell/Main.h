@@ -3,6 +3,7 @@
 // MachineHost interface it implements (engine/MachineHost.h).
 #pragma once
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "platform/Timer.h"
 #include "platform/Value.h"
 #include "engine/MachineHost.h"
+#include "engine/PlayerCredits.h"
 
 class splashScreen;   // shell/SplashScreen.h
 class lobby;          // shell/Lobby.h
@@ -45,7 +47,8 @@ public:
     void adForMini(bool overlayClosed) override;  // banner and interstitial around overlay games
     void displayIncentivizedAd(double before, double after, MachineScreen* machine) override;  // rewarded video
     void openMessageBox() override;  // the low-credit gift dialog
-    void openRatePage() override;    // the rate prompt
+    void openRatePage() override;    // the rate prompt (held back while another prompt is up)
+    void controlsLive() override;    // a held-back rate prompt opens
 
     void removeSettingPage();  // closes the settings overlay if one is set
     void removeLeaderBoard();  // closes the leaderboard; alternately requests and shows an interstitial
@@ -62,6 +65,10 @@ public:
     void showLeaderBoardPage();            // the web view, once the post is answered
     std::string deviceIdentifier() const;  // the ad network's stable device id ("" without one)
     void giveGift();                       // the low-credit gift counted as a win
+    // House ads that lead somewhere: the promotion kept up to date for the player, and a tap on it
+    // opens its machine once the controls are live (never in the middle of a play).
+    void refreshPromotion();
+    void onPromotionTapped(int machine);
     bool giftOpen() const { return giftOpen_; }
 
     // --- start-up, splash, lifecycle ----------------------------------------------------------------
@@ -78,8 +85,8 @@ public:
     void addLobby();  // the splash timer: removes the splash and builds a new lobby
     void updateLevel();  // the lobby's level display and bar from the record
     void checkHourlyBonus();  // the hourly-bonus element on lobby entry (shell/HourlyBonus.cpp)
-    // Opens machine 1..10 from the lobby; a machine whose screen is not built yet logs and stays
-    // in the lobby.
+    // Opens a catalogue machine from the lobby; a number the catalogue lacks, or a screen that fails
+    // to build, is logged and the lobby stays.
     void openMachine(int machineNumber);
 
     // The shared credit formatter: "en-US" digit grouping (5000 -> "5,000").
@@ -138,6 +145,7 @@ public:
 
 private:
     Place place_ = Place::None;
+    PlayerCredits credits() { return {record_, runtime().services().ledger}; }  // the record's balance, journalled
     void onExitDialog(const std::string& label);
     void repairRecord();   // type repair of damaged stored values, before the start-up defaults
     void saveRecord();
@@ -160,6 +168,12 @@ private:
     uint64_t countFrame_ = 0;       // frame callback id while counting up (0: none)
     uint64_t countStartFrame_ = 0;  // the frame in which the count-up was set up
     bool rateShownThisRun_ = false;  // the rate prompt comes at most once per run
+    bool ratePending_ = false;       // asked for while another prompt was up: opens at the next live controls
+    bool promptMayOpen() const;      // no gift, and the machine is ready for a prompt
+    void followPromotion();          // opens the tapped promotion's machine when nothing is in play
+    int promotionPending_ = 0;       // the machine a house ad's tap asked for (0: none)
+    int promotionTurn_ = 0;          // ads shown: the promotion alternates its kind
+    std::map<int, double> lastOpened_;  // machine -> when it was last opened in this run
     bool giftOpen_ = false;          // the gift dialog is up
     vel::DisplayObject* giftShower_ = nullptr;  // the coins over the stage while the gift is offered
     void startGiftShower();

@@ -46,8 +46,7 @@ void Main::addLobby() {
     lobby& page = *lobbyPage;
     // The hourly bonus shows itself once it knows its state.
     page.hourlyBonusMc->visible = false;
-    // Credits.
-    page.totalCredits->setText(formatNumber(record_.number("balance").value_or(0)));
+    page.totalCredits->setText(formatNumber(credits().balance()));
     // Tiles by the catalogue; the level is read before updateLevel writes its default.
     const auto level = record_.number("levelNumber");
     for (const vel::CatalogueEntry& row : vel::catalogue()) {
@@ -65,16 +64,16 @@ void Main::addLobby() {
     if (record_.text("soundStatus").value_or("") == "off") {
         if (auto* a = runtime().services().audio) a->setVolume(0);
     }
-    // Hourly bonus.
     checkHourlyBonus();
     // Settings without the lobby button.
     page.settingsBtn->onClick = page.guard([this](vel::PointerEvent&) { openSettingPage(false); });
-    // Level display.
     updateLevel();
-    // An interstitial for later.
+    // An interstitial is prepared now; it shows when a machine opens.
     loadInterAds();
     // What this start paid for the last run's play, told once.
     if (!playPaidNotice_.empty()) showPlayPaidNotice(*this, std::exchange(playPaidNotice_, std::string()));
+    // A house ad tapped on the machine just left opens its machine now.
+    followPromotion();
 }
 
 void Main::updateLevel() {
@@ -114,8 +113,9 @@ void Main::openMachine(int machineNumber) {
     lobbyPage->removeFromParent();
     lobbyPage = nullptr;
     machinePage = add(std::move(screen));
+    lastOpened_[machineNumber] = runtime().now();
     music_->play("machineMusic");
-    // The pending interstitial.
+    // The interstitial the lobby prepared.
     showInterAds();
 }
 
@@ -125,15 +125,15 @@ bool Main::canLeaveMachine() const {
 
 void Main::gotoLobby() {
     if (!canLeaveMachine()) return;
-    // Silence.
     if (auto* a = runtime().services().audio) a->stopAll();
     // The machine goes, with its overlays.
     if (lastMachinePlayed == machinePage) lastMachinePlayed = nullptr;
     closeRatePage();  // a prompt left open goes with the machine, not beneath the lobby
+    ratePending_ = false;  // one held back is asked for again by the next machine's first count-over
     machinePage->removeFromParent();
     machinePage = nullptr;
     // Back through the splash; the place stays the machine until the lobby opens.
     addSplashScreen();
-    // The machine's banner.
+    // The banner is the machines' only (never in the lobby).
     if (adSelector) adSelector->removeBannerAds();
 }

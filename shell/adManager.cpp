@@ -23,6 +23,7 @@ adManager::adManager(Main& shell)
     sdk_->onVideoStarted = shell.guard([this] { onRewardedVideoStarted(); });
     sdk_->onVideoRewarded = shell.guard([this] { onRewardedVideoRewarded(); });
     sdk_->onVideoClosed = shell.guard([this] { onRewardedVideoClosed(); });
+    sdk_->onPromotionTapped = shell.guard([this](int machine) { prntMain.onPromotionTapped(machine); });
     loadInterAds();
     loadAdmobVideo();
 }
@@ -33,6 +34,13 @@ adManager::~adManager() {
     sdk_->onVideoRewarded = nullptr;
     sdk_->onVideoClosed = nullptr;
     sdk_->onInterstitialDismissed = nullptr;
+    sdk_->onPromotionTapped = nullptr;
+}
+
+void adManager::setPromotion(const vel::AdPromotion& promotion) {
+    if (!sdk_ || promotion == promotion_) return;
+    promotion_ = promotion;
+    sdk_->setPromotion(promotion);
 }
 
 void adManager::log(const std::string& line) {

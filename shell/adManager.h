@@ -5,9 +5,7 @@
 #pragma once
 #include <string>
 
-namespace vel {
-class AdNetwork;
-}
+#include "platform/Services.h"
 class Main;
 class MachineScreen;
 
@@ -27,6 +25,9 @@ public:
     void showInterAds();
     // Plays a ready rewarded video; without one, requests one and shows the shell's toast.
     void showVideo(double before, double after, MachineScreen* machine);
+
+    // The house network's promotion; passed on only when it changed.
+    void setPromotion(const vel::AdPromotion& promotion);
 
     // The unit id of the current profile for "AdmobBanner", "AdmobInter" or "AdmobVideo".
     std::string unitId(const std::string& purpose) const;
@@ -48,4 +49,5 @@ private:
     void log(const std::string& line);
     vel::AdNetwork* sdk_ = nullptr;  // null when the platform has no ad network
     bool interSubscribed_ = false;
+    vel::AdPromotion promotion_;
 };

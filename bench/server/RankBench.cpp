@@ -73,6 +73,25 @@ void updateBest(benchmark::State& state) {
 }
 BENCHMARK(updateBest);
 
+// A start's fill: every player added once, then the order built (the lookup table and the sorted
+// runs are made on the fill's own thread, so the figure is the process's CPU time).
+void fill(benchmark::State& state) {
+  const auto& ids = someIds();
+  std::mt19937_64 rng(17);
+  std::vector<std::int64_t> bests(ids.size());
+  for (auto& b : bests) b = static_cast<std::int64_t>(rng() % 100000000);
+  for (auto _ : state) {
+    RankIndex idx;
+    idx.reserve(ids.size());
+    idx.beginFill();
+    for (std::size_t i = 0; i < ids.size(); ++i) idx.add(ids[i], PlayerRecord{bests[i], i + 1, 1, 0});
+    idx.endFill();
+    benchmark::DoNotOptimize(idx.size());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * ids.size()));
+}
+BENCHMARK(fill)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
 }  // namespace
 
 BENCHMARK_MAIN();

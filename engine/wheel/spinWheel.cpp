@@ -34,7 +34,7 @@ void spinWheelStart(MachineScreen& s) {
     // while the wheel turns (a level-up reward collected meanwhile hands the controls back).
     s.wheelBet = s.betMoney;
     // Each of the twelve segments with chance 1/12, drawn with the spin that triggered the wheel
-    //    (its prize is already kept in the record); any other start draws now.
+    // (its prize is already kept in the record); any other start draws now.
     s.wheelSegment_ = s.decided_.wheel() ? s.decided_.wheelSegment : vel::wheelSegment(rt.rules().next());
     s.decided_.wheelSegment = -1;
     // A wheel always starts from rest at 0 degrees.
@@ -64,7 +64,7 @@ void spinWheelStart(MachineScreen& s) {
                   light->tween(SpinWheelTiming::kLightTurn, round, {.repeat = -1});
               })});
     // At once: the interstitial is prepared, auto-spin ends, the controls stay locked and the
-    //    spin that triggered the wheel can no longer be gambled.
+    // spin that triggered the wheel can no longer be gambled.
     s.host().loadInterAds();
     s.disableAutoSpin();
     // Once the pulse has played in its bay, the wheel turns in the middle of the stage, larger.

@@ -163,6 +163,9 @@ public:
     void destroyBanner() override;
     void setBannerVisible(bool visible) override;
     std::string deviceId() const override { return deviceId_; }
+    // Kept, not logged: the call log's lines stay those of the ad SDK's operations.
+    void setPromotion(const AdPromotion& promotion) override { promotion_ = promotion; }
+    const AdPromotion& promotion() const { return promotion_; }
     void setSupported(bool s) { supported_ = s; }
     void setVideoReady(bool r) { videoReady_ = r; }
     void setDeviceId(std::string id) { deviceId_ = std::move(id); }
@@ -171,6 +174,7 @@ public:
         onVideoStarted = nullptr;
         onVideoRewarded = nullptr;
         onVideoClosed = nullptr;
+        onPromotionTapped = nullptr;
     }
 
 private:
@@ -178,6 +182,7 @@ private:
     bool supported_ = true;
     bool videoReady_ = false;
     std::string deviceId_ = "HEADLESS-DEVICE";
+    AdPromotion promotion_;
 };
 
 class HeadlessSocial : public Social {

@@ -6,6 +6,8 @@
 // Strings returned by JavaScript are copied into malloc'ed UTF-8 that the C++ side frees.
 // The pictures in the preloaded package (the first screens') start loading with the page's start,
 // before the first frame asks for them; a picture defined later uses the same object URL.
+// The bodies of EM_JS are JavaScript: kept out of the C++ format.
+// clang-format off
 EM_JS(void, vel_js_start, (), {
   var urls = {};
   var walk = function(dir) {
@@ -112,19 +114,21 @@ EM_JS(void, vel_js_debug_line, (const char* t), { VelmoraHost.debugLine(UTF8ToSt
 
 EM_JS(void, vel_js_ads_initialize, (const char* unit), { VelmoraHost.ads.initialize(UTF8ToString(unit)); });
 EM_JS(void, vel_js_ads_load_inter, (const char* unit), { VelmoraHost.ads.loadInterstitial(UTF8ToString(unit)); });
-EM_JS(void, vel_js_ads_show_inter, (), { VelmoraHost.ads.showInterstitial(); });
+EM_JS(int, vel_js_ads_show_inter, (), { return VelmoraHost.ads.showInterstitial() ? 1 : 0; });
 EM_JS(void, vel_js_ads_load_video, (const char* unit), { VelmoraHost.ads.loadRewardedVideo(UTF8ToString(unit)); });
 EM_JS(int, vel_js_ads_video_ready, (), { return VelmoraHost.ads.videoReady() ? 1 : 0; });
 EM_JS(void, vel_js_ads_show_video, (), { VelmoraHost.ads.showRewardedVideo(); });
 EM_JS(int, vel_js_ads_show_banner, (), { return VelmoraHost.ads.showBanner() ? 1 : 0; });
 EM_JS(void, vel_js_ads_destroy_banner, (), { VelmoraHost.ads.destroyBanner(); });
 EM_JS(void, vel_js_ads_set_banner_visible, (int v), { VelmoraHost.ads.setBannerVisible(!!v); });
+EM_JS(void, vel_js_ads_set_promotion, (const char* json), { VelmoraHost.ads.setPromotion(JSON.parse(UTF8ToString(json))); });
 EM_JS(char*, vel_js_ads_device_id, (), {
   var v = VelmoraHost.ads.deviceId();
   var n = lengthBytesUTF8(v) + 1, p = _malloc(n);
   stringToUTF8(v, p, n);
   return p;
 });
+// clang-format on
 
 namespace vel::host {
 namespace {
@@ -197,13 +201,14 @@ void debugLine(const std::string& text) { vel_js_debug_line(text.c_str()); }
 
 void adsInitialize(const std::string& bannerUnitId) { vel_js_ads_initialize(bannerUnitId.c_str()); }
 void adsLoadInterstitial(const std::string& unitId) { vel_js_ads_load_inter(unitId.c_str()); }
-void adsShowInterstitial() { vel_js_ads_show_inter(); }
+bool adsShowInterstitial() { return vel_js_ads_show_inter() != 0; }
 void adsLoadVideo(const std::string& unitId) { vel_js_ads_load_video(unitId.c_str()); }
 bool adsVideoReady() { return vel_js_ads_video_ready() != 0; }
 void adsShowVideo() { vel_js_ads_show_video(); }
 bool adsShowBanner() { return vel_js_ads_show_banner() != 0; }
 void adsDestroyBanner() { vel_js_ads_destroy_banner(); }
 void adsSetBannerVisible(bool visible) { vel_js_ads_set_banner_visible(visible ? 1 : 0); }
+void adsSetPromotion(const std::string& json) { vel_js_ads_set_promotion(json.c_str()); }
 std::string adsDeviceId() { return takeString(vel_js_ads_device_id()); }
 
 } // namespace vel::host

@@ -62,7 +62,7 @@ void debugLine(const std::string& text);
 // The house-ad network.
 void adsInitialize(const std::string& bannerUnitId);
 void adsLoadInterstitial(const std::string& unitId);
-void adsShowInterstitial();
+bool adsShowInterstitial();  // false: none loaded, nothing shown
 void adsLoadVideo(const std::string& unitId);
 bool adsVideoReady();
 void adsShowVideo();
@@ -70,5 +70,6 @@ bool adsShowBanner();
 void adsDestroyBanner();
 void adsSetBannerVisible(bool visible);
 std::string adsDeviceId();
+void adsSetPromotion(const std::string& json);  // the promotion as a JSON object
 
 } // namespace vel::host

@@ -23,7 +23,27 @@ const DisplayObject* resolve(const DisplayObject& root, const std::string& path)
     return nullptr;
 }
 double finite(double v) { return std::isfinite(v) ? v : 0; }
+
+void collectControls(const DisplayObject& d, json& out) {
+    if (!d.visible || !d.input) return;
+    if (d.onClick || d.onPress) {
+        const Rect b = d.stageBounds();
+        out.push_back({{"path", d.path()}, {"left", finite(b.x)}, {"top", finite(b.y)},
+                       {"right", finite(b.x + b.width)}, {"bottom", finite(b.y + b.height)}});
+    }
+    for (const auto& c : d.children()) collectControls(*c, out);
+}
 } // namespace
+
+std::string describeControls(const DisplayObject& root, const std::string& path) {
+    const DisplayObject* d = resolve(root, path);
+    if (!d) return "null";
+    for (const DisplayObject* p = d->parent(); p; p = p->parent())
+        if (!p->visible || !p->input) return "[]";
+    json out = json::array();
+    collectControls(*d, out);
+    return out.dump(-1, ' ', false, json::error_handler_t::replace);
+}
 
 std::string describeElement(const DisplayObject& root, const std::string& path) {
     const DisplayObject* d = resolve(root, path);

@@ -5,10 +5,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/InterstitialCaps.h"
 #include "platform/Services.h"
 
 namespace vel {
@@ -109,11 +111,16 @@ public:
     void destroyBanner() override;
     void setBannerVisible(bool visible) override;
     std::string deviceId() const override;
-    enum Event { InterstitialDismissed = 0, VideoStarted = 1, VideoRewarded = 2, VideoClosed = 3 };
-    void deliverEvent(int event);
+    void setPromotion(const AdPromotion& promotion) override;
+    enum Event { InterstitialDismissed = 0, VideoStarted = 1, VideoRewarded = 2, VideoClosed = 3, PromotionTapped = 4 };
+    void deliverEvent(int event, int value = 0);
+    // The interstitial caps' figures (the test build may change them before the game starts).
+    void setCapFigures(const InterstitialCapFigures& figures) { capFigures_ = figures; }
 
 private:
     mutable std::string deviceId_;
+    InterstitialCapFigures capFigures_;
+    std::optional<InterstitialCaps> caps_;  // from initialize on
 };
 
 class WebSocial final : public Social {

@@ -40,6 +40,13 @@ export const tests = [
       await openPage(page, url);
       const keys = await page.evaluate(() => Object.keys(localStorage).filter((k) => k.includes('.damaged')).sort());
       assertEq(keys, [RECORD_KEY + '.damaged', RECORD_KEY + '.damaged.2'], 'both damaged copies kept');
+      // A record nested 10,000 deep is damage too (it once overflowed the module's stack and the page
+      // stayed on its loading text): kept aside, and the page plays on a fresh record.
+      const deep = '{"balance": ' + '['.repeat(10000) + ']'.repeat(10000) + '}';
+      await page.evaluate(([k, v]) => localStorage.setItem(k, v), [RECORD_KEY, deep]);
+      await openPage(page, url);
+      await waitElement(page, 'testScreen.balanceText', (e) => e.text === '5000');
+      assertEq(await page.evaluate((k) => localStorage.getItem(k + '.damaged.3'), RECORD_KEY), deep, 'the deep record kept aside');
     },
   },
   {
@@ -131,15 +138,20 @@ export const tests = [
       const frame = await page.waitForSelector('iframe.vel-webview');
       const src = await frame.getAttribute('src');
       assertEq(src, `http://127.0.0.1:8080/get/korvex/webviewleaderboard/alltime/5000/${deviceId}`, 'web view address');
-      // Stage rectangle 0,0 970x670 on a 1280x720 window.
+      // Stage rectangle 0,0 970x670, wherever the stage lies (above the test screen's banner band).
       const box = await frame.boundingBox();
-      assert(near(box.x, 0, 1) && near(box.y, 0, 1) && near(box.width, 970 * 1280 / 1708, 1) && near(box.height, 670 * 720 / 960, 1),
-        `iframe over the stage rectangle: ${JSON.stringify(box)}`);
+      const [a, b] = await page.evaluate(() => [window.velmoraTest.stageToClient(0, 0), window.velmoraTest.stageToClient(970, 670)]);
+      assert(near(box.x, a.x, 1) && near(box.y, a.y, 1) && near(box.width, b.x - a.x, 1) && near(box.height, b.y - a.y, 1),
+        `iframe over the stage rectangle: ${JSON.stringify(box)} against ${JSON.stringify([a, b])}`);
       const inner = await frame.contentFrame();
       await inner.waitForFunction(() => document.body && document.body.textContent === 'LEADERBOARD');
       await shot('web-view');
       await page.setViewportSize({ width: 854, height: 480 });
-      await page.waitForFunction(() => Math.abs(document.querySelector('iframe.vel-webview').getBoundingClientRect().width - 485) < 1);
+      // It follows the stage's scale: 970 units wide at the new fit.
+      await page.waitForFunction(() => {
+        const w = window.velmoraTest.stageToClient(970, 0).x - window.velmoraTest.stageToClient(0, 0).x;
+        return w < 500 && Math.abs(document.querySelector('iframe.vel-webview').getBoundingClientRect().width - w) < 1;
+      });
 
       // Chromium routes input to the (out-of-process) web view by the hit-test regions of the last
       // presented frame; until the resized frame is up, a tap beside the shrunken frame can still land

@@ -36,12 +36,12 @@ export const tests = [
       assert(fs.existsSync(path.join(dir, 'index.html')), `no shipped web build at ${dir} (run scripts/build)`);
 
       // The test build: the queued draws land the jackpot. Its taps' places serve the shipped page
-      // too (the same layout in the same window).
+      // too (the same layout in the same window); the shipped spin is Space.
       await page.goto(gameAddress(url, { ...QUERY, adLoadMs: '600000' }));
       await waitReady(page, { complete: true });
       await waitElement(page, 'lobby', (e) => e.visible, { timeout: 8000 });
       const tile = await tap(page, 'lobby.iconHolder.game2');
-      const spin = await waitElement(page, 'gameFive.buttonCont.spinBtn', (e) => e.visible && e.input);
+      await waitElement(page, 'gameFive.buttonCont.spinBtn', (e) => e.visible && e.input);
       await tap(page, 'gameFive.buttonCont.spinBtn');
       await waitElement(page, 'gameFive.winText', (e) => e.text === '450', { timeout: 10000 });
       await until(async () => (await storedBalance(page)) === JACKPOT, 'the jackpot in the test build', 5000);
@@ -65,12 +65,12 @@ export const tests = [
         // Past the 4-second splash: the lobby's tile opens Machine Five, and the spin takes its bet.
         await shipped.waitForTimeout(5000);
         await shipped.mouse.click(tile.clientX, tile.clientY);
-        await shipped.waitForTimeout(1500);
-        // An interstitial the network filled meanwhile is closed first.
-        const close = await shipped.$('.vel-ad .close');
-        if (close) await close.click();
-        await shipped.mouse.click(spin.clientX, spin.clientY);
-        await until(async () => (await storedBalance(shipped)) === START - BET, 'the shipped spin\'s bet', 5000);
+        // Space spins, again until the machine's controls are live (a spin locks them: one bet).
+        await until(async () => {
+          await shipped.keyboard.press(' ');
+          await shipped.waitForTimeout(300);
+          return (await storedBalance(shipped)) === START - BET;
+        }, 'the shipped spin\'s bet', 8000);
         // Reels, a possible fast spin and a count are over well within eight seconds.
         await shipped.waitForTimeout(8000);
         const balance = await storedBalance(shipped);

@@ -102,9 +102,8 @@ TEST_P(Catalogue, WheelLabelsAgreeWithThePrizeTable) {
         double bestDist = 1e9;
         for (const auto& c : w->children()) {
             if (!c->textContent()) continue;
-            vel::Rect b = c->localBounds();
             double sx, sy;
-            c->localToStage(b.x + b.width / 2, b.y + b.height / 2, sx, sy);
+            c->stageCentre(sx, sy);
             double dist = std::hypot(sx - w->x, sy - (w->y - 135));
             if (dist < bestDist) bestDist = dist, best = c.get();
         }

@@ -12,9 +12,8 @@ namespace {
 struct DonFixture : MachineFixture {
     // A press and release at the centre of an element, through hit testing as a finger would.
     void tap(vel::DisplayObject* e) {
-        vel::Rect b = e->localBounds();
         double x = 0, y = 0;
-        e->localToStage(b.x + b.width / 2, b.y + b.height / 2, x, y);
+        e->stageCentre(x, y);
         h.runtime().pointerDown(x, y);
         h.runtime().pointerUp(x, y);
     }

@@ -38,4 +38,5 @@ public:
     void displayIncentivizedAd(double, double, MachineScreen*) override { calls.push_back("displayIncentivizedAd"); }
     void openMessageBox() override { calls.push_back("openMessageBox"); }
     void openRatePage() override { calls.push_back("openRatePage"); }
+    void controlsLive() override { calls.push_back("controlsLive"); }
 };

@@ -46,6 +46,8 @@ TEST_F(MiniFixture, ABoxDrawsTheMultiplierShownOnTheCongratulationsAndThenBeside
     host->countOvers = 24;
     lose();
     ASSERT_NE(boxes(), nullptr);
+    // The boxes and their result are a prompt of the screen: no other prompt may open over them.
+    EXPECT_FALSE(s->readyForPrompt());
     h.queueRandom(0.25);  // 2 ceil(2.5) = 6
     click(boxes()->boxes[3]);
     h.runtime().runEvent([&] { s->openMultiplier(); });  // a second box of the same overlay: nothing
@@ -68,7 +70,11 @@ TEST_F(MiniFixture, ABoxDrawsTheMultiplierShownOnTheCongratulationsAndThenBeside
         else EXPECT_TRUE(v.size() >= 2 && v.back() == 'x') << i << ": " << v;
     }
     EXPECT_FALSE(s->find("singleMulLabel").visible);
+    EXPECT_FALSE(s->readyForPrompt());
+    const int live = calls("controlsLive");
     click(congrats()->thankYou);
+    EXPECT_TRUE(s->readyForPrompt());
+    EXPECT_EQ(calls("controlsLive"), live + 1);
     EXPECT_EQ(congrats(), nullptr);
     EXPECT_EQ(s->ui().singleMulVal->text(), "x6");
     EXPECT_TRUE(s->find("singleMulLabel").visible);  // "NEXT SPIN" over the x6

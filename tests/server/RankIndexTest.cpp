@@ -59,7 +59,7 @@ void expectSame(const RankIndex& index, const Reference& ref, std::mt19937_64& r
 
 TEST(RankIndex, FilledThenUpdatedMatchesTheReference) {
   std::mt19937_64 rng(5);
-  RankIndex index;
+  RankIndex index(700);  // keys sorted in runs of 700 while filling, then merged
   Reference ref;
   std::uint64_t seq = 0;
   index.reserve(100);  // far too small: the fill's table grows past it
@@ -70,7 +70,7 @@ TEST(RankIndex, FilledThenUpdatedMatchesTheReference) {
     index.add(id, r);
     ref.players[id] = r;
   }
-  index.endFill(3);
+  index.endFill();
   expectSame(index, ref, rng);
 
   // New players and rising bests, then the whole lower half jumping to the top (emptying the

@@ -1,5 +1,5 @@
 // Input: the primary pointer in stage units, keys, and the history back gesture, sent to the module.
-import { adOverlayUp } from './ads.js';
+import { adOverlayTab, adOverlayUp } from './ads.js';
 import { call, mod, withString } from './bridge.js';
 import { now } from './clock.js';
 import { cancelTopDialog, dialogOpen } from './dialogs.js';
@@ -47,10 +47,10 @@ window.addEventListener('keydown', (e) => {
     if (e.key === 'Escape') { e.preventDefault(); cancelTopDialog(); }
     return;
   }
-  // An ad overlay is up: its focused close button takes Enter and Space as any button does, and
-  // Tab stays on it.
+  // An ad overlay is up: its focused button takes Enter and Space as any button does, and Tab
+  // goes round its buttons (the card and the close button) without leaving it.
   if (adOverlayUp()) {
-    if (e.key === 'Tab') e.preventDefault();
+    if (e.key === 'Tab') { e.preventDefault(); adOverlayTab(e.shiftKey); }
     return;
   }
   if (GAME_KEYS.has(e.key) || e.key === 'Tab') e.preventDefault();

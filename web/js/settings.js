@@ -13,6 +13,6 @@ function numberSetting(name, fallback) {
 export const settings = {
   adLoadMs: numberSetting('adLoadMs', 400),          // time a load request takes to make an ad ready
   adVideoSeconds: numberSetting('adVideoSeconds', 15), // rewarded-video countdown
-  bannerHeight: numberSetting('bannerHeight', 90),   // design units
+  bannerHeight: numberSetting('bannerHeight', 0),    // CSS pixels; 0: the network's smart size
   serviceWorker: query.get('sw') !== '0',
 };

@@ -15,13 +15,37 @@ let stageCss = { left: 0, top: 0, width: 1, height: 1 };
 const stagePlaced = new Set();
 const layoutListeners = [];
 
+// The banner's band: while the house-ad banner exists (shown or hidden), a full-width strip of
+// bannerBand(cssWidth, cssHeight) CSS pixels along the window's bottom edge is the banner's, and the
+// game is never drawn or tapped under it. 0: no banner.
+let bannerBand = null;
+let bandCss = 0;
+export function setBannerBand(fn) {
+  bannerBand = fn;
+  resize();
+}
+// The band's rectangle in CSS pixels (client coordinates), or null without a banner.
+export function bannerRect() {
+  if (!bandCss) return null;
+  const r = canvas.getBoundingClientRect();
+  return { left: r.left, top: r.top + r.height - bandCss, width: r.width, height: bandCss };
+}
+
 // The fit: the canvas's backing store is the window at the device's pixel ratio; the stage is scaled
-// uniformly to the largest size that fits it, centred on whole canvas pixels. The executor fills the
-// margins by extending the stage's edges (js/draw.js).
-export function fitStage(cw, ch) {
-  const k = Math.min(cw / STAGE_W, ch / STAGE_H);
-  const sw = Math.round(STAGE_W * k), sh = Math.round(STAGE_H * k);
-  return { k, x0: Math.floor((cw - sw) / 2), y0: Math.floor((ch - sh) / 2), sw, sh };
+// uniformly to the largest size that fits it, centred on whole canvas pixels. With a banner's band of
+// `band` canvas pixels along the bottom: where the letterbox margin below the centred stage is at
+// least the band, the banner lies in it and the stage stays; otherwise the stage fits the window
+// above the band, centred there. The executor fills the margins by extending the stage's edges
+// (js/draw.js).
+export function fitStage(cw, ch, band = 0) {
+  const fit = (h) => {
+    const k = Math.min(cw / STAGE_W, h / STAGE_H);
+    const sw = Math.round(STAGE_W * k), sh = Math.round(STAGE_H * k);
+    return { k, x0: Math.floor((cw - sw) / 2), y0: Math.floor((h - sh) / 2), sw, sh };
+  };
+  const f = fit(ch);
+  if (band <= 0 || ch - (f.y0 + f.sh) >= band) return f;
+  return fit(Math.max(1, ch - band));
 }
 
 export function resize() {
@@ -31,7 +55,8 @@ export function resize() {
   const w = Math.max(1, Math.round(css.width * dpr)), h = Math.max(1, Math.round(css.height * dpr));
   if (canvas.width !== w) canvas.width = w;
   if (canvas.height !== h) canvas.height = h;
-  const f = fitStage(w, h);
+  bandCss = bannerBand ? Math.max(0, Math.min(css.height / 2, bannerBand(css.width, css.height))) : 0;
+  const f = fitStage(w, h, Math.round(bandCss * h / css.height));
   Object.assign(view, { kx: f.k, ky: f.k, x0: f.x0, y0: f.y0, sw: f.sw, sh: f.sh });
   // The same rectangle in CSS pixels: canvas pixels over the backing store's own ratio.
   const rx = css.width / w, ry = css.height / h;
@@ -185,7 +210,20 @@ let marginFrame = 0;
 export function extendMargins(ctx) {
   const { x0, y0, sw, sh } = view, W = canvas.width, H = canvas.height;
   marginFrame++;
-  if (!marginLayers.length) return;
+  if (marginLayers.length) extendLayers(ctx, x0, y0, sw, sh, W, H);
+  // The banner's band below a stage with margins at its sides: while the banner is hidden (an
+  // interstitial or an overlay game is up, or none was filled) the bottom line, margins included,
+  // carries on down into it, as the margins carry the stage's edges; the banner covers it when shown.
+  const bottom = y0 + sh;
+  if (bandCss && x0 > 0 && bottom < H) {
+    ctx.save();
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.imageSmoothingEnabled = false;
+    ctx.drawImage(canvas, 0, bottom - 1, W, 1, 0, bottom, W, H - bottom);
+    ctx.restore();
+  }
+}
+function extendLayers(ctx, x0, y0, sw, sh, W, H) {
   const across = x0 > 0;  // margins left and right
   const lo = across ? x0 : y0, hi = across ? x0 + sw : y0 + sh, far = across ? W : H;
   ctx.save();

@@ -9,7 +9,7 @@ import { openDialogs } from './dialogs.js';
 import { notificationState } from './notifications.js';
 import { flushCanvas, stats } from './draw.js';
 import { portraitState } from './portrait.js';
-import { cssToStage, stageToCss } from './stage.js';
+import { bannerRect, cssToStage, stageToCss } from './stage.js';
 import { tabState } from './tabs.js';
 import { webViewState } from './webview.js';
 
@@ -27,6 +27,20 @@ export function installTestHook() {
       e.clientY = c.y;
       return e;
     },
+    // The controls under path (elements with a handler, shown and taking input), with client bounds.
+    controls(path) {
+      if (!mod) return null;
+      const list = JSON.parse(withString(path || '', (p) => mod.UTF8ToString(mod._vel_test_controls(p))));
+      if (!list) return null;
+      return list.map((c) => {
+        const a = stageToCss(c.left, c.top), b = stageToCss(c.right, c.bottom);
+        return { ...c, clientLeft: a.x, clientTop: a.y, clientRight: b.x, clientBottom: b.y };
+      });
+    },
+    // The path of the element the last press landed on ("" when it hit nothing).
+    lastPress: () => (mod ? mod.UTF8ToString(mod._vel_test_last_press()) : null),
+    // The banner's band in client pixels, or null without a banner.
+    bannerRect,
     record(name) {
       if (!mod) return null;
       return JSON.parse(withString(name || '', (p) => mod.UTF8ToString(mod._vel_test_record(p))));
