@@ -165,6 +165,7 @@ void HourlyBonus::createCoinAnimation(double startX, double startY) {
         toX = shell_.lobbyPage()->totalCredits->x;
         toY = shell_.lobbyPage()->totalCredits->y;
     }
+    if (auto* audio = shell_.runtime().services().audio) audio->play("coinFlightSnd");
     coinTimer_ = std::make_unique<vel::Timer>(shell_.runtime(), 100, kCoins);
     coinTimer_->onTimer = [this, startX, startY, toX, toY] {
         const int n = coinTimer_->currentCount() - 1;

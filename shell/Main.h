@@ -22,6 +22,7 @@
 class splashScreen;   // shell/SplashScreen.h
 class lobby;          // shell/Lobby.h
 class adManager;      // shell/adManager.h
+class musicPlayer;    // shell/Music.h
 
 class Main : public vel::DisplayObject, public MachineHost {
 public:
@@ -109,6 +110,8 @@ public:
 
     // --- settings overlay (shell/SettingsPage.cpp) ---------------------------------------------------
     void toggleNotification();
+    void toggleMusic();  // the settings overlay's music switch (shell/Music.h)
+    musicPlayer& music() { return *music_; }
     void scheduleDailyNotification() {}  // switching notifications on schedules nothing
     void leaveMachineFromSettings();     // the overlay's lobby button: closes it as it leaves
     bool canLeaveMachine() const;        // a machine is open and its lobbyBtn takes input
@@ -141,11 +144,15 @@ private:
     bool dialogsAvailable_ = false;
     bool notificationsAvailable_ = false;
     std::unique_ptr<vel::Timer> splashTimer_;
+    std::unique_ptr<musicPlayer> music_;
     bool promptMayOpen() const;      // no gift, and the machine is ready for a prompt
     void followPromotion();          // opens the tapped promotion's machine when nothing is in play
     int promotionPending_ = 0;       // the machine a house ad's tap asked for (0: none)
     int promotionTurn_ = 0;          // ads shown: the promotion alternates its kind
     std::map<int, double> lastOpened_;  // machine -> when it was last opened in this run
     bool giftOpen_ = false;          // the gift dialog is up
+    vel::DisplayObject* giftShower_ = nullptr;  // the coins over the stage while the gift is offered
+    void startGiftShower();
+    void endGiftShower();
     std::string playPaidNotice_;     // what this start paid for the last run's play, until the lobby shows it
 };
