@@ -22,7 +22,7 @@ void MachineScreen::setAnimationsEmpty() {
 void MachineScreen::moveReel() {
     if (!controlsEnabled() || spinning_) return;
     // Lower the bet to what the balance covers; the bet rung stays. A balance below the lowest bet
-    //    cannot pay a spin: the host offers the gift instead of a negative balance.
+    // cannot pay a spin: the host offers the gift instead of a negative balance.
     double bal = balance();
     if (bal < kBetArray.front()) {
         host_.openMessageBox();
@@ -193,6 +193,7 @@ void MachineScreen::checkPayout(double stop1, double stop2, double stop3) {
         ui_.DONbtn->visible = true;
     }
     celebrateWin(*this, pay, betMoney);
+    celebrate(pay);
     countOutcome(pay, PendingItem::Spin);
     if (pay > 0) replayWin();
 }

@@ -172,7 +172,7 @@ struct MachineDefinition {
     // Nudge step between reel 3's stop and evaluation (Three, Four).
     bool hasNudges = false;
     // Remapping, pay rules and highlight rule (evaluate), the pay lines they name, and whether a
-    //     running jackpot animation is cut when a reel's looping scroll (re)starts.
+    // running jackpot animation is cut when a reel's looping scroll (re)starts.
     EvaluateFn evaluate = nullptr;
     std::span<const PayLine> lines;
     RuleConstants constants{};

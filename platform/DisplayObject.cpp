@@ -31,17 +31,6 @@ void unite(Rect& acc, bool& has, const Rect& r) {
     acc = {x1, y1, x2 - x1, y2 - y1};
 }
 
-Rect transformRect(const Matrix& m, const Rect& r) {
-    double xs[4], ys[4];
-    m.apply(r.x, r.y, xs[0], ys[0]);
-    m.apply(r.x + r.width, r.y, xs[1], ys[1]);
-    m.apply(r.x, r.y + r.height, xs[2], ys[2]);
-    m.apply(r.x + r.width, r.y + r.height, xs[3], ys[3]);
-    double x1 = *std::min_element(xs, xs + 4), x2 = *std::max_element(xs, xs + 4);
-    double y1 = *std::min_element(ys, ys + 4), y2 = *std::max_element(ys, ys + 4);
-    return {x1, y1, x2 - x1, y2 - y1};
-}
-
 bool boundsOf(const DisplayObject& d, Rect& out);
 
 // Bounds of an element's drawing in its own coordinates; false when it draws nothing.

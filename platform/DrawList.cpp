@@ -106,9 +106,7 @@ std::optional<Rect> contentRect(const DisplayObject& d) {
     return std::nullopt;
 }
 
-namespace {
-
-Rect stageBox(const Matrix& m, const Rect& r) {
+Rect transformRect(const Matrix& m, const Rect& r) {
     double xs[4], ys[4];
     m.apply(r.x, r.y, xs[0], ys[0]);
     m.apply(r.x + r.width, r.y, xs[1], ys[1]);
@@ -120,6 +118,8 @@ Rect stageBox(const Matrix& m, const Rect& r) {
     double y2 = std::max(std::max(ys[0], ys[1]), std::max(ys[2], ys[3]));
     return {x1, y1, x2 - x1, y2 - y1};
 }
+
+namespace {
 
 Rect intersect(const Rect& a, const Rect& b) {
     double x1 = std::max(a.x, b.x), y1 = std::max(a.y, b.y);
@@ -138,7 +138,7 @@ struct Builder {
     bool culling = false;
     Rect cull;
     TextMetrics* metrics = nullptr;
-    bool visible(const Matrix& m, const Rect& content) const { return !culling || overlaps(stageBox(m, content), cull); }
+    bool visible(const Matrix& m, const Rect& content) const { return !culling || overlaps(transformRect(m, content), cull); }
     struct SavedCull {
         Builder& b;
         bool culling;
@@ -182,7 +182,7 @@ void walkInner(const DisplayObject& d, const Matrix& m, double a, const ColorTra
     ColorTransform tint = d.tint.identity() ? parentTint : parentTint.identity() ? d.tint : compose(parentTint, d.tint);
     std::optional<Builder::SavedCull> saved;
     if (d.clipWindow()) {
-        saved.emplace(b, stageBox(m, *d.clipWindow()));
+        saved.emplace(b, transformRect(m, *d.clipWindow()));
         const Rect& r = *d.clipWindow();
         DrawCommand& c = b.next(DrawCommand::PushClip, m, a, tint, d);
         c.x = r.x;
@@ -258,7 +258,7 @@ void walk(const DisplayObject& d, const Matrix& parentM, double parentAlpha, con
     clip.width = w.width;
     clip.height = w.height;
     clip.ref.clear();
-    Builder::SavedCull saved(b, stageBox(parentM, w));
+    Builder::SavedCull saved(b, transformRect(parentM, w));
     Rect bounds = d.localBounds();
     double period = d.wrapPeriod() > 0 ? d.wrapPeriod() : bounds.height * std::fabs(d.scaleY);
     double top = local.ty + bounds.y * d.scaleY;

@@ -20,6 +20,8 @@ struct Matrix {
 // outer * inner: first inner, then outer.
 Matrix operator*(const Matrix& outer, const Matrix& inner);
 Matrix invert(const Matrix& m);  // the identity for a singular matrix
+// The box round a rectangle after a transform (turned or scaled: the box of its four corners).
+Rect transformRect(const Matrix& m, const Rect& r);
 // The element's own transform (translate, rotate, scale about its pivot): local to parent.
 Matrix localMatrix(const DisplayObject& d);
 // Composes colour transforms: inner applied first, then outer.

@@ -22,14 +22,7 @@ bool later(const Runtime::Impl::Event& a, const Runtime::Impl::Event& b) {
 // --- event queue -------------------------------------------------------------------------------
 
 uint64_t Runtime::Impl::schedule(double due, Timer* timer, std::function<void()> fn, const std::weak_ptr<void>* owner) {
-    uint32_t slot;
-    if (!freeEventSlots.empty()) {
-        slot = freeEventSlots.back();
-        freeEventSlots.pop_back();
-    } else {
-        slot = uint32_t(eventSlots.size());
-        eventSlots.emplace_back();
-    }
+    const uint32_t slot = slot_handle::take(eventSlots, freeEventSlots);
     EventSlot& s = eventSlots[slot];
     s.used = true;
     s.timer = timer;
@@ -181,44 +174,61 @@ void Runtime::runFrame() {
     }
     if (gaps) std::erase(m.playing, nullptr);
     // Frame callbacks present when the frame began run once; removed ones are skipped.
-    size_t n = m.frameCallbacks.size();
-    for (size_t i = 0; i < n && i < m.frameCallbacks.size(); ++i) {
-        if (!m.frameCallbacks[i].id) continue;
-        if (m.frameCallbacks[i].owned && m.frameCallbacks[i].owner.expired()) {
-            removeFrameCallback(m.frameCallbacks[i].id);
+    const size_t n = m.frameOrder.size();
+    for (size_t i = 0; i < n; ++i) {
+        const uint64_t handle = m.frameOrder[i];
+        Impl::FrameCallback* f = m.frameCallback(handle);
+        if (!f) continue;
+        if (f->owned && f->owner.expired()) {
+            removeFrameCallback(handle);
             continue;
         }
-        auto fn = std::move(m.frameCallbacks[i].fn);
-        uint64_t id = m.frameCallbacks[i].id;
+        auto fn = std::move(f->fn);
         fn();
-        // The vector may have grown; find the entry again (it stays at i or was removed).
-        if (i < m.frameCallbacks.size() && m.frameCallbacks[i].id == id) m.frameCallbacks[i].fn = std::move(fn);
+        // Slots may have moved or been reused meanwhile: look the handle up again.
+        if (Impl::FrameCallback* still = m.frameCallback(handle)) still->fn = std::move(fn);
     }
-    if (m.frameCallbacksDirty) {
-        std::erase_if(m.frameCallbacks, [](const Impl::FrameCallback& f) { return f.id == 0; });
-        m.frameCallbacksDirty = false;
+    if (m.frameOrderDirty) {
+        std::erase_if(m.frameOrder, [&m](uint64_t handle) { return !m.frameCallback(handle); });
+        m.frameOrderDirty = false;
     }
 }
 
-uint64_t Runtime::addFrameCallback(std::function<void()> fn) {
-    uint64_t id = impl_->nextFrameCallbackId++;
-    impl_->frameCallbacks.push_back({id, std::move(fn)});
-    return id;
+uint64_t Runtime::Impl::addFrameCallback(std::function<void()> fn, const std::weak_ptr<void>* owner) {
+    const uint32_t slot = slot_handle::take(frameSlots, freeFrameSlots);
+    FrameCallback& f = frameSlots[slot];
+    f.used = true;
+    f.fn = std::move(fn);
+    f.owned = owner != nullptr;
+    if (owner) f.owner = *owner;
+    const uint64_t handle = slot_handle::encode(slot, f.gen);
+    frameOrder.push_back(handle);
+    return handle;
 }
+
+Runtime::Impl::FrameCallback* Runtime::Impl::frameCallback(uint64_t handle) {
+    uint32_t slot = 0, gen = 0;
+    if (!slot_handle::decode(handle, slot, gen) || slot >= frameSlots.size()) return nullptr;
+    FrameCallback& f = frameSlots[slot];
+    return f.used && f.gen == gen ? &f : nullptr;
+}
+
+uint64_t Runtime::addFrameCallback(std::function<void()> fn) { return impl_->addFrameCallback(std::move(fn), nullptr); }
 
 uint64_t Runtime::addFrameCallback(const DisplayObject& owner, std::function<void()> fn) {
-    uint64_t id = impl_->nextFrameCallbackId++;
-    impl_->frameCallbacks.push_back({id, std::move(fn), true, owner.lifetime()});
-    return id;
+    auto w = owner.lifetime();
+    return impl_->addFrameCallback(std::move(fn), &w);
 }
 
-void Runtime::removeFrameCallback(uint64_t id) {
-    for (auto& f : impl_->frameCallbacks)
-        if (f.id == id && id) {
-            f.id = 0;
-            f.fn = nullptr;
-            impl_->frameCallbacksDirty = true;
-        }
+void Runtime::removeFrameCallback(uint64_t handle) {
+    Impl::FrameCallback* f = impl_->frameCallback(handle);
+    if (!f) return;
+    f->used = false;
+    ++f->gen;
+    f->fn = nullptr;
+    f->owner.reset();
+    impl_->freeFrameSlots.push_back(uint32_t(f - impl_->frameSlots.data()));
+    impl_->frameOrderDirty = true;
 }
 
 void Runtime::after(double ms, const DisplayObject& owner, std::function<void()> fn) {
@@ -355,7 +365,15 @@ void Runtime::pointerUp(double x, double y) {
     // A click goes to the innermost element that holds both the press and the release.
     if (!pressed || !under || pressedAlive.expired() || underAlive.expired()) return;
     DisplayObject* c = commonAncestor(pressed, under);
-    if (c && c != stage_.get()) bubble(c, c, &DisplayObject::onClick, x, y, stage_.get());
+    if (!c || c == stage_.get()) return;
+    // A tap that reaches a control sounds as it acts.
+    if (!tapSound_.empty() && services_.audio)
+        for (DisplayObject* d = c; d && d != stage_.get(); d = d->parent())
+            if (d->onClick) {
+                services_.audio->play(tapSound_);
+                break;
+            }
+    bubble(c, c, &DisplayObject::onClick, x, y, stage_.get());
 }
 
 void Runtime::keyDown(const std::string& key) {

@@ -48,12 +48,12 @@ public:
     void runFrame();
     uint64_t frameCount() const;
 
-    // Per-frame callbacks; the returned id removes one (ids are never reused). Guard captured
-    // pointers with lifetime(), or give the owner: its callback is neither called nor kept once the
-    // owner is destroyed.
+    // Per-frame callbacks, run in the order they were added; the returned handle (never 0) removes
+    // one, and matches nothing once it is removed. Guard captured pointers with lifetime(), or give
+    // the owner: its callback is never called once the owner is destroyed, and goes with it.
     uint64_t addFrameCallback(std::function<void()> fn);
     uint64_t addFrameCallback(const DisplayObject& owner, std::function<void()> fn);
-    void removeFrameCallback(uint64_t id);
+    void removeFrameCallback(uint64_t handle);
 
     // A one-shot call after ms, tied to an owner element: dropped if the owner is destroyed first.
     void after(double ms, const DisplayObject& owner, std::function<void()> fn);
@@ -98,6 +98,8 @@ public:
     // The topmost visible element that takes input under a stage point (nullptr if none).
     DisplayObject* hitTest(double x, double y);
     void keyDown(const std::string& key);  // forwards to the lifecycle's onKeyDown
+    // The sound every tap that reaches a click handler plays ("" for none, the default).
+    void setTapSound(std::string name) { tapSound_ = std::move(name); }
 
     // --- drawing -------------------------------------------------------------------------------
     const DrawList& drawList();  // the current frame's commands
@@ -119,6 +121,7 @@ private:
     std::unique_ptr<Impl> impl_;
     uint64_t redrawRequests_ = 0;
     bool redrawPending_ = false;
+    std::string tapSound_;
 };
 
 } // namespace vel

@@ -80,15 +80,21 @@ struct Runtime::Impl {
     void fire(const Event& e);
 
     // --- frames -------------------------------------------------------------------------------
+    // Frame callbacks sit in reused slots (handles as for events and tweens) and run in the order
+    // they were added: frameOrder holds their handles, a removed one until the frame ends.
     struct FrameCallback {
-        uint64_t id;
+        uint32_t gen = 1;
+        bool used = false;
         std::function<void()> fn;
-        bool owned = false;          // removed at the first frame after its owner is gone
+        bool owned = false;  // removed at the first frame after its owner is gone
         std::weak_ptr<void> owner{};
     };
-    std::vector<FrameCallback> frameCallbacks;
-    uint64_t nextFrameCallbackId = 1;
-    bool frameCallbacksDirty = false;
+    std::vector<FrameCallback> frameSlots;
+    std::vector<uint32_t> freeFrameSlots;
+    std::vector<uint64_t> frameOrder;
+    bool frameOrderDirty = false;
+    uint64_t addFrameCallback(std::function<void()> fn, const std::weak_ptr<void>* owner);
+    FrameCallback* frameCallback(uint64_t handle);  // nullptr once removed
     std::vector<DisplayObject*> playing;
 
     // --- tweens -------------------------------------------------------------------------------

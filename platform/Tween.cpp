@@ -45,27 +45,25 @@ double ease(Ease e, double p, double s) {
 namespace {
 
 // The tweenable scalar properties, property i on bit 1 << i: the name a throw takes, the member of
-// TweenProps that targets it, and how the element reads and writes it.
+// TweenProps that targets it, and the element's field it moves (width and height have none: they
+// are read and set through the element, which scales).
 struct TweenableProperty {
     const char* name;
     std::optional<Target> TweenProps::*target;
+    double DisplayObject::*field;
     double (*read)(const DisplayObject&);
     void (*write)(DisplayObject&, double);
 };
 const TweenableProperty kTweenable[kScalarProps] = {
-    {"x", &TweenProps::x, [](const DisplayObject& d) { return d.x; }, [](DisplayObject& d, double v) { d.x = v; }},
-    {"y", &TweenProps::y, [](const DisplayObject& d) { return d.y; }, [](DisplayObject& d, double v) { d.y = v; }},
-    {"scaleX", &TweenProps::scaleX, [](const DisplayObject& d) { return d.scaleX; },
-     [](DisplayObject& d, double v) { d.scaleX = v; }},
-    {"scaleY", &TweenProps::scaleY, [](const DisplayObject& d) { return d.scaleY; },
-     [](DisplayObject& d, double v) { d.scaleY = v; }},
-    {"rotation", &TweenProps::rotation, [](const DisplayObject& d) { return d.rotation; },
-     [](DisplayObject& d, double v) { d.rotation = v; }},
-    {"alpha", &TweenProps::alpha, [](const DisplayObject& d) { return d.alpha; },
-     [](DisplayObject& d, double v) { d.alpha = v; }},
-    {"width", &TweenProps::width, [](const DisplayObject& d) { return d.width(); },
+    {"x", &TweenProps::x, &DisplayObject::x, nullptr, nullptr},
+    {"y", &TweenProps::y, &DisplayObject::y, nullptr, nullptr},
+    {"scaleX", &TweenProps::scaleX, &DisplayObject::scaleX, nullptr, nullptr},
+    {"scaleY", &TweenProps::scaleY, &DisplayObject::scaleY, nullptr, nullptr},
+    {"rotation", &TweenProps::rotation, &DisplayObject::rotation, nullptr, nullptr},
+    {"alpha", &TweenProps::alpha, &DisplayObject::alpha, nullptr, nullptr},
+    {"width", &TweenProps::width, nullptr, [](const DisplayObject& d) { return d.width(); },
      [](DisplayObject& d, double v) { d.setWidth(v); }},
-    {"height", &TweenProps::height, [](const DisplayObject& d) { return d.height(); },
+    {"height", &TweenProps::height, nullptr, [](const DisplayObject& d) { return d.height(); },
      [](DisplayObject& d, double v) { d.setHeight(v); }},
 };
 static_assert(kPropX == 1 << 0 && kPropY == 1 << 1 && kPropScaleX == 1 << 2 && kPropScaleY == 1 << 3 &&
@@ -78,27 +76,44 @@ int propIndex(uint16_t bit) {
     return std::countr_zero(bit);
 }
 
+namespace {
+
+double readIndex(const DisplayObject& d, int i) {
+    const TweenableProperty& p = kTweenable[i];
+    return p.field ? d.*p.field : p.read(d);
+}
+
+void writeIndex(DisplayObject& d, int i, double v) {
+    const TweenableProperty& p = kTweenable[i];
+    if (p.field)
+        d.*p.field = v;
+    else
+        p.write(d, v);
+}
+
+} // namespace
+
 double readProp(const DisplayObject& d, uint16_t bit) {
     const int i = propIndex(bit);
-    return i < 0 ? 0 : kTweenable[i].read(d);
+    return i < 0 ? 0 : readIndex(d, i);
 }
 
 void writeProp(DisplayObject& d, uint16_t bit, double v) {
     const int i = propIndex(bit);
-    if (i >= 0) kTweenable[i].write(d, v);
+    if (i >= 0) writeIndex(d, i, v);
 }
 
 namespace {
 
-uint32_t allocTween(Runtime::Impl& impl) {
-    uint32_t slot;
-    if (!impl.freeTweens.empty()) {
-        slot = impl.freeTweens.back();
-        impl.freeTweens.pop_back();
-    } else {
-        slot = uint32_t(impl.tweens.size());
-        impl.tweens.emplace_back();
-    }
+// A fresh live record for a tween or throw of target, in a reused slot whose generation it keeps.
+uint32_t allocTween(Runtime::Impl& impl, DisplayObject& target) {
+    const uint32_t slot = slot_handle::take(impl.tweens, impl.freeTweens);
+    TweenRec& t = impl.tweens[slot];
+    const uint32_t gen = t.gen;
+    t = TweenRec{};
+    t.gen = gen;
+    t.live = true;
+    t.target = &target;
     return slot;
 }
 
@@ -129,20 +144,16 @@ uint16_t throwBit(const std::string& p) {
 
 TweenHandle Runtime::Impl::startTween(DisplayObject& target, double seconds, const TweenProps& props,
                                       TweenOptions options) {
-    uint32_t slot = allocTween(*this);
+    const uint32_t slot = allocTween(*this, target);
     TweenRec& t = tweens[slot];
-    uint32_t gen = t.gen;
-    t = TweenRec{};
-    t.gen = gen;
-    t.live = true;
-    t.target = &target;
+    const uint32_t gen = t.gen;  // the handle's, even if the tween ends before this returns
     for (int i = 0; i < kScalarProps; ++i) {
-        const std::optional<Target>& target = props.*kTweenable[i].target;
-        if (!target) continue;
+        const std::optional<Target>& wanted = props.*kTweenable[i].target;
+        if (!wanted) continue;
         uint16_t bit = uint16_t(1u << i);
         t.mask |= bit;
-        if (target->relative) t.relMask |= bit;
-        t.to[i] = target->value;
+        if (wanted->relative) t.relMask |= bit;
+        t.to[i] = wanted->value;
     }
     if (props.tint || props.removeTint) {
         t.mask |= kPropTint;
@@ -169,14 +180,10 @@ TweenHandle Runtime::Impl::startTween(DisplayObject& target, double seconds, con
 TweenHandle Runtime::Impl::startThrow(DisplayObject& target, const std::string& property, ThrowOptions o) {
     uint16_t bit = throwBit(property);
     if (!bit) return TweenHandle();
-    uint32_t slot = allocTween(*this);
+    const uint32_t slot = allocTween(*this, target);
     TweenRec& t = tweens[slot];
-    uint32_t gen = t.gen;
-    t = TweenRec{};
-    t.gen = gen;
-    t.live = true;
+    const uint32_t gen = t.gen;  // the handle's, even if the tween ends before this returns
     t.isThrow = true;
-    t.target = &target;
     t.mask = bit;
     t.startAt = tweenNow();
     t.ease = Ease::StrongOut;
@@ -239,7 +246,7 @@ void Runtime::Impl::beginTween(uint32_t slot) {
     for (int i = 0; i < kScalarProps; ++i) {
         uint16_t bit = uint16_t(1u << i);
         if (!(t.mask & bit)) continue;
-        t.from[i] = readProp(d, bit);
+        t.from[i] = readIndex(d, i);
         t.goal[i] = (t.relMask & bit) ? t.from[i] + t.to[i] : t.to[i];
     }
     if (t.mask & kPropTint) t.tintFrom = d.tint;
@@ -307,7 +314,7 @@ void Runtime::Impl::applyTween(TweenRec& t, double elapsed, bool final) {
     for (int i = 0; i < kScalarProps; ++i) {
         uint16_t bit = uint16_t(1u << i);
         if (!(m & bit)) continue;
-        writeProp(d, bit, final ? (e == 1 ? t.goal[i] : t.from[i]) : t.from[i] + (t.goal[i] - t.from[i]) * e);
+        writeIndex(d, i, final ? (e == 1 ? t.goal[i] : t.from[i]) : t.from[i] + (t.goal[i] - t.from[i]) * e);
     }
     if (m & kPropTint) {
         if (final)

@@ -160,8 +160,35 @@ std::optional<Value> valueFromJson(const nlohmann::json& j, const JsonTags& tags
     return std::nullopt;
 }
 
+namespace {
+// Records are flat; nesting past this is damage, and is refused before the parser builds (and later
+// prints or frees) a tree deep enough to exhaust the stack of a WebAssembly module.
+constexpr int kMaxJsonDepth = 32;
+
+bool nestedTooDeep(const std::string& text) {
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (char c : text) {
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+            continue;
+        }
+        if (c == '"') inString = true;
+        else if (c == '[' || c == '{') {
+            if (++depth > kMaxJsonDepth) return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+} // namespace
+
 bool parseJsonText(const std::string& text, nlohmann::json& out) {
     if (text.find('\0') != std::string::npos) return false;
+    if (nestedTooDeep(text)) return false;
     out = nlohmann::json::parse(text, nullptr, false);
     return !out.is_discarded();
 }

@@ -298,30 +298,37 @@ class Session : public std::enable_shared_from_this<Session> {
     return zeros > 0 && !moreDigits;
   }
 
+  // What each path answers. The first row whose path matches (the whole path, or its start for a
+  // prefix row) serves the request and gets the rest of the path; a method the row does not take is
+  // answered 405 with the methods it does. The last row, the static files, matches every path.
   void route() {
+    struct Row {
+      std::string_view path;
+      bool prefix;
+      bool postOnly;  // else GET and HEAD
+      Route route;
+      void (*serve)(Session&, std::string_view rest);
+    };
+    static constexpr Row rows[] = {
+        {postPath, false, true, Route::scorePost, [](Session& s, std::string_view) { s.scorePost(); }},
+        {postPath.substr(0, postPath.size() - 1), false, true, Route::scorePost,
+         [](Session& s, std::string_view) { s.scorePost(); }},
+        {boardPrefix, true, false, Route::leaderboard, [](Session& s, std::string_view rest) { s.leaderboard(rest); }},
+        {"/healthz", false, false, Route::healthz, [](Session& s, std::string_view) { s.healthz(); }},
+        {"/metrics", false, false, Route::metrics, [](Session& s, std::string_view) { s.metrics(); }},
+        {"", true, false, Route::web, [](Session& s, std::string_view path) { s.webFile(path); }},
+    };
     std::string_view target(request_.target().data(), request_.target().size());
     std::string_view path = target.substr(0, target.find('?'));
     auto method = request_.method();
     bool getLike = method == http::verb::get || method == http::verb::head;
-
-    if (path == postPath || path == postPath.substr(0, postPath.size() - 1)) {
-      if (method != http::verb::post) return methodNotAllowed(Route::scorePost, "POST");
-      return scorePost();
+    for (const Row& row : rows) {
+      if (row.prefix ? !path.starts_with(row.path) : path != row.path) continue;
+      if (row.postOnly ? method != http::verb::post : !getLike) {
+        return methodNotAllowed(row.route, row.postOnly ? "POST" : "GET, HEAD");
+      }
+      return row.serve(*this, path.substr(row.path.size()));
     }
-    if (path.rfind(boardPrefix, 0) == 0) {
-      if (!getLike) return methodNotAllowed(Route::leaderboard, "GET, HEAD");
-      return leaderboard(path.substr(boardPrefix.size()));
-    }
-    if (path == "/healthz") {
-      if (!getLike) return methodNotAllowed(Route::healthz, "GET, HEAD");
-      return healthz();
-    }
-    if (path == "/metrics") {
-      if (!getLike) return methodNotAllowed(Route::metrics, "GET, HEAD");
-      return metrics();
-    }
-    if (!getLike) return methodNotAllowed(Route::web, "GET, HEAD");
-    webFile(path);
   }
 
   void scorePost() {
@@ -736,33 +743,13 @@ void HttpServer::admit(ConnectionSocket socket) {
   // Limits count by address group (IPv4 /24, IPv6 /64): one machine or subscriber holds many addresses.
   if (!ignored) address = addressGroup(endpoint.address());
   std::unique_lock lock(stateMutex_);
-  std::shared_ptr<Session> victim;
-  if (sessions_ - shedding_ >= capacity_) {
-    // Full: the connection that has waited longest for a request (idle or slow) makes room, so a
-    // new client that sends a whole request is served. Few at a time, so the descriptors of the
-    // ones still closing stay within the reserve.
-    while (!waiting_.empty() && shedding_ < kShedAtOnce && !victim) {
-      victim = waiting_.front().lock();
-      waiting_.front().reset();
-      waiting_.pop_front();
-      if (victim) {
-        victim->waitingListed_ = false;
-        victim->shedding_ = true;
-        ++shedding_;
-      }
-    }
-    if (!victim) {
-      lock.unlock();
-      socket.close(ignored);
-      return;
-    }
-  }
+  bool full = sessions_ - shedding_ >= capacity_;
   std::size_t& fromAddress = perAddress_[address];
   if (options_.maxConnectionsPerAddress != 0 && fromAddress >= options_.maxConnectionsPerAddress) {
-    // Refusals hold a descriptor for up to a second; under a flood beyond 1,024 of them, close at once.
-    if (refusing_ >= 1024 || victim) {
+    // Refusals hold a descriptor for up to a second; under a flood beyond 1,024 of them, or with
+    // every slot taken, close at once.
+    if (refusing_ >= 1024 || full) {
       lock.unlock();
-      if (victim) victim->shed();
       socket.close(ignored);
       return;
     }
@@ -773,6 +760,30 @@ void HttpServer::admit(ConnectionSocket socket) {
       --refusing_;
     })->start();
     return;
+  }
+  std::shared_ptr<Session> victim;
+  if (full) {
+    // Full: the connection that has waited longest for a request (idle or slow) makes room, so a
+    // new client that sends a whole request is served. Few at a time, so the descriptors of the
+    // ones still closing stay within the reserve.
+    while (!waiting_.empty() && shedding_ < kShedAtOnce && !victim) {
+      victim = waiting_.front().lock();
+      waiting_.front().reset();
+      waiting_.pop_front();
+      if (victim && !victim->shedding_) {
+        victim->waitingListed_ = false;
+        victim->shedding_ = true;
+        ++shedding_;
+      } else {
+        victim.reset();
+      }
+    }
+    if (!victim) {
+      if (fromAddress == 0) perAddress_.erase(address);
+      lock.unlock();
+      socket.close(ignored);
+      return;
+    }
   }
   ++fromAddress;
   ++sessions_;

@@ -150,6 +150,24 @@ void appendShortDeviceId(std::string& out, std::string_view deviceId) {
   if (n <= head) out += ellipsis;
 }
 
+void RepeatedLog::line(LogLevel level, std::string_view message, std::chrono::steady_clock::time_point now) {
+  if (!logEnabled(level)) return;
+  std::uint64_t skipped = 0;
+  {
+    std::lock_guard lock(mutex_);
+    if (logged_ && now - last_ < std::chrono::seconds(1)) {
+      ++skipped_;
+      return;
+    }
+    logged_ = true;
+    last_ = now;
+    skipped = skipped_;
+    skipped_ = 0;
+  }
+  if (skipped == 0) return logLine(level, message);
+  logLine(level, std::string(message) + " (and " + std::to_string(skipped) + " more since the last such line)");
+}
+
 std::string shortDeviceId(std::string_view deviceId) {
   std::string out;
   appendShortDeviceId(out, deviceId);

@@ -1,11 +1,14 @@
 #include "RedisStore.h"
 
+#include <openssl/evp.h>
+
 #include <hiredis/hiredis.h>
 
 #include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <deque>
 
@@ -202,9 +205,25 @@ std::int64_t RedisStore::decodeBest(std::string_view member) {
 RedisStore::RedisStore(std::string host, int port, int db, PostPolicy policy)
     : host_(std::move(host)), port_(port), db_(db), policy_(policy) {
   auto first = connect();
-  if (!first) throw StoreError("cannot reach redis at " + host_ + ":" + std::to_string(port_) + ": " + state_);
-  boardSha_ = first->boardSha;
-  readers_.push_back(std::move(first));
+  if (first) {
+    boardSha_ = first->boardSha;
+    readers_.push_back(std::move(first));
+  } else if (state_.rfind("LOADING", 0) == 0) {
+    // Redis is up but still reading its data (its append-only file after a restart): start and
+    // wait for it. Posts are answered 503 and /healthz says "not ready" with Redis's own words
+    // until it is done; every request thread and the writer connect again on their own.
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_Digest(boardScript, std::strlen(boardScript), digest, &size, EVP_sha1(), nullptr);
+    static const char* hex = "0123456789abcdef";
+    for (unsigned int i = 0; i < size; ++i) {
+      boardSha_.push_back(hex[digest[i] >> 4]);
+      boardSha_.push_back(hex[digest[i] & 15]);
+    }
+    logLine(LogLevel::warn, "redis at " + host_ + ":" + std::to_string(port_) + " is loading its data; waiting for it");
+  } else {
+    throw StoreError("cannot reach redis at " + host_ + ":" + std::to_string(port_) + ": " + state_);
+  }
   lastHealth_ = probe();
   writer_ = std::thread([this] { writerLoop(); });
   healthThread_ = std::thread([this] { healthLoop(); });
@@ -249,7 +268,11 @@ std::unique_ptr<RedisConnection> RedisStore::connect() {
   Reply post = connection->command({"SCRIPT", "LOAD", postScript});
   Reply board = connection->command({"SCRIPT", "LOAD", boardScript});
   if (!post || !board || post->type != REDIS_REPLY_STRING || board->type != REDIS_REPLY_STRING) {
-    setState(connection->broken() ? connection->error() : "cannot load scripts");
+    const redisReply* refused = post && post->type == REDIS_REPLY_ERROR ? post.get()
+                                : board && board->type == REDIS_REPLY_ERROR ? board.get() : nullptr;
+    setState(connection->broken() ? connection->error()
+             : refused            ? std::string(refused->str, refused->len)
+                                  : "cannot load scripts");
     return nullptr;
   }
   connection->postSha = toString(post.get());
@@ -343,7 +366,7 @@ void RedisStore::writeBatch(std::deque<Pending>& batch) {
     bool ok = r->type == REDIS_REPLY_ARRAY && r->elements == end - i;
     if (!ok) {
       std::string error = r->type == REDIS_REPLY_ERROR ? toString(r.get()) : "unexpected reply";
-      logLine(LogLevel::error, "redis: posts failed: " + error);
+      errors_.line(LogLevel::error, "redis: posts failed: " + error);
       if (error.rfind("NOSCRIPT", 0) == 0) scriptsLost = true;
     }
     for (std::size_t k = 0; i < end; ++i, ++k) {
@@ -360,7 +383,7 @@ void RedisStore::writeBatch(std::deque<Pending>& batch) {
   }
   if (i < n) {
     std::string error = c.error();
-    logLine(LogLevel::error, "redis: connection lost: " + error);
+    errors_.line(LogLevel::error, "redis: connection lost: " + error);
     for (; i < n; ++i) batch[i].done(false);
     writerConnection_.reset();
     std::lock_guard lock(stateMutex_);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "PostQueue.h"
+#include "Log.h"
 #include "Store.h"
 
 struct redisContext;
@@ -56,6 +57,7 @@ class RedisStore final : public Store {
   int port_;
   int db_;
   PostPolicy policy_;
+  RepeatedLog errors_;  // failed posts and reads, which repeat with every batch while Redis is away
   std::string boardSha_;  // of the page script, the same on every connection
 
   std::mutex poolMutex_;

@@ -298,7 +298,7 @@ void SqliteStore::syncLoop() {
     bool durable = ::fdatasync(logFile_) == 0;
     if (!durable) {
       std::string message = std::string("log sync failed: ") + std::strerror(errno);
-      logLine(LogLevel::error, "sqlite: " + message);
+      errors_.line(LogLevel::error, "sqlite: " + message);
       std::lock_guard state(stateMutex_);
       state_ = message;
     }
@@ -412,7 +412,7 @@ bool SqliteStore::writeBatch(Flight& flight) {
     sqlite3_reset(upsert_);
     sqlite3_step(rollback_);
     sqlite3_reset(rollback_);
-    logLine(LogLevel::error, "sqlite: " + message);
+    errors_.line(LogLevel::error, "sqlite: " + message);
     std::lock_guard lock(stateMutex_);
     state_ = message;
     return false;

@@ -12,6 +12,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "Log.h"
 #include "RankIndex.h"
 #include "PostQueue.h"
 #include "Store.h"
@@ -138,6 +139,7 @@ class SqliteStore final : public Store {
   std::atomic<std::uint64_t> logFrames_{0};  // frames in the log after the last commit (writer's view)
   std::atomic<std::int64_t> logBytes_{0};    // size of the log file, measured off the request threads
 
+  RepeatedLog errors_;  // failed writes and syncs, which repeat with every batch while they last
   std::mutex stateMutex_;
   std::string state_ = "ok";
   std::uint64_t batches_ = 0;

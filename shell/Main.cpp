@@ -9,6 +9,7 @@
 #include "engine/MachineScreen.h"
 #include "engine/PendingPlay.h"
 #include "platform/NumberFormat.h"
+#include "shell/Music.h"
 #include "shell/SaveNotice.h"
 #include "shell/adManager.h"
 
@@ -30,6 +31,8 @@ Main::Main(vel::Runtime& rt)
     // The player record.
     record_ = s.store ? s.store->open(kRecordName) : vel::Record(nullptr, kRecordName);
     if (s.store) wireSaveNotice(*this, *s.store);  // a failed save: the player is told once
+    music_ = std::make_unique<musicPlayer>(rt);
+    rt.setTapSound("buttonTapSnd");  // every control sounds as it is tapped
 
     // The app's lifecycle.
     if (s.lifecycle) {
@@ -75,33 +78,31 @@ void Main::onAddedToStage() {
 
 void Main::meOnStage() {
     // Full screen with exact-fit scaling is the backend's stage (1708 x 960 stretched to the
-    //    screen); nothing to do here.
+    // screen); nothing to do here.
     repairRecord();
     creditPendingBonus();  // an hourly collect the last run did not finish counting
     // A play the last run did not finish is paid now, before the lobby (engine/PendingPlay.h).
     playPaidNotice_ =
         settlePendingPlay(record_, runtime().services().ledger, [this](const std::string& l) { log(l); }).notice();
 
-    // Diamonds.
+    // A record with no diamond count, or less than one diamond, holds 0.
     auto diamond = record_.number("diamond");
     if (!diamond || *diamond < 1) {
         record_.set("diamond", 0.0);
         saveRecord();
     }
-    // The splash.
     addSplashScreen();
-    // Balance.
+    // A record with no balance, or a spent one, starts again from kStartBalance.
     auto balance = record_.number(PlayerCredits::kBalanceKey);
     if (!balance || *balance <= 0) {
         credits().add("startBalance", kStartBalance - balance.value_or(0));
         saveRecord();
     }
-    // Starts after the first.
+    // totalOpen counts the starts after the first one.
     auto totalOpen = record_.number("totalOpen");
     record_.set("totalOpen", totalOpen ? *totalOpen + 1 : 0.0);
     saveRecord();
 
-    // The ad manager.
     adSelector = std::make_unique<adManager>(*this);
 
     // Facebook support of the social SDK.
@@ -120,6 +121,8 @@ void Main::handleActivate() {
 }
 
 void Main::handleDeactivate() {
+    // A hidden page plays no autospin on unseen.
+    if (machinePage) machinePage->disableAutoSpin();
     const auto& s = runtime().services();
     if (s.lifecycle) s.lifecycle->keepAwake(false);
     if (s.audio) s.audio->setVolume(0);

@@ -12,6 +12,7 @@
 #include "platform/NumberFormat.h"
 #include "shell/Lobby.h"
 #include "shell/LockedTile.h"
+#include "shell/Music.h"
 #include "shell/SaveNotice.h"
 #include "shell/SplashScreen.h"
 #include "shell/adManager.h"
@@ -41,10 +42,10 @@ void Main::addLobby() {
     // A new lobby.
     place_ = Place::Lobby;
     lobbyPage = add(std::make_unique<lobby>(runtime()));
+    music_->play("lobbyMusic");
     lobby& page = *lobbyPage;
     // The hourly bonus shows itself once it knows its state.
     page.hourlyBonusMc->visible = false;
-    // Credits.
     page.totalCredits->setText(formatNumber(credits().balance()));
     // Tiles by the catalogue; the level is read before updateLevel writes its default.
     const auto level = record_.number("levelNumber");
@@ -63,13 +64,11 @@ void Main::addLobby() {
     if (record_.text("soundStatus").value_or("") == "off") {
         if (auto* a = runtime().services().audio) a->setVolume(0);
     }
-    // Hourly bonus.
     checkHourlyBonus();
     // Settings without the lobby button.
     page.settingsBtn->onClick = page.guard([this](vel::PointerEvent&) { openSettingPage(false); });
-    // Level display.
     updateLevel();
-    // An interstitial for later.
+    // An interstitial is prepared now; it shows when a machine opens.
     loadInterAds();
     // What this start paid for the last run's play, told once.
     if (!playPaidNotice_.empty()) showPlayPaidNotice(*this, std::exchange(playPaidNotice_, std::string()));
@@ -92,6 +91,8 @@ void Main::updateLevel() {
     // The bar cannot show more than full (a record may hold more diamonds than the level needs
     // until the next count-over raises the level).
     page.levelMask->scaleX = std::clamp(progress, 0.0, 1.0);
+    if (auto* figures = page.tryFind("levelBarText"))
+        figures->setText(formatNumber(record_.number("diamond").value_or(0)) + " / " + formatNumber(required));
 }
 
 void Main::openMachine(int machineNumber) {
@@ -113,7 +114,8 @@ void Main::openMachine(int machineNumber) {
     lobbyPage = nullptr;
     machinePage = add(std::move(screen));
     lastOpened_[machineNumber] = runtime().now();
-    // The pending interstitial.
+    music_->play("machineMusic");
+    // The interstitial the lobby prepared.
     showInterAds();
 }
 
@@ -123,7 +125,6 @@ bool Main::canLeaveMachine() const {
 
 void Main::gotoLobby() {
     if (!canLeaveMachine()) return;
-    // Silence.
     if (auto* a = runtime().services().audio) a->stopAll();
     // The machine goes, with its overlays.
     if (lastMachinePlayed == machinePage) lastMachinePlayed = nullptr;
@@ -133,6 +134,6 @@ void Main::gotoLobby() {
     machinePage = nullptr;
     // Back through the splash; the place stays the machine until the lobby opens.
     addSplashScreen();
-    // The machine's banner.
+    // The banner is the machines' only (never in the lobby).
     if (adSelector) adSelector->removeBannerAds();
 }

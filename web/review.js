@@ -4,7 +4,7 @@
 (() => {
   const link = document.getElementById('back');
   if (!link || typeof BroadcastChannel !== 'function') return;
-  const ANSWER_MS = 400;
+  const ANSWER_MS = 1000;  // a busy or throttled game tab still answers in time
   link.addEventListener('click', (ev) => {
     ev.preventDefault();
     const channel = new BroadcastChannel('velmora-tabs');

@@ -3,10 +3,10 @@
 // 1280x720 2x. Turning and pulsing pictures cannot reuse one raster as sliding ones do, so this is
 // what a rotation or a scale animation costs over plain movement; the pulsing case also counts the
 // rasters it makes per 100 frames, against one a frame for a renderer that rasterises at every new
-// scale. Prints TSV rows (figure, ours, peer, peer's value, unit, our median, min, max).
+// scale. Prints TSV rows (figure, ours, peer, peer's value, unit, our median, min, max), one per round.
 //   node bench/compare.d/web-motion.mjs [--rounds 5] [--frames 120] [--elements 500]
 import { waitReady } from '../../tests/e2e/lib.mjs';
-import { median, parseArgs, row, summary } from '../web/lib.mjs';
+import { median, parseArgs, roundRows } from '../web/lib.mjs';
 import { compareSides } from '../web/peers.mjs';
 
 const opt = parseArgs(process.argv.slice(2), { rounds: 5, frames: 120, elements: 500 });
@@ -41,11 +41,10 @@ const results = await compareSides({
 
 for (const screen of screens) {
   const of = (m) => results.get(`${screen.name}|${m}`) || [];
-  const sliding = median(of('move').map((x) => x.ms));
+  const sliding = of('move').map((x) => x.ms);
   for (const m of ['rotate', 'scale']) {
-    const s = summary(of(m).map((x) => x.ms));
-    if (s.n) console.log(row(`${opt.elements} pictures and texts, ${label[m]}, ${screen.name}, one frame`, s.median, 'ours, sliding', sliding, 'ms', s));
+    for (const line of roundRows(`${opt.elements} pictures and texts, ${label[m]}, ${screen.name}, one frame`, of(m).map((x) => x.ms), 'ours, sliding', sliding, 'ms')) console.log(line);
   }
-  const r = summary(of('scale').map((x) => x.rasters));
-  if (r.n) console.log(row(`${opt.elements} pictures and texts, pulsing, ${screen.name}, rasters per 100 frames`, r.median, 'a raster every frame', 100, 'rasters', r));
+  const r = of('scale').map((x) => x.rasters);
+  for (const line of roundRows(`${opt.elements} pictures and texts, pulsing, ${screen.name}, rasters per 100 frames`, r, 'a raster every frame', r.map(() => 100), 'rasters')) console.log(line);
 }

@@ -4,10 +4,12 @@
 // before it, gzipped (level 9). Cold loads, each in a fresh context. Every side is watched the same
 // way, by a plain expression evaluated every 20 ms over the DevTools protocol: Playwright's own
 // waiting loads its script into the page first, 10-20 ms of the main thread in the middle of the
-// start being measured. Prints TSV rows.
+// start being measured. Prints TSV rows, one per round, and a note line with the critical path's
+// files and their gzipped sizes.
 //   node bench/compare.d/web-startup.mjs [--rounds 5]
 import { shippedWebDir } from '../../tests/e2e/lib.mjs';
-import { fetchedBefore, gzippedSizeOf, median, parseArgs, row, summary } from '../web/lib.mjs';
+import path from 'node:path';
+import { fetchedBefore, gzipSize, gzippedSizeOf, parseArgs, roundRows } from '../web/lib.mjs';
 import { benchPictures, compareSides } from '../web/peers.mjs';
 
 const opt = parseArgs(process.argv.slice(2), { rounds: 5 });
@@ -62,11 +64,16 @@ const sides = await compareSides({ pages, sides: ['ours', 'PixiJS', 'Phaser'], r
       fetched = gzippedSizeOf(await fetchedBefore(page, t), peers.url, peers.root);
     }
     await ctx.close();
-    return { t, kb: fetched.gz / 1024 };
+    return { t, kb: fetched.gz / 1024, files: fetched.files };
   });
 const of = (side, f) => sides.get(side).map(f);
-const time = summary(of('ours', (x) => x.t)), size = summary(of('ours', (x) => x.kb));
 for (const peer of ['PixiJS', 'Phaser']) {
-  console.log(row('first complete frame after navigation', time.median, peer, median(of(peer, (x) => x.t)), 'ms', time));
-  console.log(row('fetched before the first complete frame, gzipped', size.median, peer, median(of(peer, (x) => x.kb)), 'KB', size));
+  for (const line of roundRows('first complete frame after navigation', of('ours', (x) => x.t), peer, of(peer, (x) => x.t), 'ms')) console.log(line);
+  for (const line of roundRows('fetched before the first complete frame, gzipped', of('ours', (x) => x.kb), peer, of(peer, (x) => x.kb), 'KB')) console.log(line);
 }
+// What our critical path holds, file by file (the files of the first round; every round fetches the same).
+const dir = shippedWebDir(), files = sides.get('ours')[0]?.files || [];
+const kb = (f) => (gzipSize(path.join(dir, f)) / 1024).toFixed(1);
+const total = files.reduce((a, f) => a + gzipSize(path.join(dir, f)), 0) / 1024;
+console.log(`note\tours before the first complete frame, gzipped (level 9), ${files.length} files, ${total.toFixed(1)} KB: ` +
+  files.map((f) => `${f} ${kb(f)}`).join(', '));

@@ -1,10 +1,11 @@
 // Web comparison: updating 10,000 running tweens, ours (the module's runtime) against GSAP and
 // tween.js in the same Chromium. Update only: nothing is drawn, and each clock is driven by hand,
 // 1/60 s a frame. Every element has a forever tween on y and every tenth a forever yoyo tween on
-// alpha, on each side. Prints TSV rows (figure, ours, peer, peer's value, unit, our median, min, max).
+// alpha, on each side. Prints TSV rows (figure, ours, peer, peer's value, unit, our median, min, max),
+// one per round.
 //   node bench/compare.d/web-tweens.mjs [--rounds 5] [--tweens 10000] [--frames 300]
 import { waitReady } from '../../tests/e2e/lib.mjs';
-import { median, parseArgs, row, summary } from '../web/lib.mjs';
+import { median, parseArgs, roundRows } from '../web/lib.mjs';
 import { compareSides } from '../web/peers.mjs';
 
 const opt = parseArgs(process.argv.slice(2), { rounds: 5, tweens: 10000, frames: 300 });
@@ -50,6 +51,5 @@ const results = await compareSides({ pages, sides: ['ours', 'GSAP', 'tween.js'],
   await page.close();
   return median(costs.slice(Math.floor(costs.length / 5)));  // past the first frames' warm-up
 });
-const s = summary(results.get('ours'));
 for (const peer of ['GSAP', 'tween.js'])
-  console.log(row(`${opt.tweens} tweens, one frame's update`, s.median, peer, median(results.get(peer)), 'ms', s));
+  for (const line of roundRows(`${opt.tweens} tweens, one frame's update`, results.get('ours'), peer, results.get(peer), 'ms')) console.log(line);

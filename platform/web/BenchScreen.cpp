@@ -96,7 +96,7 @@ BenchScreen::BenchScreen(Runtime& rt, int count, Motion motion) : DisplayObject(
         addChild(std::move(e));
     }
     if (motion == Motion::None) return;
-    frameCallback_ = rt.addFrameCallback(guard([this] { step(); }));
+    rt.addFrameCallback(*this, [this] { step(); });
 }
 
 void BenchScreen::step() {
@@ -126,8 +126,6 @@ void BenchScreen::step() {
         else if (m == Motion::Move) e->x = homeX_[i] + slide;
     }
 }
-
-BenchScreen::~BenchScreen() { runtime().removeFrameCallback(frameCallback_); }
 
 TweenBenchScreen::TweenBenchScreen(Runtime& rt, int count) : DisplayObject(rt, "tweenBench") {
     count = std::clamp(count, 1, 1000000);

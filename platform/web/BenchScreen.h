@@ -22,13 +22,11 @@ class BenchScreen final : public DisplayObject {
 public:
     enum class Motion { None, Move, Rotate, Scale, Mix };
     BenchScreen(Runtime& rt, int count, Motion motion);
-    ~BenchScreen() override;
 
 private:
     void step();
 
     Motion motion_;
-    uint64_t frameCallback_ = 0;
     uint64_t frames_ = 0;
     std::vector<double> homeX_;
 };

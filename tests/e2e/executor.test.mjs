@@ -4,8 +4,10 @@
 import { assertEq, openPage } from './lib.mjs';
 
 // Runs in the page: draws the commands (times frames running) and returns the RGB under each probe
-// (stage units) after the last.
-function drawAndProbe([commands, probes, times = 1]) {
+// (stage units) after the last. A frame that brings a picture's first raster is held (the canvas
+// keeps the frame before) until the raster is made off the main thread: such a frame is drawn
+// again once it is, and does not count.
+async function drawAndProbe([commands, probes, times = 1]) {
   const STRIDE = 24;
   const buf = new Float64Array(commands.length * STRIDE);
   commands.forEach((c, i) => {
@@ -15,7 +17,15 @@ function drawAndProbe([commands, probes, times = 1]) {
     buf.set([c.kind, ...m, c.alpha ?? 1, ...t, c.w || 0, c.h || 0, c.x || 0, c.y || 0, c.res || 0, c.shapeKind || 0,
       c.fill || 0, c.stroke || 0, c.sw || 0, c.radius || 0], o);
   });
-  for (let i = 0; i < times; i++) window.VelmoraHost.drawFrame(buf, commands.length);
+  const stats = window.VelmoraHost.stats;
+  for (let i = 0; i < times; i++) {
+    for (let tries = 0; ; tries++) {
+      const held = stats.held;
+      window.VelmoraHost.drawFrame(buf, commands.length);
+      if (stats.held === held || tries > 100) break;
+      await new Promise((r) => setTimeout(r, 10));
+    }
+  }
   const cv = document.getElementById('stage');
   const g = cv.getContext('2d');
   return probes.map(([x, y]) => {
@@ -133,8 +143,8 @@ export const tests = [
         { kind: POP },
         rect(1508, 600, 300, 200, RED),  // unclipped, past the right edge
       ];
-      const got = await page.evaluate(([f]) => {
-        for (let i = 0; i < 3; i++) window.drawAndProbe([f, []]);
+      const got = await page.evaluate(async ([f]) => {
+        for (let i = 0; i < 3; i++) await window.drawAndProbe([f, []]);
         const g = document.getElementById('stage').getContext('2d');
         return [[10, 150], [10, 330], [1590, 525], [459, 150], [346, 330], [10, 450], [10, 547], [160, 450]]
           .map(([x, y]) => [...g.getImageData(x, y, 1, 1).data].slice(0, 3));
@@ -145,12 +155,14 @@ export const tests = [
     },
   },
   {
-    // The first screen's pictures are decoded at start, so the first frame can be complete.
-    name: 'a picture the page has already loaded is drawn in the frame that defines it; a new one once it arrives',
+    // After the first complete frame, a new picture's first raster is made off the main thread while
+    // the canvas keeps the frame before: a decoded picture is drawn a frame or two later, one still
+    // loading once it arrives; the frames in between are held, not drawn without them.
+    name: 'a frame that brings a new picture is held until its raster is made, then drawn whole',
     async run({ page, url }) {
       await openPage(page, url, { bench: '1' });
-      await page.evaluate(`window.drawAndProbe = ${drawAndProbe}`);
       const got = await page.evaluate(async () => {
+        const H = window.VelmoraHost, STRIDE = 24;
         const svgUrl = (fill) => URL.createObjectURL(new Blob(
           [`<svg xmlns="http://www.w3.org/2000/svg" width="400" height="100"><rect width="400" height="100" fill="${fill}"/></svg>`],
           { type: 'image/svg+xml' }));
@@ -158,18 +170,35 @@ export const tests = [
         const pre = new Image();
         pre.src = warm;
         await pre.decode();
-        const at = (res) => [[{ kind: 0, x: 100, y: 100, w: 400, h: 100, res }], [[300, 150]]];
+        const cv = document.getElementById('stage'), g = cv.getContext('2d');
+        // One frame: a white backdrop and the picture; whether it was held, and the pixel at the picture.
+        const frame = (res) => {
+          const buf = new Float64Array(2 * STRIDE);
+          buf.set([1, 1, 0, 0, 1, 0, 0, 1, 1, 1, 1, 0, 0, 0, 1708, 960, 0, 0, 0, 0, 0xffffffff], 0);
+          buf.set([0, 1, 0, 0, 1, 0, 0, 1, 1, 1, 1, 0, 0, 0, 400, 100, 100, 100, res], STRIDE);
+          const held = H.stats.held;
+          H.drawFrame(buf, 2);
+          const d = g.getImageData(Math.floor(300 * cv.width / 1708), Math.floor(150 * cv.height / 960), 1, 1).data;
+          return { held: H.stats.held > held, px: [d[0], d[1], d[2]] };
+        };
+        const wait = (ms) => new Promise((r) => setTimeout(r, ms));
         const out = [];
-        // Defined and drawn in one go, as the module's frame does.
-        window.VelmoraHost.defineImage(98, warm);
-        out.push(window.drawAndProbe(at(98))[0]);
-        window.VelmoraHost.defineImage(97, cold);
-        out.push(window.drawAndProbe(at(97))[0]);
-        await new Promise((r) => setTimeout(r, 300));
-        out.push(window.drawAndProbe(at(97))[0]);
+        H.defineImage(98, warm);
+        out.push(frame(98));
+        await wait(200);
+        out.push(frame(98));
+        H.defineImage(97, cold);
+        out.push(frame(97));
+        await wait(300);
+        frame(97);
+        await wait(200);
+        out.push(frame(97));
         return out;
       });
-      assertEq(got, [[255, 0, 0], [0, 0, 0], [0, 0, 255]], 'warm picture at once, new one absent then drawn');
+      assertEq(got, [
+        { held: true, px: [0, 0, 0] }, { held: false, px: [255, 0, 0] },
+        { held: true, px: [255, 0, 0] }, { held: false, px: [0, 0, 255] },
+      ], 'decoded picture: held, then drawn; one loading: the frame before kept, then drawn');
     },
   },
   {

@@ -40,6 +40,13 @@ export const tests = [
       await openPage(page, url);
       const keys = await page.evaluate(() => Object.keys(localStorage).filter((k) => k.includes('.damaged')).sort());
       assertEq(keys, [RECORD_KEY + '.damaged', RECORD_KEY + '.damaged.2'], 'both damaged copies kept');
+      // A record nested 10,000 deep is damage too (it once overflowed the module's stack and the page
+      // stayed on its loading text): kept aside, and the page plays on a fresh record.
+      const deep = '{"balance": ' + '['.repeat(10000) + ']'.repeat(10000) + '}';
+      await page.evaluate(([k, v]) => localStorage.setItem(k, v), [RECORD_KEY, deep]);
+      await openPage(page, url);
+      await waitElement(page, 'testScreen.balanceText', (e) => e.text === '5000');
+      assertEq(await page.evaluate((k) => localStorage.getItem(k + '.damaged.3'), RECORD_KEY), deep, 'the deep record kept aside');
     },
   },
   {

@@ -12,9 +12,8 @@ namespace {
 struct DonFixture : MachineFixture {
     // A press and release at the centre of an element, through hit testing as a finger would.
     void tap(vel::DisplayObject* e) {
-        vel::Rect b = e->localBounds();
         double x = 0, y = 0;
-        e->localToStage(b.x + b.width / 2, b.y + b.height / 2, x, y);
+        e->stageCentre(x, y);
         h.runtime().pointerDown(x, y);
         h.runtime().pointerUp(x, y);
     }
@@ -23,6 +22,7 @@ struct DonFixture : MachineFixture {
     void win(double bet, std::array<double, 3> stops) {
         s->setBet(bet);
         spin(stops);
+        closeCelebration();
         ASSERT_TRUE(s->ui().DONbtn->visible);
     }
     // Opens the overlay and picks a colour with the card drawn from `r`.

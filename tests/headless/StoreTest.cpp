@@ -156,7 +156,10 @@ TEST_F(FileStoreTest, AnythingButOneWholeObjectIsDamage) {
     for (const std::string& bad : {std::string("[1,2]"), std::string("{\"myScoresObject\": 5}"), std::string(""),
                                    good + bytes("\0"), good + bytes("\0{\"x\":1}"),
                                    bytes("{\"myScoresObject\": {\"balance\": \"a\0b\"}}"), good + "{}", good + " x",
-                                   bytes("\0") + good}) {
+                                   bytes("\0") + good,
+                                   // Nested 10,000 deep: refused before a tree that deep is built.
+                                   "{\"myScoresObject\": {\"balance\": " + std::string(10000, '[') +
+                                       std::string(10000, ']') + "}}"}) {
         std::map<std::string, std::map<std::string, Value>> out;
         EXPECT_FALSE(decodeRecords(bad, out)) << bad;
     }

@@ -162,6 +162,20 @@ TEST_F(RuntimeTest, AFrameCallbackGoesWithItsOwner) {
     EXPECT_EQ(owner, nullptr);
 }
 
+// A removed callback's slot is reused: its old handle must not remove the callback that took it.
+TEST_F(RuntimeTest, AStaleFrameCallbackHandleRemovesNothing) {
+    int a = 0, b = 0;
+    uint64_t first = rt.addFrameCallback([&] { ++a; });
+    rt.removeFrameCallback(first);
+    uint64_t second = rt.addFrameCallback([&] { ++b; });
+    EXPECT_NE(second, first);
+    rt.removeFrameCallback(first);
+    rt.removeFrameCallback(0);
+    rt.advance(100);
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(b, 6);
+}
+
 TEST_F(RuntimeTest, DeviceClockRunsOnWithVirtualTime) {
     rt.setDateTime(*parseIso("2026-12-22T10:15:42.000"));
     rt.advance(3600 * 1000 + 5);

@@ -670,6 +670,46 @@ TEST_P(HttpTest, WebHostStaysInsideItsFolder) {
   EXPECT_EQ(raw.rfind("HTTP/1.1 404", 0), 0u);
 }
 
+// Which handler a path reaches: whole paths match whole (the score post with or without its last
+// slash), the leaderboard by its prefix, queries are ignored, and every other path is a static file.
+// A handler's own answer (400 from the score post for a body that is not a form, 400 from the
+// leaderboard for a bad rest) shows that the request got there and not to the static files.
+TEST_P(HttpTest, EachPathReachesItsHandler) {
+  struct Case {
+    const char* method;
+    std::string target;
+    int status;
+    std::string allow;  // the 405's Allow header
+  };
+  const std::string json = "{\"score\":1}";
+  const std::vector<Case> cases{
+      {"POST", "/post/korvex/score/", 400, ""},
+      {"POST", "/post/korvex/score", 400, ""},
+      {"GET", "/post/korvex/score", 405, "POST"},
+      {"HEAD", "/post/korvex/score/", 405, "POST"},
+      {"POST", "/post/korvex/score/x", 405, "GET, HEAD"},
+      {"GET", boardPath + "abc/dev", 400, ""},
+      {"HEAD", boardPath + "abc/dev", 400, ""},
+      {"PUT", boardPath + "1/dev", 405, "GET, HEAD"},
+      {"GET", boardPath.substr(0, boardPath.size() - 1), 404, ""},
+      {"GET", "/healthz?probe=1", 200, ""},
+      {"HEAD", "/healthz", 200, ""},
+      {"POST", "/healthz", 405, "GET, HEAD"},
+      {"GET", "/healthz/", 404, ""},
+      {"HEAD", "/metrics", 200, ""},
+      {"DELETE", "/metrics", 405, "GET, HEAD"},
+      {"GET", "/metricsz", 404, ""},
+      {"GET", "/game.js?v=2", 200, ""},
+  };
+  HttpClient client(port_);
+  for (const Case& c : cases) {
+    auto res = client.request(c.method, c.target, c.method == std::string("POST") ? json : "",
+                              {{"Content-Type", "application/json"}});
+    EXPECT_EQ(res.status, c.status) << c.method << " " << c.target;
+    EXPECT_EQ(res.header("allow"), c.allow) << c.method << " " << c.target;
+  }
+}
+
 // With every slot taken, a new connection takes the slot of the one that has waited longest for a
 // request (here a slow client that sent half a header): the new client is served, the others keep
 // working.

@@ -264,3 +264,19 @@ TEST(Listen, ParsesHostAndPort) {
   for (const char* bad : {"", "8080", ":8080", "127.0.0.1:", "127.0.0.1:99999", "host name:80", "1.2.3.4:8x"})
     EXPECT_FALSE(parseListen(bad)) << bad;
 }
+
+// A failure that repeats with every batch (a full disk) is logged at once, then at most once a
+// second with the count of lines left out.
+TEST(RepeatedLog, LogsOnceASecondWithTheCountLeftOut) {
+  using namespace std::chrono_literals;
+  RepeatedLog log;
+  auto t0 = std::chrono::steady_clock::time_point{} + 1h;
+  testing::internal::CaptureStderr();
+  log.line(LogLevel::error, "sqlite: write failed: disk full", t0);
+  for (int i = 1; i <= 16500; ++i) log.line(LogLevel::error, "sqlite: write failed: disk full", t0 + i * 50us);
+  log.line(LogLevel::error, "sqlite: write failed: disk full", t0 + 1001ms);
+  log.line(LogLevel::error, "sqlite: write failed: disk full", t0 + 1002ms);
+  std::string out = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out;
+  EXPECT_NE(out.find("disk full (and 16500 more since the last such line)"), std::string::npos) << out;
+}

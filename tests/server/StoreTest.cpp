@@ -1,6 +1,10 @@
 // The store contract, the same on both backends: what a post records, ranks and ties against a
 // brute-force reference, and what survives reopening.
 #include <future>
+#include <thread>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
 #include <algorithm>
 #include <map>
 #include <random>
@@ -422,4 +426,43 @@ TEST(SqliteStore, BatchesStillSyncingBuildOnEachOther) {
     check(reopened);
     reopened.close();
   }
+}
+
+// A Redis still loading its data (after a restart, from its append-only file) answers every command
+// with LOADING: the store opens anyway and waits for it, and health says why it is not ready.
+TEST(RedisLoading, TheStoreWaitsAndSaysSo) {
+  namespace asio = boost::asio;
+  asio::io_context io;
+  asio::ip::tcp::acceptor acceptor(io, {asio::ip::make_address("127.0.0.1"), 0});
+  std::atomic<bool> stop{false};
+  std::thread fake([&] {
+    acceptor.non_blocking(true);
+    std::vector<std::unique_ptr<asio::ip::tcp::socket>> clients;
+    while (!stop) {
+      boost::system::error_code ec;
+      auto socket = std::make_unique<asio::ip::tcp::socket>(io);
+      acceptor.accept(*socket, ec);
+      if (!ec) {
+        socket->non_blocking(true);
+        clients.push_back(std::move(socket));
+      }
+      for (auto& c : clients) {
+        char buffer[4096];
+        std::size_t n = c->read_some(asio::buffer(buffer), ec);
+        if (!ec && n > 0) asio::write(*c, asio::buffer(std::string("-LOADING Redis is loading the dataset in memory\r\n")), ec);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  std::unique_ptr<Store> store;
+  EXPECT_NO_THROW(store = openStore("redis://127.0.0.1:" + std::to_string(acceptor.local_endpoint().port())));
+  if (store) {
+    StoreHealth health = StoreTest::healthWhen(*store, [](const StoreHealth& h) { return h.state.find("LOADING") != std::string::npos; });
+    EXPECT_FALSE(health.ready);
+    EXPECT_NE(health.state.find("LOADING"), std::string::npos) << health.state;
+    EXPECT_FALSE(StoreTest::postAll(*store, {{"early", 1, 1}})) << "a post acknowledged by a Redis that was loading";
+    store->close();
+  }
+  stop = true;
+  fake.join();
 }

@@ -3,7 +3,7 @@ import { call, mod } from './bridge.js';
 import { now } from './clock.js';
 import { settings } from './settings.js';
 import { bannerRect, onLayout, overlays, setBannerBand } from './stage.js';
-import { storeGet, storeSet } from './store.js';
+import { keptRandomHex } from './store.js';
 
 const ads = { initialized: false, interReady: false, videoReady: false, interLoading: 0, videoLoading: 0, overlay: null, returnFocus: null };
 const banner = { el: null, visible: true };
@@ -226,15 +226,7 @@ export function setBannerVisible(v) {
 
 // The device id the network is asked with: 32 hex digits, made once and kept in localStorage.
 export function deviceId() {
-  const key = 'velmora/deviceId';
-  let id = storeGet(key);
-  if (!id || !/^[0-9a-f]{32}$/.test(id)) {
-    const bytes = new Uint8Array(16);
-    crypto.getRandomValues(bytes);
-    id = Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
-    storeSet(key, id);
-  }
-  return id;
+  return keptRandomHex('velmora/deviceId');
 }
 
 // What the test hook reports.

@@ -19,6 +19,10 @@ function audioContext() {
   return audio.ctx;
 }
 
+// Making the context takes up to a tenth of a second in some browsers: the page makes it (still
+// suspended) while the splash shows rather than at the first tap, when a player is watching.
+export function prepareAudio() { audioContext(); }
+
 // Browsers start an audio context suspended until the page has been touched.
 function unlockAudio() {
   const ac = audioContext();

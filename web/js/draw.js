@@ -4,7 +4,7 @@
 // platform/web/DrawLayout.h.
 import { debugLine } from './bridge.js';
 import { CACHED_WINDOW, KIND, SHAPE, SLOT, STRIDE } from './draw-layout.js';
-import { pendingSource } from './pictures.js';
+import { decodedPictures, pendingSource, readySource } from './pictures.js';
 import { canvas, clearMarginLayers, extendMargins, noteMarginLayer, popMarginClip, pushMarginClip, view } from './stage.js';
 
 // The layout is read through a view that throws on a name it lacks, so a slot or kind renamed in
@@ -26,7 +26,7 @@ const { Rect: S_RECT, RoundRect: S_ROUND_RECT } = checked(SHAPE, 'shape kind');
 // Frame and raster figures, for the test hook and the benchmark.
 export const stats = {
   startedAt: 0, firstFrameAt: 0, firstCompleteFrameAt: 0, firstCompletePictures: 0, firstCompleteMissing: 0, frames: 0,
-  lastUpdateMs: 0, lastDrawMs: 0, lastCommands: 0, rasterised: 0, warmed: 0, textsDirect: 0, maxRasterRatio: 0, pending: 0,
+  lastUpdateMs: 0, lastDrawMs: 0, lastCommands: 0, rasterised: 0, warmed: 0, textsDirect: 0, held: 0, rasterisedAhead: 0, prepared: 0, maxRasterRatio: 0, pending: 0,
 };
 
 const mainCtx = canvas.getContext('2d', { alpha: false });
@@ -62,38 +62,84 @@ function newCanvas(w, h) {
 // on its way (warmPicture), at the size the stage's fit draws them when the layout keeps their own
 // size: url -> { img, raster }.
 const warm = new Map();
+// A raster of img at w x h made off the main thread: the same pixels as drawing it into a canvas.
+function bitmapRaster(img, w, h) {
+  return createImageBitmap(img, { resizeWidth: w, resizeHeight: h, resizeQuality: 'high' })
+    .then((bmp) => ({ w, h, tkey: '', canvas: bmp, used: frameSerial, dropped: false }));
+}
+// The pixel size of img at its own size on the stage at scale k.
+const sizeAt = (img, k) => [Math.max(1, Math.ceil(img.naturalWidth * k - 0.01)), Math.max(1, Math.ceil(img.naturalHeight * k - 0.01))];
+
 export function warmPicture(url, fit) {
   if (warm.has(url)) return;
   const img = new Image(), entry = { img, raster: null };
   warm.set(url, entry);
   img.src = url;
   img.decode().then(() => {
-    const k = fit();
-    const w = Math.max(1, Math.ceil(img.naturalWidth * k - 0.01)), h = Math.max(1, Math.ceil(img.naturalHeight * k - 0.01));
-    if (!(img.naturalWidth > 0 && img.naturalHeight > 0) || entry.raster) return;
-    const cv = newCanvas(w, h);
-    cv.getContext('2d').drawImage(img, 0, 0, w, h);
-    entry.raster = { w, h, tkey: '', canvas: cv, used: frameSerial, dropped: false };
-    stats.warmed++;
-  }, () => debugLine('picture failed to load: ' + url));
+    if (!(img.naturalWidth > 0 && img.naturalHeight > 0)) return undefined;
+    // Off the main thread, which is busy starting the module meanwhile.
+    return bitmapRaster(img, ...sizeAt(img, fit())).then((r) => { entry.raster = r; stats.warmed++; });
+  }).catch(() => debugLine('picture failed to load: ' + url));
+}
+
+// Made ahead, in idle frames: the pictures of the open machine that it has not drawn yet (its pay
+// chart, its wheel, its messages), at their own size on the stage, so they open without a wait.
+// They are kept within PREPARED_MAX_PIXELS (64 MB) until drawn, and dropped when another machine
+// opens; a machine's pictures are those under assets/images/machines/<name>/.
+const PREPARED_MAX_PIXELS = 16e6;
+let preparedPixels = 0, family = '', preparing = false;
+const defined = new Set();
+export function openFamily() { return family; }
+export function prepareAhead() {
+  if (preparing || !family) return false;
+  const next = decodedPictures(family).find(([url]) => !defined.has(url) && !warm.has(url));
+  if (!next) return false;
+  const [url, img] = next, [w, h] = sizeAt(img, view.kx);
+  if (!(img.naturalWidth > 0) || preparedPixels + w * h > PREPARED_MAX_PIXELS) return false;
+  const entry = { img, raster: null, prepared: true };
+  warm.set(url, entry);
+  preparing = true;
+  bitmapRaster(img, w, h).then((r) => {
+    if (warm.get(url) !== entry) { r.canvas.close(); return; }  // dropped meanwhile
+    entry.raster = r;
+    preparedPixels += w * h;
+    stats.prepared++;
+  }, () => {}).finally(() => { preparing = false; });
+  return true;
+}
+function noteFamily(url) {
+  const m = /^assets\/images\/machines\/[^/]+\//.exec(url);
+  if (!m || m[0] === family) return;
+  for (const [u, e] of warm) {
+    if (!e.prepared) continue;
+    if (e.raster) { e.raster.canvas.close(); preparedPixels -= e.raster.w * e.raster.h; }
+    warm.delete(u);
+  }
+  family = m[0];
 }
 
 export function defineImage(id, url) {
   const res = { img: new Image(), ready: false, failed: false, rasters: [], wanted: new Map(), turned: new Map(), lastNew: -1e9, url };
+  defined.add(url);
+  noteFamily(url);
   const early = warm.get(url);
-  if (early && early.raster) res.rasters.push(early.raster);
+  if (early && early.raster) {
+    res.rasters.push(early.raster);
+    if (early.prepared) { preparedPixels -= early.raster.w * early.raster.h; early.prepared = false; }
+  }
   res.img.decoding = 'async';
   stats.pending++;
   const loaded = () => { if (!res.ready) { res.ready = true; stats.pending--; } };
   res.img.onload = loaded;
   res.img.onerror = () => { res.failed = true; stats.pending--; debugLine('picture failed to load: ' + url); };
-  const prefetch = pendingSource(url);
+  const ready = readySource(url), prefetch = ready ? null : pendingSource(url);
   if (prefetch) {
     prefetch.then((src) => { res.img.src = src; });
   } else {
-    // A picture the page has already decoded (the data package's, warmed at start) is complete
-    // as soon as its address is set, so the frame that defines it can draw it.
-    res.img.src = url;
+    // A picture the page has already decoded (the splash's, warmed at start; a fetched one decoded
+    // in an idle frame) is complete as soon as its address is set, so the frame that defines it
+    // can draw it.
+    res.img.src = ready || url;
     if (res.img.complete && res.img.naturalWidth > 0) loaded();
   }
   images[id] = res;
@@ -248,19 +294,64 @@ function makeTurned(key, res, r, angle) {
   return t;
 }
 
+function plainRaster(res, rw, rh) {
+  const cv = newCanvas(rw, rh);
+  cv.getContext('2d').drawImage(res.img, 0, 0, rw, rh);
+  return cv;
+}
+
+// A screen that opens brings pictures that have no raster yet, at a large size on a phone's 3x
+// screen: a machine's background alone takes a tenth of a second or more to rasterise. Once the
+// first complete frame is on the canvas, a picture's first raster is made off the main thread
+// (createImageBitmap at the drawn size: the same pixels as drawing it into a canvas), and a frame
+// that needs such rasters (or pictures still decoding) leaves the canvas showing the frame before
+// until they are in: the new screen appears whole a few frames later, and no frame waits for a
+// raster. HOLD_MAX_MS bounds the wait; what is still missing then is drawn when it comes, as before.
+// Starting one costs the main thread a little (a few ms for a large SVG): a frame starts them for
+// START_MS at most and the next frame the rest.
+const HOLD_MAX_MS = 500, START_MS = 6;
+let holdingSince = 0;
+function startFirstRaster(res, pw, ph) {
+  const rw = Math.max(1, Math.ceil(pw - 0.01)), rh = Math.max(1, Math.ceil(ph - 0.01));
+  res.pendingRaster = true;
+  bitmapRaster(res.img, rw, rh).then((r) => {
+    res.pendingRaster = false;
+    res.rasters.push(r);
+    res.lastNew = frameSerial;
+    stats.rasterised++;
+    stats.rasterisedAhead++;
+  }, () => { res.pendingRaster = false; res.syncOnly = true; });  // drawn the usual way instead
+}
+function firstRastersReady(buf, n, t0) {
+  let ready = true;
+  for (let i = 0; i < n; i++) {
+    const o = i * STRIDE;
+    if (buf[o + Kind] !== K_PICTURE) continue;
+    const res = images[buf[o + Resource]];
+    if (!res || res.failed || res.drawn || res.syncOnly) continue;
+    if (!res.ready || res.pendingRaster) { ready = false; continue; }
+    const a = buf[o + A], b = buf[o + B], c = buf[o + C], d = buf[o + D];
+    const pw = buf[o + Width] * len(a * kx, b * ky), ph = buf[o + Height] * len(c * kx, d * ky);
+    if (!(pw >= 0.5 && ph >= 0.5)) continue;
+    // One made ahead at this size serves.
+    const rw = Math.max(1, Math.ceil(pw - 0.01)), rh = Math.max(1, Math.ceil(ph - 0.01));
+    if (res.rasters.some((r) => r.tkey === '' && Math.abs(r.w - rw) <= Math.max(1, rw * 0.02) && Math.abs(r.h - rh) <= Math.max(1, rh * 0.02))) continue;
+    if (performance.now() - t0 < START_MS) startFirstRaster(res, pw, ph);
+    ready = false;
+  }
+  return ready;
+}
+
 function drawPicture(buf, o, tint) {
   const res = images[buf[o + Resource]];
-  if (!res || !res.ready) { if (res && !res.failed) frameIncomplete = true; return; }
+  if (!res || !res.ready || res.pendingRaster) { if (res && !res.failed) frameIncomplete = true; return; }
+  res.drawn = true;
   const w = buf[o + Width], h = buf[o + Height];
   if (!(w > 0 && h > 0)) return;
   const a = buf[o + A], b = buf[o + B], c = buf[o + C], d = buf[o + D];
   const pw = w * len(a * kx, b * ky), ph = h * len(c * kx, d * ky);
   if (!(pw >= 0.5 && ph >= 0.5)) return;
-  const plain = (rw, rh) => {
-    const cv = newCanvas(rw, rh);
-    cv.getContext('2d').drawImage(res.img, 0, 0, rw, rh);
-    return cv;
-  };
+  const plain = (rw, rh) => plainRaster(res, rw, rh);
   const tk = tintKey(tint);
   const r = rasterFor(res, pw, ph, tk, (rw, rh) =>
     (tk ? tintRaster(rasterFor(res, rw, rh, '', plain).canvas, tint) : plain(rw, rh)));
@@ -459,6 +550,17 @@ export function drawFrame(buf, n) {
   frameIncomplete = false;
   kx = view.kx;
   ky = view.ky;
+  if (stats.firstCompleteFrameAt && !firstRastersReady(buf, n, t0)) {
+    if (!holdingSince) holdingSince = t0;
+    if (t0 - holdingSince < HOLD_MAX_MS) {
+      stats.held++;
+      stats.lastDrawMs = performance.now() - t0;
+      stats.lastCommands = n;
+      return;
+    }
+  } else {
+    holdingSince = 0;
+  }
   ctx = mainCtx;
   ox = 0 - view.x0;
   oy = 0 - view.y0;

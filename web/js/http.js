@@ -1,7 +1,7 @@
 // HTTP: form POST with fetch, and addresses opened in a new tab; only http and https addresses are used.
 import { call, debugLine, mod, withString } from './bridge.js';
 import { now } from './clock.js';
-import { storeGet, storeSet } from './store.js';
+import { keptRandomHex } from './store.js';
 
 const scorePath = '/post/korvex/score/';
 
@@ -9,15 +9,7 @@ const scorePath = '/post/korvex/score/';
 // game's record, sent with every post to this origin's board so no other device can rewrite the
 // record (the server keeps a hash of it from the first post on).
 export function deviceKey() {
-  const key = 'velmora/deviceKey';
-  let value = storeGet(key);
-  if (!value || !/^[0-9a-f]{32}$/.test(value)) {
-    const bytes = new Uint8Array(16);
-    crypto.getRandomValues(bytes);
-    value = Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
-    storeSet(key, value);
-  }
-  return value;
+  return keptRandomHex('velmora/deviceKey');
 }
 
 // The absolute address of url when it is http or https, else null.

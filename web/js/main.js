@@ -9,11 +9,13 @@ import {
   setPromotion, showInterstitial, showRewardedVideo, videoReady,
 } from './ads.js';
 import { loadAssetList } from './assets.js';
-import { playSound, setSoundUrls, setVolume, stopAllSounds, stopSound } from './audio.js';
+import { playSound, prepareAudio, setSoundUrls, setVolume, stopAllSounds, stopSound } from './audio.js';
 import { attach, call, debugLine, fatal, mod, setStopped, stopped } from './bridge.js';
 import { clearGap, gapSkipped, now, startClock } from './clock.js';
 import { showDialog } from './dialogs.js';
-import { GAME_FONT, defineImage, defineText, drawFrame, dropText, measureText, stats, warmPicture } from './draw.js';
+import {
+  GAME_FONT, defineImage, defineText, drawFrame, dropText, measureText, openFamily, prepareAhead, stats, warmPicture,
+} from './draw.js';
 import { FIRST_PICTURES } from './first-pictures.js';
 import { openBrowser, postForm } from './http.js';
 import './input.js';
@@ -22,7 +24,7 @@ import { keepAwake, terminate } from './lifecycle.js';
 import {
   cancelAllNotifications, cancelNotification, notificationsSupported, registerNotifications, scheduleNotification,
 } from './notifications.js';
-import { prefetchPictures } from './pictures.js';
+import { decodeAhead, prefetchPictures } from './pictures.js';
 import { canvas, resize, view } from './stage.js';
 import { storeGet, storeSet } from './store.js';
 import { claimTab } from './tabs.js';
@@ -54,8 +56,9 @@ const fontsReady = document.fonts
   : Promise.resolve();
 
 // The frame loop: the module advances its clock to the time of the frame and draws.
-let afterFirstComplete = false;
+let afterFirstComplete = false, audioPrepared = false;
 const PREFETCH_PER_FRAME = 16;
+const IDLE_FRAME_MS = 8;  // a frame whose own work took less leaves room for work ahead
 function loop() {
   if (stopped) return;
   requestAnimationFrame(loop);
@@ -71,6 +74,14 @@ function loop() {
       if (!afterFirstComplete) registerServiceWorker(buildVersion);
       afterFirstComplete = true;
       if (pictureUrls.length) prefetchPictures(pictureUrls.splice(0, PREFETCH_PER_FRAME));
+      // Then, while the splash still shows, the sound's context (js/audio.js); after it a frame
+      // with time to spare decodes the next fetched picture (js/pictures.js; the open machine's
+      // first) and rasterises one of the open machine's pictures ahead (js/draw.js).
+      else if (!audioPrepared) audioPrepared = prepareAudio() || true;
+      else if (performance.now() - a < IDLE_FRAME_MS) {
+        decodeAhead(openFamily());
+        prepareAhead();
+      }
     }
     stats.lastUpdateMs = performance.now() - a - stats.lastDrawMs;
   });

@@ -35,3 +35,15 @@ export function storeSet(key, value) {
   memoryStore.set(key, value);
   return false;
 }
+
+// The value kept under key when it is 32 hex digits; else 32 new random hex digits, kept there.
+export function keptRandomHex(key) {
+  let value = storeGet(key);
+  if (!value || !/^[0-9a-f]{32}$/.test(value)) {
+    const bytes = new Uint8Array(16);
+    crypto.getRandomValues(bytes);
+    value = Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
+    storeSet(key, value);
+  }
+  return value;
+}

@@ -128,9 +128,8 @@ private:
         collectInputs(h_.runtime().stage(), inputs);
         if (inputs.empty()) return tapAnywhere();
         const DisplayObject& d = *inputs[size_t(below(int(inputs.size())))];
-        Rect b = d.localBounds();
         double x, y;
-        d.localToStage(b.x + b.width / 2, b.y + b.height / 2, x, y);
+        d.stageCentre(x, y);
         line("# tap " + d.path());
         tapAt(x, y);
     }
