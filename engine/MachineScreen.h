@@ -14,6 +14,7 @@
 
 #include "engine/MachineHost.h"
 #include "engine/PlayerCredits.h"
+#include "engine/PlayerProgress.h"
 #include "engine/WheelSpotlight.h"
 #include "engine/PendingPlay.h"
 #include "machines/MachineDefinition.h"
@@ -260,6 +261,7 @@ private:
     vel::Timer* stopTimer(int reel);
     double balance() const;
     PlayerCredits credits() const;  // the record's balance, journalled
+    PlayerProgress progress() const { return PlayerProgress(host_.record()); }  // the record's level and diamonds
     void saveRecord();
     void play(const std::string& sound);
     void showLanding(int reel, double stop);

@@ -30,13 +30,13 @@ void Main::showInterAds() {
 void Main::refreshPromotion() {
     if (!adSelector_) return;
     const int open = machinePage_ ? machinePage_->definition().number : 0;
-    adSelector_->setPromotion(choosePromotion(record_.number("levelNumber"), open, lastOpened_, promotionTurn_));
+    adSelector_->setPromotion(choosePromotion(progress().storedLevel(), open, lastOpened_, promotionTurn_));
 }
 
 void Main::onPromotionTapped(int machine) {
     const vel::CatalogueEntry* e = vel::catalogueEntry(machine);
     // The page says itself when a locked machine unlocks; a stale tap changes nothing.
-    if (!e || !vel::tileUnlocked(*e, record_.number("levelNumber"))) {
+    if (!e || !vel::tileUnlocked(*e, progress().storedLevel())) {
         log("ads: promoted machine " + std::to_string(machine) + " is not open");
         return;
     }

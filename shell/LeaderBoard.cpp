@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/PlayerCredits.h"
+#include "engine/PlayerProgress.h"
 #include "platform/Runtime.h"
 #include "shell/GameSettings.h"
 #include "shell/Main.h"
@@ -73,7 +74,7 @@ void LeaderBoard::submitScore(std::function<void()> answered) {
         if (answered) answered();
         return;
     }
-    const std::string level = plainDigits(shell_.record().number("levelNumber").value_or(1));
+    const std::string level = plainDigits(PlayerProgress(shell_.record()).level());
     // The answer's content is not read and a failure is not retried: the next opening posts again.
     http->postForm(std::string(settings::leaderboardBase) + kPostPath,
                    {{"status", "postScore"},

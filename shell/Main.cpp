@@ -85,9 +85,9 @@ void Main::meOnStage() {
         settlePendingPlay(record_, runtime().services().ledger, [this](const std::string& l) { log(l); }).notice();
 
     // A record with no diamond count, or less than one diamond, holds 0.
-    auto diamond = record_.number("diamond");
+    auto diamond = progress().storedDiamonds();
     if (!diamond || *diamond < 1) {
-        record_.set("diamond", 0.0);
+        progress().setDiamonds(0.0);
         saveRecord();
     }
     addSplashScreen();

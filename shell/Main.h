@@ -14,6 +14,7 @@
 #include "platform/Value.h"
 #include "engine/MachineHost.h"
 #include "engine/PlayerCredits.h"
+#include "engine/PlayerProgress.h"
 #include "shell/HourlyBonus.h"
 #include "shell/LeaderBoard.h"
 #include "shell/RatePrompt.h"
@@ -132,6 +133,7 @@ private:
     RatePrompt ratePrompt_{*this};    // the rate prompt (shell/RatePrompt.h)
     HourlyBonus hourlyBonus_{*this};  // the lobby's hourly bonus (shell/HourlyBonus.h)
     PlayerCredits credits() { return {record_, runtime().services().ledger}; }  // the record's balance, journalled
+    PlayerProgress progress() { return PlayerProgress(record_); }  // the record's level and diamonds
     void onExitDialog(const std::string& label);
     void repairRecord();   // type repair of damaged stored values, before the start-up defaults
     void saveRecord();

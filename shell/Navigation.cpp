@@ -48,7 +48,7 @@ void Main::addLobby() {
     page.hourlyBonusMc->visible = false;
     page.totalCredits->setText(formatNumber(credits().balance()));
     // Tiles by the catalogue; the level is read before updateLevel writes its default.
-    const auto level = record_.number("levelNumber");
+    const auto level = progress().storedLevel();
     for (const vel::CatalogueEntry& row : vel::catalogue()) {
         vel::DisplayObject& tile = page.tile(row.lobbyTile);
         vel::DisplayObject& lock = page.lockOf(row.lobbyTile);
@@ -80,19 +80,19 @@ void Main::updateLevel() {
     if (!lobbyPage_) return;
     lobby& page = *lobbyPage_;
     page.levelMask->scaleX = 0;
-    if (!record_.has("levelNumber")) {
-        record_.set("levelNumber", 1.0);
+    if (!progress().hasLevel()) {
+        progress().setLevel(1.0);
         saveRecord();
     }
-    const double level = record_.number("levelNumber").value_or(1);
+    const double level = progress().level();
     page.levelNumberDisplay->setText(vel::formatNumber(level));
     const double required = vel::levelRequirement(level);
-    const double progress = record_.number("diamond").value_or(0) / required;
+    const double filled = progress().diamonds() / required;
     // The bar cannot show more than full (a record may hold more diamonds than the level needs
     // until the next count-over raises the level).
-    page.levelMask->scaleX = std::clamp(progress, 0.0, 1.0);
+    page.levelMask->scaleX = std::clamp(filled, 0.0, 1.0);
     if (auto* figures = page.tryFind("levelBarText"))
-        figures->setText(formatNumber(record_.number("diamond").value_or(0)) + " / " + formatNumber(required));
+        figures->setText(formatNumber(progress().diamonds()) + " / " + formatNumber(required));
 }
 
 void Main::openMachine(int machineNumber) {
