@@ -6,6 +6,8 @@
 // one back to the game's tab.
 'use strict';
 const PREFIX = 'velmora-';
+// The build this worker serves: the version its address carries (the page registers it so).
+const VERSION = new URL(self.location.href).searchParams.get('v') || '';
 
 async function manifest() {
   const r = await fetch('assets/manifest.json', { cache: 'no-store' });
@@ -54,7 +56,12 @@ self.addEventListener('fetch', (event) => {
     return;
   }
   event.respondWith((async () => {
-    const hit = await caches.match(req, { ignoreSearch: url.pathname.endsWith('/') || url.pathname.endsWith('.html') });
+    // Only this worker's own build: a newer build's cache, filled while this page runs, is not read
+    // from (nor waited on), so a page never mixes two builds' files.
+    const options = { ignoreSearch: url.pathname.endsWith('/') || url.pathname.endsWith('.html') };
+    const hit = VERSION && (await caches.has(PREFIX + VERSION))
+      ? await (await caches.open(PREFIX + VERSION)).match(req, options)
+      : await caches.match(req, options);
     if (hit) return hit;
     try {
       return await fetch(req);
