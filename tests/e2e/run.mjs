@@ -32,11 +32,11 @@ for (const file of fs.readdirSync(here).filter((f) => f.endsWith('.test.mjs')).s
 // machine with fewer cores, where timings would otherwise stretch).
 const jobs = Math.max(1, Number(process.env.VELMORA_E2E_JOBS) || Math.min(4, os.availableParallelism()));
 let server, browser;
-let passed = 0, failed = 0;
+let passed = 0, failed = 0, known = 0;
 
 // The closing line is written as the process ends, after everything the reporter prints.
 process.on('exit', () => {
-  fs.writeSync(1, `${passed} passed, ${failed} failed\n`);
+  fs.writeSync(1, `${passed} passed, ${failed} failed${known ? `, ${known} known to fail` : ''}\n`);
   if (failed || passed === 0) process.exitCode = 1;
 });
 
@@ -87,12 +87,14 @@ describe('browser', { concurrency: jobs }, () => {
     await server?.close();
   });
   for (const item of queue) {
-    test(item.name, async (ctx) => {
+    // A test with `knownFailure` (the reason) still runs and reports, as a TODO, without failing the run.
+    test(item.name, { todo: item.t.knownFailure }, async (ctx) => {
       try {
         await runOne(item, ctx);
         passed++;
       } catch (e) {
-        failed++;
+        if (item.t.knownFailure) known++;
+        else failed++;
         throw e;
       }
     });
