@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "effects/coinShower.h"
 #include "effects/glaze.h"
 #include "effects/glowContainer.h"
 #include "effects/iconburst.h"
@@ -27,6 +28,7 @@ void registerEffects(Runtime& rt) {
     rt.registerKind("glaze", factory<glaze>());
     rt.registerKind("glowContainer", factory<glowContainer>());
     rt.registerKind("iconburst", factory<iconburst>());
+    rt.registerKind("coinShower", factory<coinShower>());
 }
 
 bool isDisplayed(const DisplayObject& d) {

@@ -1,4 +1,5 @@
-// The decorative effects that layouts place ("kind": "glaze", "glowContainer", "iconburst"), and
+// The decorative effects that layouts place ("kind": "glaze", "glowContainer", "iconburst",
+// "coinShower"), and
 // what they share. None of them takes input, reads the player record or calls the game; every random
 // value they draw comes from the runtime's decorative source.
 #pragma once

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "engine/AutoSpin.h"
 #include "platform/NumberFormat.h"
 #include "platform/Runtime.h"
 
@@ -82,18 +83,21 @@ void MachineScreen::alterBet(const std::string& pressedName) {
     }
     betMoney = kBetArray[size_t(betRung_)];
     ui_.betText->setText(formatBet(betMoney));
+    play(pressedName == "betOneBtn" ? "betUpSnd" : "betDownSnd");
 }
 
 void MachineScreen::maxAndSpin() {
     if (!controlsEnabled()) return;
     betMoney = maxBetBelow(balance(), betMoney);
     ui_.betText->setText(formatBet(betMoney));
+    play("maxBetSnd");
     moveReel();
 }
 
 void MachineScreen::disableAutoSpin() {
     ui_.buttonCont.spinStopBtn->visible = false;
     ui_.buttonCont.spinBtn->visible = true;
+    autoSpin_->halt();
 }
 
 void MachineScreen::openSettingPage() { host_.openSettingPage(true); }

@@ -56,9 +56,14 @@ void DONGame::openCard(const std::string& pressedName) {
     cardSet->scaleX = 0;
     vel::TweenProps turn;
     turn.scaleX = 1;
-    cardSet->tween(kTurnS, turn);
-    // The prize.
     bool right = (pressedName == "redBtn") == isRed(card_);
+    auto* audio = runtime().services().audio;
+    if (audio) audio->play("cardTurnSnd");
+    // The result sounds as the card lands face up.
+    cardSet->tween(kTurnS, turn, {.onComplete = guard([this, right] {
+                                      if (auto* a = runtime().services().audio) a->play(right ? "cardWinSnd" : "cardLoseSnd");
+                                  })});
+    // The prize.
     bonusWon_ = right ? screen_->donStake() * 2 : 0;
     resultText->setText(right ? "YOU WIN " + MachineScreen::formatNumber(bonusWon_) + "!" : "NO LUCK THIS TIME");
     resultText->visible = true;

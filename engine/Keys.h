@@ -1,5 +1,6 @@
 // The machine screen's keys: Space and Enter press the spin button, the up and down arrows the
-// bet buttons, each exactly as a tap at the button's centre would reach it.
+// bet buttons, each exactly as a tap at the button's centre would reach it; S starts autospin where
+// the spin button could be pressed and ends a run where its stop button could.
 #pragma once
 #include <string>
 

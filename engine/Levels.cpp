@@ -8,6 +8,7 @@
 #include "engine/LevelUpMsg.h"
 #include "machines/Levels.h"
 #include "machines/SpinTimeline.h"
+#include "platform/NumberFormat.h"
 #include "platform/Runtime.h"
 
 namespace {
@@ -39,6 +40,13 @@ void MachineScreen::updateDiamond() {
     saveRecord();
     updateLevel(true);
 }
+
+namespace {
+// The level's figures over the bar, "diamonds / needed", where the layout has room for them.
+void showLevelFigures(vel::DisplayObject& screen, double diamond, double needed) {
+    if (auto* t = screen.tryFind("levelBarText")) t->setText(vel::formatEnUs(diamond) + " / " + vel::formatEnUs(needed));
+}
+} // namespace
 
 void MachineScreen::updateLevel(bool animate) {
     auto& rec = host_.record();
@@ -72,6 +80,7 @@ void MachineScreen::updateLevel(bool animate) {
         ui_.levelNumberDisplay->setText(formatBet(level));
         ui_.levelMask->killTweens();
         ui_.levelMask->scaleX = 1;
+        showLevelFigures(*this, diamondRequired, diamondRequired);  // the full bar of the level just made
         flashLevelBar(*ui_.levelBar, kWhite);
         vel::TweenProps cyan;
         cyan.tint = kLevelCyan;
@@ -85,6 +94,7 @@ void MachineScreen::updateLevel(bool animate) {
             ui_.levelNumberDisplay->setText(formatBet(lvl));
             diamondRequired = vel::levelRequirement(lvl);
             moveBar(host_.record().number("diamond").value_or(0) / diamondRequired, animate);
+            showLevelFigures(*this, host_.record().number("diamond").value_or(0), diamondRequired);
         });
         openLevelUpMsg();
         return;
@@ -92,6 +102,7 @@ void MachineScreen::updateLevel(bool animate) {
     // The level shown, the bar moved to the new share (flashing when animated).
     ui_.levelNumberDisplay->setText(formatBet(level));
     moveBar(diamond / diamondRequired, animate);
+    showLevelFigures(*this, diamond, vel::levelRequirement(level));
     if (animate) flashLevelBar(*ui_.levelBar, kLevelCyan);
     diamondRequired = vel::levelRequirement(level);
 }
@@ -104,6 +115,7 @@ void MachineScreen::openLevelUpMsg() {
     levelUpMsg* page = add(std::move(msg));
     levelUpMsgPage = page;
     page->okBtn->onClick = page->guard([this, page](vel::PointerEvent&) { closeLevelUpMsg(page); });
+    play("levelUpSnd");
     host_.loadInterAds();
 }
 

@@ -28,7 +28,9 @@ nlohmann::json machineScreenLayout(const nlohmann::json& file, const vel::Machin
             strip.push_back(picture(art + std::string(def.stripPicture(reel, stop)) + ".svg",
                                     kSymbolPitch * stop + kPayLineSymbolTop - def.baseOffset));
         json& r = set["reel" + n];
-        r["y"] = def.baseOffset;
+        // Where the strip rests when the screen opens is the layout's (a whole or half stop, so that
+        // no machine opens on a jackpot line); without one it rests on stop 0.
+        if (!r.contains("y")) r["y"] = def.baseOffset;
         r["children"] = std::move(strip);
 
         json states = json::array();

@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "engine/AutoSpin.h"
 #include "engine/MachineArt.h"
 #include "engine/screens/nudgeScreen.h"
 #include "machines/Catalogue.h"
@@ -85,6 +86,7 @@ MachineScreen::MachineScreen(MachineHost& host, const vel::MachineDefinition& de
         spinPosArray[i] = def.wheelAngles[i];
         spinWinArray[i] = def.wheelPrizes[i];
     }
+    autoSpin_ = std::make_unique<AutoSpin>(*this);
     liveScreens().insert(this);
 }
 
@@ -136,6 +138,7 @@ void MachineScreen::meOnStage() {
     on(ui_.soundOnOff, [](MachineScreen* s) { s->host_.changeSoundStatus(); });
     // Every machine's house button leads to the lobby (the shell refuses while it is disabled).
     on(ui_.lobbyBtn, [](MachineScreen* s) { s->host_.gotoLobby(); });
+    autoSpin_->wire();
     // The sound switch shows the current setting from the start.
     if (host_.soundOff() && ui_.soundOnOff->numStates() >= 2) ui_.soundOnOff->gotoAndStop(2);
 

@@ -14,6 +14,7 @@
 
 #include "engine/MachineHost.h"
 #include "engine/PlayerCredits.h"
+#include "engine/WheelSpotlight.h"
 #include "engine/PendingPlay.h"
 #include "machines/MachineDefinition.h"
 #include "platform/DisplayObject.h"
@@ -21,6 +22,8 @@
 #include "platform/Timer.h"
 
 class levelUpMsg;
+class bigWinCelebration;
+class AutoSpin;
 
 class MachineScreen : public vel::DisplayObject {
 public:
@@ -62,7 +65,7 @@ public:
     // the screen's own prompts is up (the boxes or their result, a level-up message, double or
     // nothing, the bonus wheel or its prize).
     bool readyForPrompt() const;
-    void disableAutoSpin();
+    void disableAutoSpin();  // ends an autospin run after the current spin (engine/AutoSpin.cpp)
     void openSettingPage();
     void openPayChart();   // the machine's pay chart (engine/PayChart.cpp); one at a time
     void closePayChart();
@@ -82,6 +85,9 @@ public:
     void animateFull();
     void animateJackpot();
     void stopJackpotAnimation();
+    // The big-win celebration of a pay at the spin's bet, when it reaches a tier
+    // (engine/BigWinCelebration.cpp); shows the win only, and settles nothing.
+    void celebrate(double pay);
     // The bonus wheel (engine/wheel/spinWheel.cpp) and double or nothing (engine/DONGame.cpp).
     void activateSpinWheel();
     void openDonGame();  // DONbtn: stakes the last counted win on the DONGame overlay
@@ -188,6 +194,10 @@ public:
     }
 
     bool fastSpinRunning() const { return fastSpinActive_; }
+    bool wheelTurning() const { return wheelBet > 0; }
+    WheelSpotlight& wheelSpotlight() { return spotlight_; }
+    bigWinCelebration* celebration() const { return celebration_; }  // the one up now, or nullptr
+    AutoSpin& autoSpin() { return *autoSpin_; }
     bool reelsTurning() const { return spinning_; }
     const vel::Evaluation& lastEvaluation() const { return lastEvaluation_; }
 
@@ -242,6 +252,9 @@ private:
     SpinDecision decided_{};                       // the current spin, drawn at its start
     PendingItem paying_ = PendingItem::None;       // what the count-over under way pays
     void countTicks(double amount, PendingItem item);
+    bigWinCelebration* celebration_ = nullptr;
+    WheelSpotlight spotlight_;
+    std::unique_ptr<AutoSpin> autoSpin_;
     vel::Timer* stopTimer(int reel);
     double balance() const;
     PlayerCredits credits() const;  // the record's balance, journalled

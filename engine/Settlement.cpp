@@ -84,6 +84,7 @@ void MachineScreen::countTicks(double amount, PendingItem item) {
 void MachineScreen::countOver(double amount) {
     // The multiplier shown is cleared; the streak moves.
     ui_.singleMulVal->setText("");
+    if (auto* label = tryFind("singleMulLabel")) label->visible = false;
     checkSpinStreak();
     // The counted amount is shown and credited.
     winMoneyAnim = amount;

@@ -193,6 +193,7 @@ void MachineScreen::checkPayout(double stop1, double stop2, double stop3) {
         ui_.DONbtn->visible = true;
     }
     celebrateWin(*this, pay, betMoney);
+    celebrate(pay);
     countOutcome(pay, PendingItem::Spin);
     if (pay > 0) replayWin();
 }

@@ -17,7 +17,10 @@ miniGame::miniGame(MachineScreen& screen) : vel::DisplayObject(screen.runtime(),
     for (size_t i = 0; i < boxes.size(); ++i) {
         boxes[i] = &find("box" + std::to_string(i + 1));
         // All six behave alike: the value is drawn at the press.
-        boxes[i]->onClick = screen.guard([&screen](vel::PointerEvent&) { screen.openMultiplier(); });
+        boxes[i]->onClick = screen.guard([this, &screen, i](vel::PointerEvent&) {
+            if (picked < 0) picked = int(i);
+            screen.openMultiplier();
+        });
     }
 }
 
@@ -28,6 +31,34 @@ congratsPageMc::congratsPageMc(MachineScreen& screen, double multiplier)
     thankYou = &find("thankYou");
     multiVal->setText(vel::formatNumber(multiplier) + "x");
     thankYou->onClick = screen.guard([&screen](vel::PointerEvent&) { screen.removeCongo(); });
+    revealBoxes(-1, multiplier);
+}
+
+void congratsPageMc::revealBoxes(int picked, double multiplier) {
+    auto* row = tryFind("reveal");
+    if (!row) return;
+    row->visible = picked >= 0 && picked < 6;
+    if (!row->visible) return;
+    auto& decorative = runtime().decorative();
+    for (int i = 0; i < 6; ++i) {
+        auto* box = row->tryFind("box" + std::to_string(i + 1));
+        if (!box) continue;
+        const bool mine = i == picked;
+        const double shown = mine ? multiplier : drawStreakMultiplier(decorative.next());
+        box->find("closed").visible = !mine;
+        box->find("open").visible = mine;
+        box->find("value").setText(vel::formatNumber(shown) + "x");
+        box->alpha = mine ? 1 : 0.4;
+        if (mine) {
+            // The opened box springs up a little.
+            box->pivotX = 70;
+            box->pivotY = 70;
+            box->x += 70;
+            box->y += 70;
+            box->scaleX = box->scaleY = 0.8;
+            box->tween(0.4, vel::TweenProps{.scaleX = 1.15, .scaleY = 1.15}, {.ease = vel::Ease::BackOut});
+        }
+    }
 }
 
 // ---- the machine screen's side -----------------------------------------------------------------
@@ -46,14 +77,19 @@ void MachineScreen::checkSpinStreak() {
 
 void MachineScreen::openMultiplier() {
     if (!miniGamePage) return;  // one pick per overlay, however fast the boxes are pressed
+    const int picked = static_cast<miniGame*>(miniGamePage)->picked;
     // The boxes go.
     miniGamePage->removeFromParent();
     miniGamePage = nullptr;
     // The multiplier is drawn and armed for the next spin.
     armSingleMultiplier(drawStreakMultiplier(runtime().rules().next()));
+    play("boxPickSnd");
     // The congratulations show it.
     if (congoPage) congoPage->removeFromParent();
-    congoPage = add(std::make_unique<congratsPageMc>(*this, singleMultiplierVal));
+    auto congrats = std::make_unique<congratsPageMc>(*this, singleMultiplierVal);
+    congrats->revealBoxes(picked, singleMultiplierVal);
+    congoPage = add(std::move(congrats));
+    play("boxRevealSnd");
 }
 
 void MachineScreen::removeCongo() {
@@ -62,5 +98,6 @@ void MachineScreen::removeCongo() {
     congoPage = nullptr;
     host_.adForMini(true);
     ui_.singleMulVal->setText("x" + vel::formatNumber(singleMultiplierVal));
+    if (auto* label = tryFind("singleMulLabel")) label->visible = true;
     if (controlsEnabled()) host_.controlsLive();
 }

@@ -13,12 +13,17 @@ class miniGame : public vel::DisplayObject {
 public:
     explicit miniGame(MachineScreen& screen);  // loads assets/layouts/miniGame.json
     std::array<vel::DisplayObject*, 6> boxes{};
+    int picked = -1;  // the box pressed (0 .. 5), for the reveal; -1 before a press
 };
 
 // The congratulations overlay: multiVal shows the multiplier ("6x"); thankYou closes it.
 class congratsPageMc : public vel::DisplayObject {
 public:
     congratsPageMc(MachineScreen& screen, double multiplier);  // loads assets/layouts/congratsPageMc.json
+    // Shows the six boxes above the panel: the picked one open on the multiplier won, the others
+    // dimmed on values drawn from the decorative source (they decide nothing). Without a picked
+    // box (-1) the row stays hidden.
+    void revealBoxes(int picked, double multiplier);
     vel::DisplayObject* multiVal = nullptr;
     vel::DisplayObject* thankYou = nullptr;
 };

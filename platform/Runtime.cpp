@@ -365,7 +365,15 @@ void Runtime::pointerUp(double x, double y) {
     // A click goes to the innermost element that holds both the press and the release.
     if (!pressed || !under || pressedAlive.expired() || underAlive.expired()) return;
     DisplayObject* c = commonAncestor(pressed, under);
-    if (c && c != stage_.get()) bubble(c, c, &DisplayObject::onClick, x, y, stage_.get());
+    if (!c || c == stage_.get()) return;
+    // A tap that reaches a control sounds as it acts.
+    if (!tapSound_.empty() && services_.audio)
+        for (DisplayObject* d = c; d && d != stage_.get(); d = d->parent())
+            if (d->onClick) {
+                services_.audio->play(tapSound_);
+                break;
+            }
+    bubble(c, c, &DisplayObject::onClick, x, y, stage_.get());
 }
 
 void Runtime::keyDown(const std::string& key) {

@@ -98,6 +98,8 @@ public:
     // The topmost visible element that takes input under a stage point (nullptr if none).
     DisplayObject* hitTest(double x, double y);
     void keyDown(const std::string& key);  // forwards to the lifecycle's onKeyDown
+    // The sound every tap that reaches a click handler plays ("" for none, the default).
+    void setTapSound(std::string name) { tapSound_ = std::move(name); }
 
     // --- drawing -------------------------------------------------------------------------------
     const DrawList& drawList();  // the current frame's commands
@@ -119,6 +121,7 @@ private:
     std::unique_ptr<Impl> impl_;
     uint64_t redrawRequests_ = 0;
     bool redrawPending_ = false;
+    std::string tapSound_;
 };
 
 } // namespace vel

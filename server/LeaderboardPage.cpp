@@ -71,6 +71,18 @@ tr:nth-child(even) td{background:#221436}
 tr.near td{background:#3a2766}
 tr.me td{background:#f4c542;color:#1b1030;font-weight:700}
 .empty{padding:40px 20px;text-align:center;color:#cbb8ee}
+td:nth-child(2){max-width:0;width:60%;white-space:nowrap;overflow:hidden;text-overflow:ellipsis}
+@media (max-height:420px){
+ body{font-size:13px;line-height:1.2}
+ header{padding:4px 10px}
+ h1{font-size:16px}
+ h2{margin:3px 10px 1px;font-size:13px}
+ .you{font-size:12px;line-height:1.15}
+ .you b{font-size:14px}
+ th,td{padding:2px 10px}
+ th{font-size:11px}
+ .empty{padding:16px 10px}
+}
 )css";
 
 const char* rowClass(const BoardEntry& e, const std::string& requester, std::int64_t requesterRank) {

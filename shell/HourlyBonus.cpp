@@ -147,6 +147,7 @@ void Main::createCoinAnimation(double startX, double startY) {
         toX = lobbyPage->totalCredits->x;
         toY = lobbyPage->totalCredits->y;
     }
+    if (auto* audio = runtime().services().audio) audio->play("coinFlightSnd");
     coinTimer_ = std::make_unique<vel::Timer>(runtime(), 100, kCoins);
     coinTimer_->onTimer = [this, startX, startY, toX, toY] {
         const int n = coinTimer_->currentCount() - 1;

@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/Runtime.h"
 #include "shell/GameSettings.h"
 #include "shell/Main.h"
@@ -75,8 +73,8 @@ void Main::submitScore(std::function<void()> answered) {
                    {{"status", "postScore"},
                     {"deviceID", deviceIdentifier()},
                     {"score", scoreDigits(credits().balance())},
-                    // {"levelNumber":N}, N the digits above as a JSON number.
-                    {"userData", nlohmann::json{{"levelNumber", nlohmann::json::parse(level)}}.dump()}},
+                    // The level as the board reads it: {"levelNumber": N}, with one blank after the colon.
+                    {"userData", "{\"levelNumber\": " + level + "}"}},
                    [answered = std::move(answered)](const vel::Http::Response&) {
                        if (answered) answered();
                    });

@@ -1,5 +1,8 @@
 // The low-credit gift: when the balance runs out, a dialog gives the player 10,000 credits, counted
-// as a win on the open machine when the dialog is dismissed in whatever way.
+// as a win on the open machine when the dialog is dismissed in whatever way; coins rain over the
+// stage while it is offered and counted.
+#include <utility>
+
 #include "engine/MachineScreen.h"
 #include "platform/Ledger.h"
 #include "platform/Runtime.h"
@@ -8,12 +11,30 @@
 
 namespace {
 constexpr double kGift = 10000;
+constexpr double kShowerAfterGiftMs = 1500;  // the coins rain on a little while the gift counts
+}
+
+void Main::startGiftShower() {
+    if (giftShower_) return;
+    try {
+        giftShower_ = add(runtime().loadLayout("giftShower"));
+    } catch (const std::exception& e) {
+        log(std::string("gift shower: ") + e.what());
+    }
+}
+
+void Main::endGiftShower() {
+    vel::DisplayObject* shower = std::exchange(giftShower_, nullptr);
+    if (!shower) return;
+    runtime().after(kShowerAfterGiftMs, *this, shower->guard([shower] { shower->removeFromParent(); }));
 }
 
 void Main::openMessageBox() {
     // One gift at a time: a spin refused again while the dialog is up does not stack a second one.
     if (giftOpen_) return;
     giftOpen_ = true;
+    if (machinePage) machinePage->disableAutoSpin();  // the gift ends an autospin run
+    startGiftShower();
     if (!dialogsAvailable_) {
         // Without dialogs the player still gets the gift; otherwise they would be stuck.
         giveGift();
@@ -25,6 +46,8 @@ void Main::openMessageBox() {
 
 void Main::giveGift() {
     giftOpen_ = false;
+    if (auto* audio = runtime().services().audio) audio->play("giftSnd");
+    endGiftShower();
     if (machinePage) {
         machinePage->disableButton();
         machinePage->countWin(kGift);

@@ -9,6 +9,7 @@
 #include "engine/MachineScreen.h"
 #include "engine/PendingPlay.h"
 #include "platform/NumberFormat.h"
+#include "shell/Music.h"
 #include "shell/SaveNotice.h"
 #include "shell/adManager.h"
 
@@ -30,6 +31,8 @@ Main::Main(vel::Runtime& rt)
     // The player record.
     record_ = s.store ? s.store->open(kRecordName) : vel::Record(nullptr, kRecordName);
     if (s.store) wireSaveNotice(*this, *s.store);  // a failed save: the player is told once
+    music_ = std::make_unique<musicPlayer>(rt);
+    rt.setTapSound("buttonTapSnd");  // every control sounds as it is tapped
 
     // The app's lifecycle.
     if (s.lifecycle) {
@@ -118,6 +121,8 @@ void Main::handleActivate() {
 }
 
 void Main::handleDeactivate() {
+    // A hidden page plays no autospin on unseen.
+    if (machinePage) machinePage->disableAutoSpin();
     const auto& s = runtime().services();
     if (s.lifecycle) s.lifecycle->keepAwake(false);
     if (s.audio) s.audio->setVolume(0);

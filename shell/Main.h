@@ -18,6 +18,7 @@
 class splashScreen;   // shell/SplashScreen.h
 class lobby;          // shell/Lobby.h
 class adManager;      // shell/adManager.h
+class musicPlayer;    // shell/Music.h
 
 class Main : public vel::DisplayObject, public MachineHost {
 public:
@@ -133,6 +134,8 @@ public:
 
     // --- settings overlay (shell/SettingsPage.cpp) ---------------------------------------------------
     void toggleNotification();
+    void toggleMusic();  // the settings overlay's music switch (shell/Music.h)
+    musicPlayer& music() { return *music_; }
     void scheduleDailyNotification() {}  // switching notifications on schedules nothing
     void leaveMachineFromSettings();     // the overlay's lobby button: closes it as it leaves
     bool canLeaveMachine() const;        // a machine is open and its lobbyBtn takes input
@@ -160,6 +163,7 @@ private:
     void showCollectState();  // hourlyBonusMc in state 2: bouncing, collect wired, taking input
     void saveBonusProgress();
     std::unique_ptr<vel::Timer> coinTimer_;
+    std::unique_ptr<musicPlayer> music_;
     std::shared_ptr<vel::SoundChannel> countChannel_;
     uint64_t countFrame_ = 0;       // frame callback id while counting up (0: none)
     uint64_t countStartFrame_ = 0;  // the frame in which the count-up was set up
@@ -171,6 +175,9 @@ private:
     int promotionTurn_ = 0;          // ads shown: the promotion alternates its kind
     std::map<int, double> lastOpened_;  // machine -> when it was last opened in this run
     bool giftOpen_ = false;          // the gift dialog is up
+    vel::DisplayObject* giftShower_ = nullptr;  // the coins over the stage while the gift is offered
+    void startGiftShower();
+    void endGiftShower();
     std::string playPaidNotice_;     // what this start paid for the last run's play, until the lobby shows it
     bool webViewShown_ = false;      // the leaderboard's web view is up
     int leaderOpenings_ = 0;         // the page belongs to the latest opening only

@@ -12,6 +12,7 @@
 #include "platform/NumberFormat.h"
 #include "shell/Lobby.h"
 #include "shell/LockedTile.h"
+#include "shell/Music.h"
 #include "shell/SaveNotice.h"
 #include "shell/SplashScreen.h"
 #include "shell/adManager.h"
@@ -41,6 +42,7 @@ void Main::addLobby() {
     // A new lobby.
     place_ = Place::Lobby;
     lobbyPage = add(std::make_unique<lobby>(runtime()));
+    music_->play("lobbyMusic");
     lobby& page = *lobbyPage;
     // The hourly bonus shows itself once it knows its state.
     page.hourlyBonusMc->visible = false;
@@ -89,6 +91,8 @@ void Main::updateLevel() {
     // The bar cannot show more than full (a record may hold more diamonds than the level needs
     // until the next count-over raises the level).
     page.levelMask->scaleX = std::clamp(progress, 0.0, 1.0);
+    if (auto* figures = page.tryFind("levelBarText"))
+        figures->setText(formatNumber(record_.number("diamond").value_or(0)) + " / " + formatNumber(required));
 }
 
 void Main::openMachine(int machineNumber) {
@@ -110,6 +114,7 @@ void Main::openMachine(int machineNumber) {
     lobbyPage = nullptr;
     machinePage = add(std::move(screen));
     lastOpened_[machineNumber] = runtime().now();
+    music_->play("machineMusic");
     // The interstitial the lobby prepared.
     showInterAds();
 }

@@ -62,6 +62,7 @@ void Main::showToast() {
     toast->y = kToastY;
     toast->input = false;
     vel::DisplayObject* shown = add(std::move(toast));
+    if (auto* audio = runtime().services().audio) audio->play("noticeSnd");
     // Each toast has its own life; the shell owns the timer, the toast's guard keeps it from
     // touching a toast that is already gone.
     runtime().after(kToastMs, *this, shown->guard([shown] { shown->removeFromParent(); }));

@@ -19,6 +19,7 @@ saveNotice::saveNotice(vel::Runtime& rt, const std::string& layout)
         tween(kFadeSeconds, to, o);
     };
     life_.start();
+    if (auto* audio = rt.services().audio) audio->play("noticeSnd");
 }
 
 void wireSaveNotice(vel::DisplayObject& shell, vel::Store& store) {

@@ -6,16 +6,23 @@
 #include "engine/MachineScreen.h"
 #include "platform/Runtime.h"
 #include "shell/Main.h"
+#include "shell/Music.h"
 
 namespace {
 
 constexpr double kMenuYWithoutLobby = 432;
+// Lower down, the menu is the shorter panel, so that it ends inside the stage (432 + 508 = 940).
+constexpr const char* kShortMenu = "ui/settingsPanelShort.svg";
+constexpr double kShortMenuHeight = 508;
+constexpr double kCloseBelowMenuTop = 20;
 
 } // namespace
 
 settings::settings(vel::Runtime& rt) : vel::DisplayObject(rt, "settings") {
     rt.loadLayoutInto(*this, "settings");
     soundOnOff = &find("soundOnOff");
+    musicOnOff = &find("musicOnOff");
+    closeBtn = &find("closeBtn");
     notificationBtn = &find("notificationBtn");
     leaderBoard = &find("leaderBoard");
     lobbyBtn = &find("lobbyBtn");
@@ -40,10 +47,20 @@ void Main::openSettingPage(bool showLobbyButton) {
     page->soundOnOff->onClick = page->guard([this](vel::PointerEvent&) { changeSoundStatus(); });
     page->leaderBoard->onClick = page->guard([this](vel::PointerEvent&) { showLeaderBoard(); });
     page->notificationBtn->onClick = page->guard([this](vel::PointerEvent&) { toggleNotification(); });
+    page->musicOnOff->gotoAndStop(music_->on() ? 1 : 2);
+    page->musicOnOff->onClick = page->guard([this](vel::PointerEvent&) { toggleMusic(); });
+    page->closeBtn->onClick = page->guard([this](vel::PointerEvent&) { removeSettingPage(); });
     if (!showLobbyButton) {
         page->lobbyBtn->visible = false;
         page->menuBg->y = kMenuYWithoutLobby;
+        if (auto pic = page->menuBg->picture()) {
+            vel::PictureContent shorter = *pic;
+            shorter.image = kShortMenu;
+            shorter.height = kShortMenuHeight;
+            page->menuBg->setPicture(shorter);
+        }
     }
+    page->closeBtn->y = page->menuBg->y + kCloseBelowMenuTop;
     page->lobbyBtn->onClick = page->guard([this](vel::PointerEvent&) { leaveMachineFromSettings(); });
     page->blackArea->onClick = page->guard([this](vel::PointerEvent&) { removeSettingPage(); });
 }
@@ -72,4 +89,10 @@ void Main::toggleNotification() {
     } else {
         scheduleDailyNotification();
     }
+}
+
+void Main::toggleMusic() {
+    music_->setOn(!music_->on());
+    if (settingPage)
+        if (auto* btn = settingPage->tryFind("musicOnOff")) btn->gotoAndStop(music_->on() ? 1 : 2);
 }

@@ -1,6 +1,8 @@
 #include "engine/wheel/spinWheel.h"
 
 #include "engine/BigWinBurst.h"
+#include "engine/BigWinCelebration.h"
+#include "engine/LevelUpMsg.h"
 #include "engine/MachineScreen.h"
 #include "engine/wheel/spinWheelPopUp.h"
 #include "platform/Runtime.h"
@@ -65,6 +67,10 @@ void spinWheelStart(MachineScreen& s) {
     // spin that triggered the wheel can no longer be gambled.
     s.host().loadInterAds();
     s.disableAutoSpin();
+    // Once the pulse has played in its bay, the wheel turns in the middle of the stage, larger.
+    vel::DisplayObject* celebration = s.celebration();
+    s.wheelSpotlight().out(s, 2 * SpinWheelTiming::kPulse,
+                           {s.levelUpMsgPage, s.miniGamePage, s.congoPage, s.payChartPage, s.DONGamePage, celebration});
     s.disableButton();
     s.ui_.DONbtn->visible = false;
 }
@@ -78,6 +84,7 @@ void spinWheelOver(MachineScreen& s) {
     s.ui_.wheelLight->killTweens();
     s.ui_.wheelLight->visible = false;
     markWheelWin(s);
+    s.wheelSpotlight().back();
 }
 
 void spinWheelPrize(MachineScreen& s, double multiple) {
@@ -87,6 +94,7 @@ void spinWheelPrize(MachineScreen& s, double multiple) {
     s.wheelBet = 0;
     double prize = multiple * bet;
     auto popUp = std::make_unique<spinWheelPopUp>(s, prize);
+    popUp->showSum(multiple, bet);
     s.spinPopUpPage = s.add(std::move(popUp));
 }
 

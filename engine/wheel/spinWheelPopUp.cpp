@@ -27,6 +27,11 @@ spinWheelPopUp::spinWheelPopUp(MachineScreen& screen, double prize)
 
 spinWheelPopUp::~spinWheelPopUp() = default;
 
+void spinWheelPopUp::showSum(double multiple, double bet) {
+    if (auto* sum = tryFind("prizeSum"))
+        sum->setText(vel::formatNumber(multiple) + "X \u00D7 BET " + MachineScreen::formatBet(bet));
+}
+
 void spinWheelPopUp::collect() {
     // One prize per pop-up, however fast the button is pressed.
     if (collected_) return;

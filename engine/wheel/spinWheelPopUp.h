@@ -22,6 +22,9 @@ public:
     bool counting() const { return countTimer_ && countTimer_->running(); }
     // collectBtn: counts the whole prize into the balance, removes the pop-up, shows the interstitial.
     void collect();
+    // Says how the prize is made, "40X × 3": the segment's multiple and the bet it pays at
+    // (`prizeSum`; a layout without it shows nothing).
+    void showSum(double multiple, double bet);
 
     vel::DisplayObject* wheelBonus = nullptr;
     vel::DisplayObject* collectBtn = nullptr;

@@ -93,8 +93,8 @@ EM_JS(void, vel_js_show_webview, (const char* url, double x, double y, double w,
   VelmoraHost.showWebView(UTF8ToString(url), x, y, w, h);
 });
 EM_JS(void, vel_js_dispose_webview, (), { VelmoraHost.disposeWebView(); });
-EM_JS(void, vel_js_show_dialog, (int id, const char* title, const char* message, const char* labels), {
-  VelmoraHost.showDialog(id, UTF8ToString(title), UTF8ToString(message), JSON.parse(UTF8ToString(labels)));
+EM_JS(void, vel_js_show_dialog, (int id, const char* title, const char* message, const char* labels, int focus), {
+  VelmoraHost.showDialog(id, UTF8ToString(title), UTF8ToString(message), JSON.parse(UTF8ToString(labels)), focus);
 });
 
 EM_JS(int, vel_js_notifications_supported, (), { return VelmoraHost.notificationsSupported() ? 1 : 0; });
@@ -181,8 +181,8 @@ void showWebView(const std::string& url, double x, double y, double w, double h)
     vel_js_show_webview(url.c_str(), x, y, w, h);
 }
 void disposeWebView() { vel_js_dispose_webview(); }
-void showDialog(int id, const std::string& title, const std::string& message, const std::string& labelsJson) {
-    vel_js_show_dialog(id, title.c_str(), message.c_str(), labelsJson.c_str());
+void showDialog(int id, const std::string& title, const std::string& message, const std::string& labelsJson, int focus) {
+    vel_js_show_dialog(id, title.c_str(), message.c_str(), labelsJson.c_str(), focus);
 }
 
 bool notificationsSupported() { return vel_js_notifications_supported() != 0; }

@@ -42,7 +42,8 @@ void postForm(int id, const std::string& url, const std::string& fieldsJson);
 void openBrowser(const std::string& url);
 void showWebView(const std::string& url, double x, double y, double w, double h);
 void disposeWebView();
-void showDialog(int id, const std::string& title, const std::string& message, const std::string& labelsJson);
+// `focus`: the index of the button that has the keyboard focus when the dialog opens.
+void showDialog(int id, const std::string& title, const std::string& message, const std::string& labelsJson, int focus = 0);
 
 // Notifications.
 bool notificationsSupported();

@@ -29,17 +29,18 @@ void WebFrameView::show(const std::string& url, Rect r) { host::showWebView(url,
 void WebFrameView::dispose() { host::disposeWebView(); }
 
 int WebDialogs::open(const std::string& title, const std::string& message, const std::vector<std::string>& labels,
-                     std::function<void(const std::string&)> done) {
+                     std::function<void(const std::string&)> done, int focus) {
     int id = nextId_++;
     pending_[id] = std::move(done);
     nlohmann::json list = labels;
-    host::showDialog(id, title, message, list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    host::showDialog(id, title, message, list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), focus);
     return id;
 }
 
 void WebDialogs::yesNo(const std::string& title, const std::string& message, const std::string& yesLabel,
                        const std::string& noLabel, std::function<void(const std::string&)> done) {
-    open(title, message, {yesLabel, noLabel}, std::move(done));
+    // The keyboard starts on the answer that changes nothing: Enter on an exit question stays.
+    open(title, message, {yesLabel, noLabel}, std::move(done), 1);
 }
 
 void WebDialogs::alert(const std::string& title, const std::string& message, const std::string& button,

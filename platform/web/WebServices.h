@@ -74,7 +74,7 @@ public:
 
 private:
     int open(const std::string& title, const std::string& message, const std::vector<std::string>& labels,
-             std::function<void(const std::string&)> done);
+             std::function<void(const std::string&)> done, int focus = 0);
     std::map<int, std::function<void(const std::string&)>> pending_;
     int nextId_ = 1;
 };

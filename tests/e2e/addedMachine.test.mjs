@@ -2,7 +2,7 @@
 // synthetic machine of machines/synthetic/ (Machine Ten's rules with its own pays, J = 5, Ten's
 // pictures, level 30). Its tile stands on the lobby's second page; it opens, a spin pays its own
 // two-jackpot line (6 x 5 x 5 x bet 3 = 450), and its pay chart opens.
-import { assert, assertEq, element, gameAddress, tap, waitElement, waitReady } from './lib.mjs';
+import { assert, assertEq, closeCelebration, element, gameAddress, tap, waitElement, waitReady } from './lib.mjs';
 
 // The first draw picks the ad profile; then oddRandom and oddWinRandom 50 (a free spin); free draws
 // (range 5, stop = floor(10 r + 0.5) / 2): 0 and 0 rest on the jackpot, 0.2 on stop 1, the 1bar.
@@ -39,6 +39,7 @@ export const tests = [
       await waitElement(page, 'gameEleven.buttonCont.spinBtn', (e) => e.input, { timeout: 8000 });
       assertEq((await page.evaluate(() => window.velmoraTest.record())).balance, 5000 - 3 + 450, 'paid once');
       await shot('added-machine-spun');
+      assert(await closeCelebration(page, 'gameEleven'), 'the 150 x win is celebrated');
 
       await tap(page, 'gameEleven.buttonCont.settingBtn');
       const chart = await waitElement(page, 'gameEleven.gameElevenPaychart', (e) => e.visible, { timeout: 3000 });

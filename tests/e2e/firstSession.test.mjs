@@ -4,7 +4,7 @@
 // rules' source that the session makes, in order (draw order: engine/reels/MachineDefinition.h):
 // per spin oddRandom, oddWinRandom, then one free draw per reel (Machine Five: range 9,
 // stop = floor(18 r + 0.5) / 2; no wheel draw, reel 3 never rests on stop 8).
-import { assert, assertEq, element, gameAddress, statusIs, tap, waitElement, waitReady } from './lib.mjs';
+import { assert, assertEq, closeCelebration, element, gameAddress, statusIs, tap, waitElement, waitReady } from './lib.mjs';
 
 const RULES = [
   // Bet 1000: forced (oddWinRandom 10 < 15) in the three-jackpot band (oddRandom 5); the free
@@ -77,6 +77,7 @@ export const tests = [
       await waitElement(page, 'gameFive.winText', (e) => e.text === '150,000', { timeout: 10000 });
       await spinOver(page);
       await shot('firstSession-win');
+      assert(await closeCelebration(page, 'gameFive'), 'a 150 x win is celebrated');
       let r = await record(page);
       assertEq([r.balance, r.diamond], [154000, 5], 'record after the jackpot');
 

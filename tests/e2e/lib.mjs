@@ -170,6 +170,16 @@ export function gameAddress(url, query = {}) {
   return `${url}?${new URLSearchParams({ seed: '7', sw: '0', adLoadMs: '600000', ...query })}`;
 }
 
+// Closes the big-win celebration over a machine screen, as a player does: a tap skips its count, a
+// second closes it. Returns whether one was up.
+export async function closeCelebration(page, screen) {
+  const veil = `${screen}.bigWinCelebration.veil`;
+  if (!(await element(page, veil))) return false;
+  for (let i = 0; i < 2 && (await element(page, veil)); i++) await tap(page, veil);
+  await page.waitForFunction((p) => !window.velmoraTest.element(p), veil);
+  return true;
+}
+
 export function statusIs(page, text, options) {
   return waitElement(page, 'testScreen.status', (e) => e.text === text, options);
 }

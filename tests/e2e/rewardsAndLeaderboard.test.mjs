@@ -1,7 +1,7 @@
 // The game's ads and prompts in the browser: a rewarded video watched to its end doubles the next
 // win, the leaderboard posts the score to velmora-server and shows the player's rank; the toast, the
 // gift dialog and the rate prompt. Screenshots at a laptop size and at a phone held sideways.
-import { assert, assertEq, element, tap, waitElement, waitReady } from './lib.mjs';
+import { assert, assertEq, closeCelebration, element, tap, waitElement, waitReady } from './lib.mjs';
 
 const SIZES = [
   { tag: '1280x720', context: { viewport: { width: 1280, height: 720 } } },
@@ -45,6 +45,7 @@ export const tests = SIZES.flatMap(({ tag, context }) => [
       await waitElement(page, 'gameFive.buttonCont.spinBtn', (e) => e.input, { timeout: 6000 });
       assertEq((await element(page, 'gameFive.winText')).text, '48', 'the win of 24 counted twice');
       assertEq((await record(page)).balance, 5045, 'balance after the doubled win');
+      assert(await closeCelebration(page, 'gameFive'), 'the doubled win (16 x the bet) is celebrated');
 
       // The leaderboard: the post reaches the server before the page, which ranks the player.
       await tap(page, 'gameFive.buttonCont.leaderBoardBtn');

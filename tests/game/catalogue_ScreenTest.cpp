@@ -67,6 +67,30 @@ TEST_P(Catalogue, ShowsTheDefinitionsSymbolsOnTheReelsAndTheHighlights) {
     }
 }
 
+// Each of the game's machines opens with its reels resting on stops of the definition's geometry
+// (y = B - 200 x stop, the layout's choice), and the line they show pays nothing and holds no wild,
+// wheel or three of a kind: a machine never opens on what looks like a jackpot.
+struct RestLine : CatalogueFixture, ::testing::WithParamInterface<int> {};
+TEST_P(RestLine, PaysNothingAndLooksLikeNoJackpot) {
+    open(GetParam());
+    const vel::MachineDefinition& d = s->definition();
+    vel::Stops rest{};
+    std::vector<std::string> shown;
+    for (int reel = 1; reel <= 3; ++reel) {
+        const double stop = (d.baseOffset - s->ui().reels[reel - 1]->y) / 200;
+        EXPECT_EQ(std::fmod(stop * 2, 1.0), 0) << "reel " << reel << " rests between stops";
+        EXPECT_GE(stop, 0);
+        EXPECT_LE(stop, d.topStop);
+        rest[size_t(reel - 1)] = stop;
+        const std::string sym(d.symbolName(reel, stop));
+        for (const char* wild : {"jackpot", "secondWild", "double", "spinWheel"}) EXPECT_NE(sym, wild) << "reel " << reel;
+        shown.push_back(sym);
+    }
+    EXPECT_EQ(d.evaluate(d, rest).pay, 0) << "the rest line pays";
+    EXPECT_FALSE(!shown[0].empty() && shown[0] == shown[1] && shown[1] == shown[2]) << "three of a kind at rest";
+}
+INSTANTIATE_TEST_SUITE_P(TheTen, RestLine, ::testing::Range(1, 11));
+
 // With the pointer at the top, the label under it when the wheel rests at a segment's angle shows
 // that segment's prize: the wheel picture agrees with the machine's tables on every machine.
 TEST_P(Catalogue, WheelLabelsAgreeWithThePrizeTable) {

@@ -22,6 +22,7 @@ struct DonFixture : MachineFixture {
     void win(double bet, std::array<double, 3> stops) {
         s->setBet(bet);
         spin(stops);
+        closeCelebration();
         ASSERT_TRUE(s->ui().DONbtn->visible);
     }
     // Opens the overlay and picks a colour with the card drawn from `r`.

@@ -70,6 +70,15 @@ struct MachineFixture : ::testing::Test {
         h.queueRandom({oddRandom / 100.0, oddWinRandom / 100.0});
         for (double st : stops) h.queueRandom(freeValue(st, R));
     }
+    // Closes the big-win celebration over the stage, as a player does: a tap skips its count, a
+    // second closes it. Nothing happens without one.
+    void closeCelebration() {
+        for (int i = 0; i < 2; ++i)
+            if (s->tryFind("bigWinCelebration.veil")) {
+                h.down(vel::kStageWidth / 2, vel::kStageHeight / 2);
+                h.up(vel::kStageWidth / 2, vel::kStageHeight / 2);
+            }
+    }
     // Spins and lets the whole spin and its count run out.
     void spin(std::array<double, 3> stops, int oddRandom = 50, int oddWinRandom = 50) {
         queueSpin(stops, oddRandom, oddWinRandom);

@@ -56,6 +56,20 @@ TEST_F(MiniFixture, ABoxDrawsTheMultiplierShownOnTheCongratulationsAndThenBeside
     EXPECT_EQ(congrats()->multiVal->text(), "6x");
     EXPECT_TRUE(s->singleMultiplierArmed());
     EXPECT_EQ(s->singleMultiplierValue(), 6);
+    // Above the panel the picked box (the fourth) stands open on the 6x; the others show theirs dimmed.
+    auto& row = congrats()->find("reveal");
+    EXPECT_TRUE(row.visible);
+    for (int i = 1; i <= 6; ++i) {
+        auto& box = row.find("box" + std::to_string(i));
+        const bool mine = i == 4;
+        EXPECT_EQ(box.find("open").visible, mine) << i;
+        EXPECT_EQ(box.find("closed").visible, !mine) << i;
+        EXPECT_EQ(box.alpha < 1, !mine) << i;
+        const std::string v = box.find("value").text();
+        if (mine) EXPECT_EQ(v, "6x");
+        else EXPECT_TRUE(v.size() >= 2 && v.back() == 'x') << i << ": " << v;
+    }
+    EXPECT_FALSE(s->find("singleMulLabel").visible);
     EXPECT_FALSE(s->readyForPrompt());
     const int live = calls("controlsLive");
     click(congrats()->thankYou);
@@ -63,7 +77,13 @@ TEST_F(MiniFixture, ABoxDrawsTheMultiplierShownOnTheCongratulationsAndThenBeside
     EXPECT_EQ(calls("controlsLive"), live + 1);
     EXPECT_EQ(congrats(), nullptr);
     EXPECT_EQ(s->ui().singleMulVal->text(), "x6");
+    EXPECT_TRUE(s->find("singleMulLabel").visible);  // "NEXT SPIN" over the x6
+    EXPECT_EQ(s->find("singleMulLabel").text(), "NEXT SPIN");
     EXPECT_EQ(calls("adForMini true"), 1);
+    // The next count-over clears both.
+    lose();
+    EXPECT_EQ(s->ui().singleMulVal->text(), "");
+    EXPECT_FALSE(s->find("singleMulLabel").visible);
 }
 
 TEST(StreakMultiplier, EvenValuesTwoToTwentyAndNeverZero) {

@@ -193,11 +193,20 @@ TEST_F(MachineFixture, TheBarShowsTheRemainderAgainstTheNewLevelAfterTheFlash) {
     EXPECT_EQ(stored("levelNumber"), 4);
     EXPECT_EQ(stored("diamond"), 2);
     EXPECT_EQ(s->ui().levelMask->scaleX, 1);  // full while it flashes
+    EXPECT_EQ(s->find("levelBarText").text(), "150 / 150");
     h.advance(3500 + 3000);
     EXPECT_DOUBLE_EQ(s->ui().levelMask->scaleX, 2.0 / 200);
+    EXPECT_EQ(s->find("levelBarText").text(), "2 / 200");  // the figures over the bar follow it
     EXPECT_EQ(s->ui().levelNumberDisplay->text(), "4");
     EXPECT_EQ(s->diamondsRequired(), 200);
     EXPECT_TRUE(s->ui().levelBar->tint.identity());
+}
+
+TEST_F(MachineFixture, TheLevelBarShowsItsDiamondsAgainstTheLevelsNeed) {
+    open(5, 5000, 2, 37);
+    EXPECT_EQ(s->find("levelBarText").text(), "37 / 100");
+    spin({0, 1, 2});  // bet 3: one diamond
+    EXPECT_EQ(s->find("levelBarText").text(), "38 / 100");
 }
 
 // A level-up as the screen opens (the diamonds were earned elsewhere) shows the record's level at

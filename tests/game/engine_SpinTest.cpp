@@ -175,6 +175,7 @@ TEST_F(MachineFixture, ControlsStayDisabledFromSpinStartToTheEndOfTheCount) {
     h.advance(50);
     EXPECT_TRUE(s->controlsEnabled());
     EXPECT_EQ(calls("gotoLobby"), 0);
+    closeCelebration();  // 30 x the bet: the celebration covers the lobby button until closed
     h.tap("gameFive.lobbyBtn");
     EXPECT_EQ(calls("gotoLobby"), 1);
 }

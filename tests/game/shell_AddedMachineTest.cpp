@@ -39,6 +39,9 @@ TEST_F(AddedMachine, OpensFromTheSecondPageSpinsAndPaysItsOwnLines) {
     EXPECT_EQ(s.lastEvaluation().pay, 6 * def.constants.jackpotFactor * def.constants.jackpotFactor);
     EXPECT_EQ(stored("balance"), before - 3 + 3 * 150);
 
+    // The 150 x win's celebration covers the controls: a tap skips it, a second closes it.
+    for (int i = 0; i < 2; ++i)
+        if (h.tryFind("gameEleven.bigWinCelebration.veil")) h.tap("gameEleven.bigWinCelebration.veil");
     ASSERT_TRUE(h.tap("gameEleven.buttonCont.settingBtn"));
     auto* chart = static_cast<PayChart*>(s.payChart());
     ASSERT_NE(chart, nullptr);

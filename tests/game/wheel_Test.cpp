@@ -48,6 +48,15 @@ TEST_F(Wheel, TimelineAndPrizeOfSegmentEightOnMachineOne) {
     h.advance(3000);
     EXPECT_GT(s->ui().wheel->rotation, 1000);  // strong ease-out: most of the way after half the time
     EXPECT_LT(s->ui().wheel->rotation, 2040);
+    // Meanwhile it turns in the middle of the stage, larger, and its light and rim went with it.
+    EXPECT_NEAR(s->ui().wheel->x, WheelSpotlight::kX, 1e-6);
+    EXPECT_NEAR(s->ui().wheel->y, WheelSpotlight::kY, 1e-6);
+    EXPECT_NEAR(s->ui().wheel->scaleX, WheelSpotlight::kScale, 1e-9);
+    double lx = 0, ly = 0, fx = 0, fy = 0;
+    s->ui().wheelLight->stageCentre(lx, ly);
+    s->find("wheelFrame").stageCentre(fx, fy);
+    EXPECT_NEAR(lx, WheelSpotlight::kX, 2);
+    EXPECT_NEAR(fy, WheelSpotlight::kY, 2);
     EXPECT_EQ(s->wheelPrizePopUp(), nullptr);
     h.advance(3000);  // 6.5 s: at rest five turns and 240 degrees on
     EXPECT_DOUBLE_EQ(s->ui().wheel->rotation, 360 * 5 + 240);
@@ -66,6 +75,10 @@ TEST_F(Wheel, TimelineAndPrizeOfSegmentEightOnMachineOne) {
     EXPECT_EQ(popUp()->wheelBonus->text(), "3,600");
     h.advance(50);
     EXPECT_EQ(popUp()->wheelBonus->text(), "4,000");
+    // A second after it came to rest the wheel is back in its bay at its own size.
+    EXPECT_EQ(s->ui().wheel->x, 1508);
+    EXPECT_EQ(s->ui().wheel->y, 300);
+    EXPECT_EQ(s->ui().wheel->scaleX, 1);
     EXPECT_FALSE(s->controlsEnabled());  // waiting for collect
     double before = stored("balance");
     press(popUp()->collectBtn);
@@ -92,6 +105,7 @@ TEST_F(Wheel, APayingTriggerCountsFirstAndThePrizeContinuesFromIt) {
     h.advance(6500 + 1000);
     ASSERT_NE(popUp(), nullptr);
     EXPECT_EQ(popUp()->prize(), 2000);  // segment 0: 20 x 100
+    EXPECT_EQ(popUp()->find("prizeSum").text(), "20X \u00D7 BET 100");  // how the prize is made
     press(popUp()->collectBtn);
     h.advance(50);
     EXPECT_EQ(s->ui().winText->text(), "400");  // 200 + 2000 / 10

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""Writes the layouts of the machine overlays: DONGame, miniGame, congratsPageMc and a pay chart for
-every machine of the catalogue (catalogue.py) that shows pictures of its own (a machine that reuses
-another's pictures keeps a chart layout that extends that one's). Standard library only; --check
-only verifies them."""
+"""Writes the layouts of the machine overlays: DONGame, miniGame, congratsPageMc, bigWinCelebration and
+a pay chart for every machine of the catalogue (catalogue.py) that shows pictures of its own (a
+machine that reuses another's pictures keeps a chart layout that extends that one's). Standard
+library only; --check only verifies them."""
 
 import json
 import os
@@ -68,8 +68,15 @@ def mini_game():
 
 def congrats():
     px, py = 504, 250
+    # The six boxes as they were, above the panel: the picked one opens on its multiplier, the others
+    # show theirs dimmed (engine/miniGame.cpp fills the values).
+    reveal = {"name": "reveal", "x": 374, "y": 40, "input": False, "children": [
+        {"name": f"box{i + 1}", "x": i * 160, "children": [
+            pic("closed", "ui/box.svg", 0, 0, scaleX=0.7, scaleY=0.7),
+            pic("open", "ui/boxOpen.svg", 0, 0, scaleX=0.7, scaleY=0.7, visible=False),
+            txt("value", 0, 76, 140, 50, 40, "", color="#FFFFFF")]} for i in range(6)]}
     return {"_note": "The multiplier won in the mini-game: multiVal shows it (\"6x\"); thankYou closes.",
-            "children": [veil(), pic("panel", "ui/congratsPanel.svg", px, py),
+            "children": [veil(), reveal, pic("panel", "ui/congratsPanel.svg", px, py),
                          txt("multiVal", px + 200, py + 192, 300, 86, 72, "", color="#FFD45A"),
                          {"name": "thankYou", "x": px + 220, "y": py + 320, "children": [
                              pic("base", "ui/buttonBase.svg", 0, 0),
@@ -93,8 +100,26 @@ def pay_chart(art):
             ]}
 
 
+def big_win():
+    tiers = [{"label": t, "children": [pic("picture", f"ui/bigWin{t}.svg", -550, -115, input=False)]}
+             for t in ("Big", "Huge", "Mega", "Epic")]
+    return {"_note": "The big-win celebration over the whole stage: title shows the tier, amount counts up; "
+                     "a tap on the veil skips to the end, a second tap closes (engine/BigWinCelebration.cpp).",
+            "children": [
+                veil("#C8050218"),
+                {"name": "glow", "kind": "glowContainer", "y": 960, "input": False},
+                pic("rays", "ui/bigWinRays.svg", 854, 330, pivotX=500, pivotY=500, alpha=0.85, input=False),
+                {"name": "title", "x": 854, "y": 250, "input": False, "states": tiers},
+                pic("plate", "ui/bigWinPlate.svg", 444, 420, input=False),
+                txt("amount", 484, 446, 740, 118, 104, "0", color="#FFE27A"),
+                {"name": "coins", "kind": "coinShower", "input": False},
+                txt("hint", 454, 640, 800, 50, 34, "TAP TO SKIP", color="#FFFFFF", alpha=0.8),
+            ]}
+
+
 def all_layouts():
-    out = {"DONGame.json": don_game(), "miniGame.json": mini_game(), "congratsPageMc.json": congrats()}
+    out = {"DONGame.json": don_game(), "miniGame.json": mini_game(), "congratsPageMc.json": congrats(),
+           "bigWinCelebration.json": big_win()}
     for r in C.rows():
         if r["art"] == r["name"]:
             out[r["paychart"] + ".json"] = pay_chart(r["art"])

@@ -87,6 +87,11 @@ ICONS = {
     "payTable": "".join(circle(34, y, 4, fill=IC) + rect(44, y - 4, 36, 8, 4, fill=IC) for y in (36, 55, 74)),
     "notificationOn": path("M55 26 Q36 28 36 52 V64 L30 72 H80 L74 64 V52 Q74 28 55 26 Z", fill=IC)
                       + circle(55, 78, 7, fill=IC),
+    "musicOn": path("M44 72 V36 L78 28 V64", fill="none", stroke=IC, stroke_width=6, stroke_linejoin="round")
+               + ellipse(38, 72, 10, 8, fill=IC) + ellipse(72, 64, 10, 8, fill=IC),
+    "musicOff": path("M44 72 V36 L78 28 V64", fill="none", stroke=IC, stroke_width=6, stroke_linejoin="round")
+                + ellipse(38, 72, 10, 8, fill=IC) + ellipse(72, 64, 10, 8, fill=IC)
+                + path("M30 30 L80 80", stroke="#ff4a3a", stroke_width=7, stroke_linecap="round"),
     "notificationOff": path("M55 26 Q36 28 36 52 V64 L30 72 H80 L74 64 V52 Q74 28 55 26 Z", fill=IC)
                        + circle(55, 78, 7, fill=IC)
                        + path("M30 30 L80 80", stroke="#ff4a3a", stroke_width=7, stroke_linecap="round"),
@@ -512,19 +517,21 @@ def panel_svg(w, h, title=None, tsize=44, sub=None, extra="", extra_defs="", **k
     return doc(w, h, b + extra, d + extra_defs)
 
 
-def settings_sheet():
-    """The settings menu: a panel rising from the stage's bottom edge (its lower rim lies below the
-    picture, so the sheet meets the edge flat wherever the menu stands)."""
-    d, b = panel(640, 720, "SETTINGS", 40)
-    return doc(640, 660, b, d)
+def settings_sheet(h):
+    """The settings menu: a closed panel of height h that ends inside the stage wherever the menu
+    stands (620 from a machine, 508 from the lobby, where it stands lower)."""
+    d, b = panel(760, h, "SETTINGS", 40)
+    return doc(760, h, b, d)
 
 
 def level_up_msg():
-    w, h = 760, 520
-    extra = (poly(star_pts(380, 200, 5, 86, 40), fill="url(#gd)", stroke="#6b3a00", stroke_width=3)
-             + rect(190, 290, 380, 70, 20, fill="#000", opacity=0.4, stroke="#ffd45a", stroke_width=2)
-             + text(380, 278, "REWARD", 20, fill="#ffd45a", extra='letter-spacing="3"')
-             + diamond_inline(206, 300))
+    # Room between the parts: the star (its level number on top), "REWARD" 16 units below the star,
+    # the reward box, the unlock line below the box and the button above the bottom rim.
+    w, h = 760, 560
+    extra = (poly(star_pts(380, 182, 5, 72, 34), fill="url(#gd)", stroke="#6b3a00", stroke_width=3)
+             + rect(190, 296, 380, 66, 20, fill="#000", opacity=0.4, stroke="#ffd45a", stroke_width=2)
+             + text(380, 284, "REWARD", 20, fill="#ffd45a", extra='letter-spacing="3"')
+             + diamond_inline(206, 304))
     return panel_svg(w, h, "LEVEL UP!", 48, extra=extra, extra_defs=lin("gd", GOLD) + diamond_defs())
 
 
@@ -730,6 +737,22 @@ def gift_box():
     return doc(d, d, body, defs)
 
 
+def gift_box_open():
+    """The picked box, opened: its lid tipped up and back, light rising from inside; the multiplier
+    is a text the layout puts on the box's front (the value changes)."""
+    d = 200
+    defs = (lin("b", [(0, "#ff6a9a"), (1, "#a00a4a")]) + lin("l", [(0, "#ff9ac0"), (1, "#d0206a")])
+            + lin("rb", GOLD) + shadow("sh", 4, 5, 0.55)
+            + rad("lt", [(0, "#fffbe0", 0.95), (0.5, "#ffd45a", 0.5), (1, "#ffd45a", 0)], 0.5, 1.0, 0.9))
+    body = path("M30 90 L0 0 H200 L170 90 Z", fill="url(#lt)")
+    body += g(rect(30, 86, 140, 100, 8, fill="url(#b)", stroke="#5a0020", stroke_width=3)
+              + rect(88, 86, 24, 100, fill="url(#rb)")
+              + g(rect(20, 0, 160, 34, 8, fill="url(#l)", stroke="#5a0020", stroke_width=3)
+                  + rect(88, 0, 24, 34, fill="url(#rb)"), "translate(6 30) rotate(-24 20 34)"),
+              filter="url(#sh)")
+    return doc(d, d, body, defs)
+
+
 def pay_chart_bg():
     W, H = 1708, 960
     d, b = panel(W - 200, H - 40, "PAYTABLE", 46)
@@ -782,6 +805,50 @@ def yellow_glow():
     body += poly(star_pts(16, 16, 4, 15, 3), fill="#fffbe0", stroke="#e08a00", stroke_width=1, stroke_linejoin="round")
     body += circle(16, 16, 3, fill="#ffffff")
     return doc(32, 32, body, defs)
+
+
+# ---------------------------------------------------------------- big-win celebration
+
+# Each tier's title colours: (light top, middle, deep bottom, outline).
+WIN_TIERS = {
+    "Big": ("BIG WIN", ("#fffbe0", "#ffd45a", "#e08a10"), "#4a1a00"),
+    "Huge": ("HUGE WIN", ("#e6fdff", "#5ad8ff", "#1a5ad8"), "#06164a"),
+    "Mega": ("MEGA WIN", ("#ffe6ff", "#ff6ad8", "#a0108a"), "#3a0030"),
+    "Epic": ("EPIC WIN", ("#fff0c0", "#ff8a2a", "#d8100a"), "#3a0000"),
+}
+
+
+def big_win_title(tier):
+    label, cols, edge = WIN_TIERS[tier]
+    w, h = 1100, 230
+    defs = (lin("tx", [(0, cols[0]), (0.5, cols[1]), (1, cols[2])]) + shadow("sh", 6, 6, 0.7)
+            + glow("gl", 14, cols[1], 0.8))
+    body = text(w / 2, 178, label, 176, fill=cols[1], extra='filter="url(#gl)" opacity="0.55"')
+    body += text(w / 2, 178, label, 176, fill="url(#tx)", stroke=edge, sw=12, extra='filter="url(#sh)"')
+    for x, y, r in ((70, 60, 26), (1020, 44, 20), (990, 196, 16), (120, 200, 14)):
+        body += poly(star_pts(x, y, 4, r, r / 5), fill="#fffbe0", opacity=0.9)
+    return doc(w, h, body, defs)
+
+
+def big_win_rays():
+    # Twenty soft rays round a warm core; the celebration turns it slowly behind the title.
+    d = 1000
+    c = d / 2
+    defs = (rad("ray", [(0, "#fff6c0", 0.9), (0.5, "#ffc83a", 0.35), (1, "#ffc83a", 0)], units="userSpaceOnUse",
+                cx=c, cy=c, r=c)
+            + rad("core", [(0, "#ffffff", 0.9), (0.35, "#ffe27a", 0.55), (1, "#ff9a10", 0)]))
+    body = "".join(path(sector(c, c, c, i * 18 - 4, i * 18 + 4), fill="url(#ray)") for i in range(20))
+    body += circle(c, c, c * 0.55, fill="url(#core)")
+    return doc(d, d, body, defs)
+
+
+def big_win_plate():
+    w, h = 820, 170
+    defs = lin("rim", GOLD_RIM) + lin("in", [(0, "#2a1466"), (0.5, "#12063a"), (1, "#05021a")]) + shadow("sh", 5, 8, 0.6)
+    body = rect(4, 4, w - 8, h - 8, h / 2 - 4, fill="url(#rim)", filter="url(#sh)")
+    body += rect(14, 14, w - 28, h - 28, h / 2 - 14, fill="url(#in)")
+    body += rect(40, 22, w - 80, 4, 2, fill="#fff", opacity=0.2)
+    return doc(w, h, body, defs)
 
 
 def toast():
@@ -870,17 +937,21 @@ def all_files():
         "levelUpMsg": level_up_msg(), "newMachineBadge": new_machine_badge(),
         "buttonBase": pill(260, 90, GOLD_BTN), "buttonBaseBlue": pill(260, 90, BLUE_BTN),
         "closeBtn": close_btn(), "panel": panel_svg(700, 460),
-        "settingsPanel": settings_sheet(),
+        "settingsPanel": settings_sheet(620), "settingsPanelShort": settings_sheet(508),
         "ratePanel": rate_panel(), "toast": toast(), "donPanel": don_panel(),
         "redBtn": pill(240, 90, RED_BTN, "RED", 38, tstroke="#4a0000"),
         "blackBtn": pill(240, 90, BLACK_BTN, "BLACK", 36, tstroke="#000"),
         "card1": card(1), "card2": card(2), "card3": card(3), "card4": card(4), "cardBack": card_back(),
-        "miniGamePanel": mini_game_panel(), "box": gift_box(), "congratsPanel": congrats_panel(),
+        "miniGamePanel": mini_game_panel(), "box": gift_box(), "boxOpen": gift_box_open(), "congratsPanel": congrats_panel(),
         "payChartBg": pay_chart_bg(), "payChartRow": pay_chart_row(),
         "glaze": glaze(), "whiteGlow": white_glow(), "yellowGlow": yellow_glow(),
+        "bigWinRays": big_win_rays(), "bigWinPlate": big_win_plate(),
     }
+    for tier in WIN_TIERS:
+        f[f"bigWin{tier}"] = big_win_title(tier)
     for name, key in (("lobbyBtn", "lobby"), ("settingBtn", "setting"), ("soundOn", "soundOn"),
                       ("soundOff", "soundOff"), ("leaderBoardBtn", "leaderBoard"), ("payTableBtn", "payTable"),
-                      ("notificationOn", "notificationOn"), ("notificationOff", "notificationOff")):
+                      ("notificationOn", "notificationOn"), ("notificationOff", "notificationOff"),
+                      ("musicOn", "musicOn"), ("musicOff", "musicOff")):
         f[name] = icon_btn(ICONS[key])
     return {f"ui/{k}.svg": v for k, v in f.items()}

@@ -5,8 +5,9 @@ import { overlays } from './stage.js';
 
 const dialogStack = [];  // open dialogs, the newest last
 
-// Shows a dialog; the module hears the chosen label as dialog id ("" when cancelled).
-export function showDialog(id, title, message, labels) {
+// Shows a dialog; the module hears the chosen label as dialog id ("" when cancelled). The button at
+// index `focus` has the keyboard focus when it opens (a yes/no question starts on its "no").
+export function showDialog(id, title, message, labels, focus = 0) {
   const back = document.createElement('div');
   back.className = 'vel-dialog-back';
   back.setAttribute('role', 'dialog');
@@ -62,8 +63,9 @@ export function showDialog(id, title, message, labels) {
   });
   overlays.appendChild(back);
   dialogStack.push(entry);
-  const first = row.querySelector('button');
-  if (first) first.focus({ preventScroll: true });
+  const buttons = row.querySelectorAll('button');
+  const start = buttons[Math.max(0, Math.min(buttons.length - 1, Number(focus) || 0))];
+  if (start) start.focus({ preventScroll: true });
 }
 
 export function dialogOpen() { return dialogStack.length > 0; }

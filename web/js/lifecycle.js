@@ -30,7 +30,8 @@ document.addEventListener('visibilitychange', () => {
   call(() => mod._vel_visibility(visible ? 1 : 0, now()));
 });
 
-// The closing screen: a page cannot close itself.
+// The closing screen: a page cannot close itself. "Play again" loads the game afresh (the player's
+// record is kept in the browser's storage).
 export function terminate() {
   setStopped(true);
   stopAllSounds();
@@ -40,7 +41,10 @@ export function terminate() {
   overlays.replaceChildren();
   const el = document.createElement('div');
   el.className = 'vel-closing';
-  el.innerHTML = '<div>Thanks for playing Velmora!</div><div style="font-size:18px;margin-top:12px">You can close this tab now.</div>';
+  el.innerHTML = '<div>Thanks for playing Velmora!</div><div class="sub">You can close this tab now.</div>'
+    + '<button type="button" class="again">Play again</button>';
+  el.querySelector('.again').addEventListener('click', () => window.location.reload());
   document.body.appendChild(el);
+  el.querySelector('.again').focus({ preventScroll: true });
   try { window.close(); } catch (_) { /* only script-opened windows can close */ }
 }

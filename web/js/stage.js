@@ -61,6 +61,8 @@ export function resize() {
   // The same rectangle in CSS pixels: canvas pixels over the backing store's own ratio.
   const rx = css.width / w, ry = css.height / h;
   stageCss = { left: css.left + f.x0 * rx, top: css.top + f.y0 * ry, width: STAGE_W * f.k * rx, height: STAGE_H * f.k * ry };
+  // One stage unit in CSS pixels: the page's dialogs are sized in it, so they grow and shrink with the stage.
+  document.documentElement.style.setProperty('--su', `${stageCss.height / STAGE_H}px`);
   placeOverStage();
 }
 window.addEventListener('resize', resize);

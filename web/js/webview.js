@@ -14,7 +14,18 @@ export function showWebView(url, x, y, w, h) {
     overlays.appendChild(webview);
   }
   placeOnStage(webview, { x, y, width: w, height: h });
+  webview.removeAttribute('srcdoc');
   webview.src = target || 'about:blank';
+  // Offline, the board cannot load: our own page says so instead of the browser's error page. The
+  // service worker keeps it with the build's files; the sandboxed frame is never the worker's, so
+  // the page reads it and hands it over as the frame's document.
+  if (!navigator.onLine) {
+    const shown = webview;
+    fetch('leaderboard-offline.html')
+      .then((r) => (r.ok ? r.text() : Promise.reject(new Error(`HTTP ${r.status}`))))
+      .then((html) => { if (webview === shown && !navigator.onLine) shown.srcdoc = html; })
+      .catch(() => { /* not cached: the frame shows what the browser shows */ });
+  }
 }
 
 export function disposeWebView() {
