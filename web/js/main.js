@@ -1,5 +1,5 @@
-// The page's entry: wires the modules to the Emscripten module and runs the frames. The glue
-// (velmora.js, a deferred script after this module in index.html) runs next and reads window.Module.
+// The page's entry: wires the modules to the Emscripten module and runs the frames. It adds the glue
+// (velmora.js), which reads window.Module, once the splash's first frame is drawn (below).
 // The C++ side calls window.VelmoraHost.* (platform/web/Host.cpp); events go back through the module's
 // exported vel_* functions. Loading this module installs the input, sound and lifecycle listeners,
 // and in the test build (VELMORA_TEST_BUILD, set by the bundler) the test hook (window.velmoraTest).
@@ -84,11 +84,27 @@ function drawSplashFrame() {
   // A redraw after a resize waits for rasters at the new size (js/draw.js holds the frame).
   if (stats.held !== held) requestAnimationFrame(drawSplashFrame);
 }
+// The module's glue (velmora.js) runs once that frame is drawn: evaluating it, instantiating the
+// module and building the splash are some 50 ms of the main thread, which would otherwise come
+// before it. Its file and the module's are fetched and compiled meanwhile (index.html, js/wasm.js).
+// A splash picture that hangs holds the game up for a second at most.
+const GLUE_LATEST_MS = 1000;
+let glueAdded = false;
+function loadGlue() {
+  if (glueAdded) return;
+  glueAdded = true;
+  const s = document.createElement('script');
+  s.src = 'velmora.js';
+  document.body.appendChild(s);
+}
 if (firstPicturesReady) {
   Promise.all([firstPicturesReady, fontsReady]).then(() => {
     drawSplashFrame();
     window.addEventListener('resize', drawSplashFrame);
-  });
+  }).finally(loadGlue);
+  setTimeout(loadGlue, GLUE_LATEST_MS);
+} else {
+  loadGlue();
 }
 
 // The frame loop: the module advances its clock to the time of the frame and draws.
