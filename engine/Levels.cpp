@@ -35,8 +35,8 @@ double MachineScreen::diamondsForBet(double bet) {
 }
 
 void MachineScreen::updateDiamond() {
-    double d = host_.record().number("diamond").value_or(0) + diamondsForBet(betMoney);
-    host_.record().set("diamond", d);
+    double d = progress().diamonds() + diamondsForBet(betMoney);
+    progress().setDiamonds(d);
     saveRecord();
     updateLevel(true);
 }
@@ -50,15 +50,15 @@ void showLevelFigures(vel::DisplayObject& screen, double diamond, double needed)
 
 void MachineScreen::updateLevel(bool animate) {
     auto& rec = host_.record();
-    double diamond = rec.number("diamond").value_or(0);
-    double level = rec.number("levelNumber").value_or(1);
+    double diamond = PlayerProgress(rec).diamonds();
+    double level = PlayerProgress(rec).level();
     bool levelUp = false;
     // At most one level per call.
     if (diamond >= diamondRequired) {
         diamond -= diamondRequired;
         level += 1;
-        rec.set("diamond", diamond);
-        rec.set("levelNumber", level);
+        PlayerProgress(rec).setDiamonds(diamond);
+        PlayerProgress(rec).setLevel(level);
         shouldOpenLevelUpPage = true;
         levelUp = true;
     }
@@ -90,11 +90,11 @@ void MachineScreen::updateLevel(bool animate) {
             vel::TweenProps clear;
             clear.removeTint = true;
             ui_.levelBar->tween(T.levelUntintS, clear);
-            double lvl = host_.record().number("levelNumber").value_or(1);
+            double lvl = progress().level();
             ui_.levelNumberDisplay->setText(formatBet(lvl));
             diamondRequired = vel::levelRequirement(lvl);
-            moveBar(host_.record().number("diamond").value_or(0) / diamondRequired, animate);
-            showLevelFigures(*this, host_.record().number("diamond").value_or(0), diamondRequired);
+            moveBar(progress().diamonds() / diamondRequired, animate);
+            showLevelFigures(*this, progress().diamonds(), diamondRequired);
         });
         openLevelUpMsg();
         return;
@@ -111,7 +111,7 @@ void MachineScreen::openLevelUpMsg() {
     if (!shouldOpenLevelUpPage) return;
     shouldOpenLevelUpPage = false;
     auto msg = std::make_unique<levelUpMsg>(runtime());
-    msg->showLevel(host_.record().number("levelNumber").value_or(1));
+    msg->showLevel(progress().level());
     levelUpMsg* page = add(std::move(msg));
     levelUpMsgPage = page;
     page->okBtn->onClick = page->guard([this, page](vel::PointerEvent&) { closeLevelUpMsg(page); });

@@ -178,7 +178,7 @@ void MachineScreen::meOnStage() {
     ui_.hundredXImg->tween(T.badgePulseS, pulse, {.repeat = -1, .yoyo = true});
 
     // Level and bar, without ui_.animation (may level up at once).
-    diamondRequired = vel::levelRequirement(host_.record().number("levelNumber").value_or(1));
+    diamondRequired = vel::levelRequirement(progress().level());
     updateLevel(false);
 
     // Wheel light and jackpot lights.

@@ -14,6 +14,7 @@
 
 #include "engine/MachineHost.h"
 #include "engine/PlayerCredits.h"
+#include "engine/PlayerProgress.h"
 #include "engine/WheelSpotlight.h"
 #include "engine/PendingPlay.h"
 #include "machines/MachineDefinition.h"
@@ -202,13 +203,17 @@ public:
     const vel::Evaluation& lastEvaluation() const { return lastEvaluation_; }
 
 protected:
-    // The machine-specific screens (engine/screens) and the bonus wheel work on the state directly.
+    // The machine-specific screens (engine/screens) drive the reels' elements and move the stops.
+    Elements ui_;
+    vel::Stops stops_{kNoStop, kNoStop, kNoStop};  // where each reel landed last
+
+private:
+    // The bonus wheel works on the screen's state directly.
     friend void spinWheelStart(MachineScreen&);
     friend void spinWheelOver(MachineScreen&);
     friend void spinWheelPrize(MachineScreen&, double);
     friend double spinWheelTarget(const MachineScreen&, int);
     friend class spinWheelPopUp;
-    Elements ui_;
     // State (names as the game's design gives them).
     double aspect = 0;
     double betMoney = 3;
@@ -216,7 +221,6 @@ protected:
     double winMoney = 0;
     double winMoneyAnim = 0;
     double totalSpin = 0;
-    vel::Stops stops_{kNoStop, kNoStop, kNoStop};  // where each reel landed last
     double oddRandom = 0, oddWinRandom = 0;
     std::unique_ptr<vel::Timer> reel1SpinTime, reel2SpinTime, reel3SpinTime;
     double diamondRequired = 0;
@@ -238,7 +242,6 @@ protected:
     std::shared_ptr<vel::SoundChannel> wheelSpinChannel;  // the held wheelSpinSnd
     double wheelBet = 0;  // the bet of the spin that started the turning wheel (0: none turning)
 
-private:
     MachineHost& host_;
     const vel::MachineDefinition& def_;
     bool setUp_ = false;
@@ -258,6 +261,7 @@ private:
     vel::Timer* stopTimer(int reel);
     double balance() const;
     PlayerCredits credits() const;  // the record's balance, journalled
+    PlayerProgress progress() const { return PlayerProgress(host_.record()); }  // the record's level and diamonds
     void saveRecord();
     void play(const std::string& sound);
     void showLanding(int reel, double stop);

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "engine/MachineScreen.h"
+#include "engine/PlayerProgress.h"
 #include "machines/Levels.h"
 #include "platform/NumberFormat.h"
 
@@ -148,16 +149,16 @@ PlaySettlement settlePendingPlay(vel::Record& r, vel::Ledger* ledger,
         ++done.countOvers;
         if (!bet) return;
         const double gain = MachineScreen::diamondsForBet(*bet);
-        double diamond = r.number("diamond").value_or(0) + gain;
-        double level = r.number("levelNumber").value_or(1);
+        double diamond = PlayerProgress(r).diamonds() + gain;
+        double level = PlayerProgress(r).level();
         done.diamonds += gain;
         if (diamond >= vel::levelRequirement(level)) {
             diamond -= vel::levelRequirement(level);
             level += 1;
             ++done.levels;
-            r.set("levelNumber", level);
+            PlayerProgress(r).setLevel(level);
         }
-        r.set("diamond", diamond);
+        PlayerProgress(r).setDiamonds(diamond);
     };
     complete(spin, done.spin);
     complete(wheel, done.wheel);

@@ -10,33 +10,33 @@
 void Main::showBanner() {
     ++promotionTurn_;
     refreshPromotion();
-    if (adSelector) adSelector->showBannerAds();
+    if (adSelector_) adSelector_->showBannerAds();
 }
 void Main::hideBanner() {
-    if (adSelector) adSelector->hideBanner();
+    if (adSelector_) adSelector_->hideBanner();
 }
 void Main::unHideBanner() {
-    if (adSelector) adSelector->unHideBanner();
+    if (adSelector_) adSelector_->unHideBanner();
 }
 void Main::loadInterAds() {
-    if (adSelector) adSelector->loadInterAds();
+    if (adSelector_) adSelector_->loadInterAds();
 }
 void Main::showInterAds() {
     ++promotionTurn_;
     refreshPromotion();
-    if (adSelector) adSelector->showInterAds();
+    if (adSelector_) adSelector_->showInterAds();
 }
 
 void Main::refreshPromotion() {
-    if (!adSelector) return;
-    const int open = machinePage ? machinePage->definition().number : 0;
-    adSelector->setPromotion(choosePromotion(record_.number("levelNumber"), open, lastOpened_, promotionTurn_));
+    if (!adSelector_) return;
+    const int open = machinePage_ ? machinePage_->definition().number : 0;
+    adSelector_->setPromotion(choosePromotion(progress().storedLevel(), open, lastOpened_, promotionTurn_));
 }
 
 void Main::onPromotionTapped(int machine) {
     const vel::CatalogueEntry* e = vel::catalogueEntry(machine);
     // The page says itself when a locked machine unlocks; a stale tap changes nothing.
-    if (!e || !vel::tileUnlocked(*e, record_.number("levelNumber"))) {
+    if (!e || !vel::tileUnlocked(*e, progress().storedLevel())) {
         log("ads: promoted machine " + std::to_string(machine) + " is not open");
         return;
     }
@@ -49,17 +49,17 @@ void Main::onPromotionTapped(int machine) {
 void Main::followPromotion() {
     const int n = promotionPending_;
     if (!n) return;
-    if (machinePage) {
-        if (machinePage->definition().number == n) {
+    if (machinePage_) {
+        if (machinePage_->definition().number == n) {
             promotionPending_ = 0;
             return;
         }
-        if (!canLeaveMachine() || !promptMayOpen() || ratePopUpPage || leaderBoardOn) return;
-        if (settingPage) removeSettingPage();
+        if (!canLeaveMachine() || !promptMayOpen() || ratePrompt_.isOpen() || leaderBoard_.isOpen()) return;
+        if (settingPage_) removeSettingPage();
         gotoLobby();  // the new lobby opens it (addLobby)
         return;
     }
-    if (lobbyPage) {
+    if (lobbyPage_) {
         promotionPending_ = 0;
         openMachine(n);
     }

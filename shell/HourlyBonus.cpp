@@ -5,14 +5,17 @@
 // A collect is credited exactly once: the amount not yet counted is stored with the record
 // ("bonusPending") in the same save as each step, and a run that ends before the count-up is over
 // credits the rest at its next start (creditPendingBonus).
-#include "shell/Main.h"
+#include "shell/HourlyBonus.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
+#include "engine/PlayerCredits.h"
 #include "platform/Ledger.h"
+#include "platform/Runtime.h"
 #include "shell/Lobby.h"
+#include "shell/Main.h"
 
 namespace {
 
@@ -40,7 +43,22 @@ std::string twoDigits(double v) {
 
 } // namespace
 
-double Main::countStep(double remaining) {
+HourlyBonus::HourlyBonus(Main& shell) : shell_(shell), ticker_(shell.runtime(), 1000, 0) {}
+
+HourlyBonus::~HourlyBonus() = default;
+
+PlayerCredits HourlyBonus::credits() const { return {shell_.record(), shell_.runtime().services().ledger}; }
+
+void HourlyBonus::log(const std::string& line) const {
+    if (auto* l = shell_.runtime().services().log) l->line(line);
+}
+
+void HourlyBonus::countIn(double amount) {
+    uncounted_ += amount;
+    coinAnimationFinished();
+}
+
+double HourlyBonus::countStep(double remaining) {
     for (const StepRow& row : kSteps)
         if (remaining >= row.from) return row.step;
     return 0;
@@ -49,10 +67,10 @@ double Main::countStep(double remaining) {
 // ------------------------------------------------------------------------------------------------
 // Lobby entry and the countdown
 
-void Main::checkHourlyBonus() {
-    if (!lobbyPage) return;
-    vel::DisplayObject& mc = *lobbyPage->hourlyBonusMc;
-    if (!record_.dateTime("lastPlayed")) {
+void HourlyBonus::checkHourlyBonus() {
+    if (!shell_.lobbyPage()) return;
+    vel::DisplayObject& mc = *shell_.lobbyPage()->hourlyBonusMc;
+    if (!shell_.record().dateTime("lastPlayed")) {
         showCollectState();  // the first bonus is due at once
         return;
     }
@@ -60,16 +78,16 @@ void Main::checkHourlyBonus() {
     calculateTimeLeft();
 }
 
-void Main::calculateTimeLeft() {
-    if (auto t = record_.dateTime("lastPlayed")) targetDate = *t;
-    if (!timerLeft.onTimer) timerLeft.onTimer = guard([this] { hourlyTick(); });
-    timerLeft.start();  // one ticker for the run: starting it while it runs changes nothing
+void HourlyBonus::calculateTimeLeft() {
+    if (auto t = shell_.record().dateTime("lastPlayed")) targetDate_ = *t;
+    if (!ticker_.onTimer) ticker_.onTimer = shell_.guard([this] { hourlyTick(); });
+    ticker_.start();  // one ticker for the run: starting it while it runs changes nothing
 }
 
-void Main::hourlyTick() {
-    if (!lobbyPage) return;  // a machine is open: the next lobby brings the element up to date
-    vel::DisplayObject& mc = *lobbyPage->hourlyBonusMc;
-    const double secondsLeft = double(targetDate.ms - runtime().dateTime().ms) / 1000.0;
+void HourlyBonus::hourlyTick() {
+    if (!shell_.lobbyPage()) return;  // a machine is open: the next lobby brings the element up to date
+    vel::DisplayObject& mc = *shell_.lobbyPage()->hourlyBonusMc;
+    const double secondsLeft = double(targetDate_.ms - shell_.runtime().dateTime().ms) / 1000.0;
     if (secondsLeft > 0) {
         mc.gotoAndStop(1);
         mc.visible = true;
@@ -77,23 +95,23 @@ void Main::hourlyTick() {
             text->setText(twoDigits(std::floor(secondsLeft / 60)) + " : " + twoDigits(std::floor(std::fmod(secondsLeft, 60))));
         return;
     }
-    timerLeft.stop();
+    ticker_.stop();
     showCollectState();
 }
 
-void Main::showCollectState() {
-    vel::DisplayObject& mc = *lobbyPage->hourlyBonusMc;
+void HourlyBonus::showCollectState() {
+    vel::DisplayObject& mc = *shell_.lobbyPage()->hourlyBonusMc;
     mc.gotoAndStop(2);
     mc.visible = true;
     mc.input = true;
     if (auto* btn = mc.tryFind("collectBtn"))
-        btn->onClick = lobbyPage->guard([this](vel::PointerEvent&) { collectHourlyBonus(); });
+        btn->onClick = shell_.lobbyPage()->guard([this](vel::PointerEvent&) { collectHourlyBonus(); });
     bounceHourlyBonusMc();
 }
 
-void Main::bounceHourlyBonusMc() {
-    if (!lobbyPage) return;
-    vel::DisplayObject& mc = *lobbyPage->hourlyBonusMc;
+void HourlyBonus::bounceHourlyBonusMc() {
+    if (!shell_.lobbyPage()) return;
+    vel::DisplayObject& mc = *shell_.lobbyPage()->hourlyBonusMc;
     if (mc.currentState() != 2) return;
     vel::TweenOptions grow;
     grow.ease = vel::Ease::BackOut;
@@ -106,59 +124,59 @@ void Main::bounceHourlyBonusMc() {
 // ------------------------------------------------------------------------------------------------
 // The collect
 
-void Main::collectHourlyBonus() {
-    if (!lobbyPage) return;
-    vel::DisplayObject& mc = *lobbyPage->hourlyBonusMc;
+void HourlyBonus::collectHourlyBonus() {
+    if (!shell_.lobbyPage()) return;
+    vel::DisplayObject& mc = *shell_.lobbyPage()->hourlyBonusMc;
     if (!mc.input || mc.currentState() != 2) return;  // one collect per due bonus
     mc.input = false;
-    bonusAmountWon += kBonus;
+    uncounted_ += kBonus;
     mc.gotoAndStop(1);
     createCoinAnimation(mc.x, mc.y);
     // The pending amount is saved together with the next bonus moment.
-    record_.set(kPendingKey, bonusAmountWon);
+    shell_.record().set(kPendingKey, uncounted_);
     setTimeLeftForBonus();
     mc.visible = false;
     calculateTimeLeft();
-    const auto status = record_.boolean("notificationStatus");
+    const auto status = shell_.record().boolean("notificationStatus");
     if (!status || *status) scheduleHoulyNotification();
 }
 
-void Main::setTimeLeftForBonus() {
-    int64_t t = runtime().dateTime().ms + kHourMs;
+void HourlyBonus::setTimeLeftForBonus() {
+    int64_t t = shell_.runtime().dateTime().ms + kHourMs;
     t -= ((t % kMinuteMs) + kMinuteMs) % kMinuteMs;  // seconds and milliseconds to 0
-    targetDate = vel::DateTime{t};
-    record_.set("lastPlayed", targetDate);
-    saveRecord();
+    targetDate_ = vel::DateTime{t};
+    shell_.record().set("lastPlayed", targetDate_);
+    shell_.record().save();
 }
 
-void Main::scheduleHoulyNotification() {
-    if (!notificationsAvailable_) return;
-    runtime().services().notifications->scheduleRepeating(
-        DAILY_NOTIFICATION_ID, vel::DateTime{runtime().dateTime().ms + kHourMs}, kDayMs, "Velmora",
+void HourlyBonus::scheduleHoulyNotification() {
+    if (!shell_.notificationsAvailable()) return;
+    shell_.runtime().services().notifications->scheduleRepeating(
+        Main::DAILY_NOTIFICATION_ID, vel::DateTime{shell_.runtime().dateTime().ms + kHourMs}, kDayMs, "Velmora",
         "Hourly Bonus ready! Collect Now", "Play Now", "{\"coins\":2}");
 }
 
 // ------------------------------------------------------------------------------------------------
 // The coin flight (coins lie on the shell, above the lobby or a machine opened meanwhile)
 
-void Main::createCoinAnimation(double startX, double startY) {
+void HourlyBonus::createCoinAnimation(double startX, double startY) {
     double toX = 0, toY = 0;
-    if (lobbyPage) {
-        toX = lobbyPage->totalCredits->x;
-        toY = lobbyPage->totalCredits->y;
+    if (shell_.lobbyPage()) {
+        toX = shell_.lobbyPage()->totalCredits->x;
+        toY = shell_.lobbyPage()->totalCredits->y;
     }
-    if (auto* audio = runtime().services().audio) audio->play("coinFlightSnd");
-    coinTimer_ = std::make_unique<vel::Timer>(runtime(), 100, kCoins);
+    if (auto* audio = shell_.runtime().services().audio) audio->play("coinFlightSnd");
+    coinTimer_ = std::make_unique<vel::Timer>(shell_.runtime(), 100, kCoins);
     coinTimer_->onTimer = [this, startX, startY, toX, toY] {
         const int n = coinTimer_->currentCount() - 1;
         std::unique_ptr<vel::DisplayObject> made;
         try {
-            made = runtime().loadLayout("coinNew");
+            made = shell_.runtime().loadLayout("coinNew");
         } catch (const std::exception& e) {
             log(std::string("coin: ") + e.what());
-            made = std::make_unique<vel::DisplayObject>(runtime(), "coinNew");
+            made = std::make_unique<vel::DisplayObject>(shell_.runtime(), "coinNew");
         }
-        vel::DisplayObject* coin = add(std::move(made));
+        vel::DisplayObject* coin = shell_.add(std::move(made));
         coin->x = startX;
         coin->y = startY;
         coin->input = false;
@@ -172,69 +190,69 @@ void Main::createCoinAnimation(double startX, double startY) {
     coinTimer_->start();
 }
 
-void Main::removeCoin(int index) {
+void HourlyBonus::removeCoin(int index) {
     if (index == kCoins - 1) coinAnimationFinished();
 }
 
-void Main::coinAnimationFinished() {
+void HourlyBonus::coinAnimationFinished() {
     if (!countChannel_ || !countChannel_->playing()) loopWin();
     if (countFrame_ == 0) {
-        countStartFrame_ = runtime().frameCount();
-        countFrame_ = runtime().addFrameCallback(*this, [this] { onEnterFrame(); });
+        countStartFrame_ = shell_.runtime().frameCount();
+        countFrame_ = shell_.runtime().addFrameCallback(shell_, [this] { onEnterFrame(); });
     }
 }
 
 // ------------------------------------------------------------------------------------------------
 // The count-up
 
-void Main::loopWin() {
-    auto* audio = runtime().services().audio;
+void HourlyBonus::loopWin() {
+    auto* audio = shell_.runtime().services().audio;
     countChannel_ = audio ? audio->play("winCountSnd") : nullptr;
-    if (countChannel_) countChannel_->onComplete = guard([this] { loopWin(); });
+    if (countChannel_) countChannel_->onComplete = shell_.guard([this] { loopWin(); });
 }
 
-void Main::onEnterFrame() {
-    if (runtime().frameCount() == countStartFrame_) return;  // steps start at the next frame
-    if (bonusAmountWon >= 1) {
+void HourlyBonus::onEnterFrame() {
+    if (shell_.runtime().frameCount() == countStartFrame_) return;  // steps start at the next frame
+    if (uncounted_ >= 1) {
         // Never more than what remains.
-        const double step = std::min(countStep(bonusAmountWon), bonusAmountWon);
-        bonusAmountWon -= step;
+        const double step = std::min(countStep(uncounted_), uncounted_);
+        uncounted_ -= step;
         credits().add("hourlyBonus", step);
         saveBonusProgress();
-        if (lobbyPage) lobbyPage->totalCredits->setText(formatNumber(credits().balance()));
+        if (shell_.lobbyPage()) shell_.lobbyPage()->totalCredits->setText(Main::formatNumber(credits().balance()));
         return;
     }
-    runtime().removeFrameCallback(countFrame_);
+    shell_.runtime().removeFrameCallback(countFrame_);
     countFrame_ = 0;
     stopWinSound();
 }
 
-void Main::saveBonusProgress() {
-    if (bonusAmountWon >= 1)
-        record_.set(kPendingKey, bonusAmountWon);
+void HourlyBonus::saveBonusProgress() {
+    if (uncounted_ >= 1)
+        shell_.record().set(kPendingKey, uncounted_);
     else
-        record_.erase(kPendingKey);
-    saveRecord();
+        shell_.record().erase(kPendingKey);
+    shell_.record().save();
 }
 
-void Main::stopWinSound() {
+void HourlyBonus::stopWinSound() {
     if (!countChannel_) return;
     auto channel = std::move(countChannel_);
     channel->onComplete = nullptr;
     const bool wasPlaying = channel->playing();
     channel->stop();
     if (wasPlaying)
-        if (auto* audio = runtime().services().audio) audio->play("winEndSnd");
+        if (auto* audio = shell_.runtime().services().audio) audio->play("winEndSnd");
 }
 
-void Main::creditPendingBonus() {
-    if (!record_.has(kPendingKey)) return;
-    const double pending = record_.number(kPendingKey).value_or(0);
+void HourlyBonus::creditPendingBonus() {
+    if (!shell_.record().has(kPendingKey)) return;
+    const double pending = shell_.record().number(kPendingKey).value_or(0);
     // Whole credits only; a damaged value is dropped.
     if (std::isfinite(pending) && pending >= 1 && pending <= 1e9) {
         credits().add("hourlyBonusPending", std::floor(pending));
-        log("hourly bonus: " + formatNumber(std::floor(pending)) + " credits of the last run counted in");
+        log("hourly bonus: " + Main::formatNumber(std::floor(pending)) + " credits of the last run counted in");
     }
-    record_.erase(kPendingKey);
-    saveRecord();
+    shell_.record().erase(kPendingKey);
+    shell_.record().save();
 }

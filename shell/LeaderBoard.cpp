@@ -1,11 +1,14 @@
-// The leaderboard in the game: each opening posts the player's balance and level to the leaderboard
-// server, then shows its all-time page in a web view over the `loading` backdrop, with a close
-// button. Closing alternately requests and shows an interstitial.
+// The leaderboard flow (shell/LeaderBoard.h): the score post, the page, the close button and the
+// interstitial that alternates with the closings.
+#include "shell/LeaderBoard.h"
+
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <string>
 
+#include "engine/PlayerCredits.h"
+#include "engine/PlayerProgress.h"
 #include "platform/Runtime.h"
 #include "shell/GameSettings.h"
 #include "shell/Main.h"
@@ -61,18 +64,22 @@ std::string Main::deviceIdentifier() const {
     return ads ? ads->deviceId() : "";
 }
 
-void Main::submitScore(std::function<void()> answered) {
-    auto* http = runtime().services().http;
+double LeaderBoard::balance() const {
+    return PlayerCredits(shell_.record(), shell_.runtime().services().ledger).balance();
+}
+
+void LeaderBoard::submitScore(std::function<void()> answered) {
+    auto* http = shell_.runtime().services().http;
     if (!http) {
         if (answered) answered();
         return;
     }
-    const std::string level = plainDigits(record_.number("levelNumber").value_or(1));
+    const std::string level = plainDigits(PlayerProgress(shell_.record()).level());
     // The answer's content is not read and a failure is not retried: the next opening posts again.
     http->postForm(std::string(settings::leaderboardBase) + kPostPath,
                    {{"status", "postScore"},
-                    {"deviceID", deviceIdentifier()},
-                    {"score", scoreDigits(credits().balance())},
+                    {"deviceID", shell_.deviceIdentifier()},
+                    {"score", scoreDigits(balance())},
                     // The level as the board reads it: {"levelNumber": N}, with one blank after the colon.
                     {"userData", "{\"levelNumber\": " + level + "}"}},
                    [answered = std::move(answered)](const vel::Http::Response&) {
@@ -80,47 +87,55 @@ void Main::submitScore(std::function<void()> answered) {
                    });
 }
 
-void Main::showLeaderBoard() {
-    if (leaderBoardOn) return;  // a second tap while it opens
+void LeaderBoard::open() {
+    if (open_) return;  // a second tap while it opens
     // The page is loaded once the post is answered (or failed): a page requested beside the post
     // could reach the server first and show the player's rank before this score.
-    const int opening = ++leaderOpenings_;
-    submitScore(guard([this, opening] {
-        if (leaderBoardOn && opening == leaderOpenings_) showLeaderBoardPage();
+    const int opening = ++openings_;
+    submitScore(shell_.guard([this, opening] {
+        if (open_ && opening == openings_) showPage();
     }));
-    leaderBoardOn = true;
-    leaderClose = add(runtime().loadLayout("loading"));
-    leaderClose->alpha = 1;
-    leaderClose->onClick = guard([this](vel::PointerEvent&) { removeLeaderBoard(); });
-    closeButtonMc = add(runtime().loadLayout("closeButtonBtn"));
-    closeButtonMc->x = kCloseX;
-    closeButtonMc->y = kCloseY;
-    closeButtonMc->onClick = guard([this](vel::PointerEvent&) { removeLeaderBoard(); });
+    open_ = true;
+    backdrop_ = shell_.add(shell_.runtime().loadLayout("loading"));
+    backdrop_->alpha = 1;
+    backdrop_->onClick = shell_.guard([this](vel::PointerEvent&) { close(); });
+    closeButton_ = shell_.add(shell_.runtime().loadLayout("closeButtonBtn"));
+    closeButton_->x = kCloseX;
+    closeButton_->y = kCloseY;
+    closeButton_->onClick = shell_.guard([this](vel::PointerEvent&) { close(); });
 }
 
-void Main::showLeaderBoardPage() {
-    if (auto* webView = runtime().services().webView) {
-        webView->show(std::string(settings::leaderboardBase) + kPagePath +
-                          scoreDigits(credits().balance()) + "/" + pathSegment(deviceIdentifier()),
+void LeaderBoard::showPage() {
+    if (auto* webView = shell_.runtime().services().webView) {
+        webView->show(std::string(settings::leaderboardBase) + kPagePath + scoreDigits(balance()) + "/" +
+                          pathSegment(shell_.deviceIdentifier()),
                       kWebViewArea);
         webViewShown_ = true;
     }
 }
 
-void Main::removeLeaderBoard() {
-    if (!leaderBoardOn) return;
-    leaderBoardOn = false;
-    if (leaderClose) leaderClose->removeFromParent();
-    leaderClose = nullptr;
-    if (closeButtonMc) closeButtonMc->removeFromParent();
-    closeButtonMc = nullptr;
-    if (webViewShown_) runtime().services().webView->dispose();
+void LeaderBoard::bringToFront() {
+    if (backdrop_) shell_.bringToFront(backdrop_);
+    if (closeButton_) shell_.bringToFront(closeButton_);
+}
+
+void LeaderBoard::close() {
+    if (!open_) return;
+    open_ = false;
+    if (backdrop_) backdrop_->removeFromParent();
+    backdrop_ = nullptr;
+    if (closeButton_) closeButton_->removeFromParent();
+    closeButton_ = nullptr;
+    if (webViewShown_) shell_.runtime().services().webView->dispose();
     webViewShown_ = false;
-    if (!leaderAds) {
-        loadInterAds();
-        leaderAds = true;
+    if (!showsAdNext_) {
+        shell_.loadInterAds();
+        showsAdNext_ = true;
     } else {
-        showInterAds();
-        leaderAds = false;
+        shell_.showInterAds();
+        showsAdNext_ = false;
     }
 }
+
+void Main::showLeaderBoard() { leaderBoard_.open(); }
+void Main::removeLeaderBoard() { leaderBoard_.close(); }

@@ -33,7 +33,7 @@ void Main::openMessageBox() {
     // One gift at a time: a spin refused again while the dialog is up does not stack a second one.
     if (giftOpen_) return;
     giftOpen_ = true;
-    if (machinePage) machinePage->disableAutoSpin();  // the gift ends an autospin run
+    if (machinePage_) machinePage_->disableAutoSpin();  // the gift ends an autospin run
     startGiftShower();
     if (!dialogsAvailable_) {
         // Without dialogs the player still gets the gift; otherwise they would be stuck.
@@ -48,13 +48,13 @@ void Main::giveGift() {
     giftOpen_ = false;
     if (auto* audio = runtime().services().audio) audio->play("giftSnd");
     endGiftShower();
-    if (machinePage) {
-        machinePage->disableButton();
-        machinePage->countWin(kGift);
+    if (machinePage_) {
+        machinePage_->disableButton();
+        machinePage_->countWin(kGift);
         return;
     }
     // The machine was left while the dialog was up: the gift goes straight into the balance.
     credits().add("gift", kGift);
     saveRecord();
-    if (lobbyPage) lobbyPage->totalCredits->setText(formatNumber(credits().balance()));
+    if (lobbyPage_) lobbyPage_->totalCredits->setText(formatNumber(credits().balance()));
 }

@@ -25,8 +25,7 @@ constexpr double kStartBalance = 5000;
 } // namespace
 
 Main::Main(vel::Runtime& rt)
-    : vel::DisplayObject(rt, "Main"), doubleCountTimer(rt, 1000, 0), timerLeft(rt, 1000, 0) {
-    doubleCountTimer.onTimer = guard([this] { startCountDown(); });
+    : vel::DisplayObject(rt, "Main"), doubling_(rt) {
     const auto& s = rt.services();
     // The player record.
     record_ = s.store ? s.store->open(kRecordName) : vel::Record(nullptr, kRecordName);
@@ -80,15 +79,15 @@ void Main::meOnStage() {
     // Full screen with exact-fit scaling is the backend's stage (1708 x 960 stretched to the
     // screen); nothing to do here.
     repairRecord();
-    creditPendingBonus();  // an hourly collect the last run did not finish counting
+    hourlyBonus_.creditPendingBonus();  // an hourly collect the last run did not finish counting
     // A play the last run did not finish is paid now, before the lobby (engine/PendingPlay.h).
     playPaidNotice_ =
         settlePendingPlay(record_, runtime().services().ledger, [this](const std::string& l) { log(l); }).notice();
 
     // A record with no diamond count, or less than one diamond, holds 0.
-    auto diamond = record_.number("diamond");
+    auto diamond = progress().storedDiamonds();
     if (!diamond || *diamond < 1) {
-        record_.set("diamond", 0.0);
+        progress().setDiamonds(0.0);
         saveRecord();
     }
     addSplashScreen();
@@ -103,7 +102,7 @@ void Main::meOnStage() {
     record_.set("totalOpen", totalOpen ? *totalOpen + 1 : 0.0);
     saveRecord();
 
-    adSelector = std::make_unique<adManager>(*this);
+    adSelector_ = std::make_unique<adManager>(*this);
 
     // Facebook support of the social SDK.
     const auto& s = runtime().services();
@@ -117,12 +116,12 @@ void Main::meOnStage() {
 void Main::handleActivate() {
     const auto& s = runtime().services();
     if (s.lifecycle) s.lifecycle->keepAwake(true);
-    if (soundStatus == "on" && s.audio) s.audio->setVolume(1);
+    if (sound_ == Sound::On && s.audio) s.audio->setVolume(1);
 }
 
 void Main::handleDeactivate() {
     // A hidden page plays no autospin on unseen.
-    if (machinePage) machinePage->disableAutoSpin();
+    if (machinePage_) machinePage_->disableAutoSpin();
     const auto& s = runtime().services();
     if (s.lifecycle) s.lifecycle->keepAwake(false);
     if (s.audio) s.audio->setVolume(0);
@@ -132,14 +131,14 @@ void Main::handleKeys(const std::string& key) {
     // Only these are the back key; on a machine the play keys act as taps (engine/Keys.cpp), and
     // every other key does nothing.
     if (key != "back" && key != "Escape" && key != "Backspace") {
-        if (machinePage && place_ == Place::Machine) pressMachineKey(*machinePage, key);
+        if (machinePage_ && place_ == Place::Machine) pressMachineKey(*machinePage_, key);
         return;
     }
-    if (leaderBoardOn) {
+    if (leaderBoard_.isOpen()) {
         removeLeaderBoard();
         return;
     }
-    if (settingPage) {
+    if (settingPage_) {
         removeSettingPage();
         return;
     }
@@ -168,13 +167,13 @@ void Main::onExitDialog(const std::string& label) {
 // Sound switch and notification arrival
 
 void Main::changeSoundStatus() {
-    const bool turnOff = soundStatus == "on";
-    soundStatus = turnOff ? "off" : "on";
+    const bool turnOff = sound_ == Sound::On;
+    sound_ = turnOff ? Sound::Off : Sound::On;
     if (auto* a = runtime().services().audio) a->setVolume(turnOff ? 0 : 1);
     const int state = turnOff ? 2 : 1;
-    if (machinePage && machinePage->ui().soundOnOff) machinePage->ui().soundOnOff->gotoAndStop(state);
-    if (settingPage)
-        if (auto* b = settingPage->tryFind("soundOnOff")) b->gotoAndStop(state);
+    if (machinePage_ && machinePage_->ui().soundOnOff) machinePage_->ui().soundOnOff->gotoAndStop(state);
+    if (settingPage_)
+        if (auto* b = settingPage_->tryFind("soundOnOff")) b->gotoAndStop(state);
 }
 
 void Main::onNotification() {

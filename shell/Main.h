@@ -14,6 +14,11 @@
 #include "platform/Value.h"
 #include "engine/MachineHost.h"
 #include "engine/PlayerCredits.h"
+#include "engine/PlayerProgress.h"
+#include "shell/HourlyBonus.h"
+#include "shell/LeaderBoard.h"
+#include "shell/RatePrompt.h"
+#include "shell/RewardedDoubling.h"
 
 class splashScreen;   // shell/SplashScreen.h
 class lobby;          // shell/Lobby.h
@@ -29,8 +34,8 @@ public:
     // --- MachineHost: what the machine screens use ------------------------------------------------
     vel::Runtime& hostRuntime() override { return runtime(); }
     vel::Record& record() override { return record_; }  // the player record "myScoresObject"
-    bool soundOff() const override { return soundStatus == "off"; }
-    bool doublingActive() const override { return doubleTimerActive; }
+    bool soundOff() const override { return sound_ == Sound::Off; }
+    bool doublingActive() const override { return doubling_.active(); }
     int addCountOver() override { return ++countOvers_; }
     double realHeight() const override { return realHeight_; }
     // Leaves the open machine screen for the lobby (through the splash); does nothing unless the
@@ -52,17 +57,10 @@ public:
 
     void removeSettingPage();  // closes the settings overlay if one is set
     void removeLeaderBoard();  // closes the leaderboard; alternately requests and shows an interstitial
-    bool doubleTimerActive = false;  // the rewarded doubling runs
 
     // --- ads, rewarded doubling, prompts, leaderboard -----------------------------------------------
     void onVideoAdFinished(double value);  // 4999: the video earned its reward; anything else: nothing
-    void startCountDown();                 // one tick of the doubling
     void showToast();                      // "no video" toast, 2.5 s
-    void handleRate(const std::string& button);  // laterBtn, neverBtn or reviewBtn
-    void closeRatePage();                  // also when the player leaves the machine
-    // The score post of the leaderboard; `answered` runs when the server answered or failed.
-    void submitScore(std::function<void()> answered = nullptr);
-    void showLeaderBoardPage();            // the web view, once the post is answered
     std::string deviceIdentifier() const;  // the ad network's stable device id ("" without one)
     void giveGift();                       // the low-credit gift counted as a win
     // House ads that lead somewhere: the promotion kept up to date for the player, and a tap on it
@@ -84,7 +82,6 @@ public:
     // --- lobby --------------------------------------------------------------------------------------
     void addLobby();  // the splash timer: removes the splash and builds a new lobby
     void updateLevel();  // the lobby's level display and bar from the record
-    void checkHourlyBonus();  // the hourly-bonus element on lobby entry (shell/HourlyBonus.cpp)
     // Opens a catalogue machine from the lobby; a number the catalogue lacks, or a screen that fails
     // to build, is logged and the lobby stays.
     void openMachine(int machineNumber);
@@ -97,40 +94,20 @@ public:
     // lobby opens, the splash between them included).
     enum class Place { None, Lobby, Machine };
     Place place() const { return place_; }
-    splashScreen* splashPage = nullptr;     // while the splash is shown
-    lobby* lobbyPage = nullptr;             // the current lobby (none while a machine is open)
-    MachineScreen* machinePage = nullptr;   // the open machine screen
-    vel::DisplayObject* settingPage = nullptr;  // the settings overlay
-    std::string soundStatus = "on";         // the sound switch of this run
-    std::unique_ptr<adManager> adSelector;  // the ad manager, from start-up on
-    double doubleTimeLeft = 0;
-    vel::Timer doubleCountTimer;            // 1000 ms, repeating, one for the run
-    MachineScreen* lastMachinePlayed = nullptr;
-    double bonusAmountWon = 0;
-    vel::DateTime targetDate{};
-    vel::Timer timerLeft;                   // 1000 ms, repeating: the hourly bonus's one ticker
-    bool leaderBoardOn = false;
-    bool leaderAds = false;
-    vel::DisplayObject* ratePopUpPage = nullptr;  // the rate prompt while it is open
-    vel::DisplayObject* leaderClose = nullptr;    // the leaderboard's backdrop `loading`
-    vel::DisplayObject* closeButtonMc = nullptr;  // the leaderboard's `closeButtonBtn`
+    splashScreen* splashPage() const { return splashPage_; }    // while the splash is shown
+    lobby* lobbyPage() const { return lobbyPage_; }              // the current lobby (none while a machine is open)
+    MachineScreen* machinePage() const { return machinePage_; }  // the open machine screen
+    vel::DisplayObject* settingPage() const { return settingPage_; }  // the settings overlay
+    adManager* adSelector() const { return adSelector_.get(); }  // the ad manager, from start-up on
+    // The sound switch of this run. It starts on; a stored "off" mutes the lobby without turning it.
+    enum class Sound { On, Off };
+    Sound sound() const { return sound_; }
+    bool leaderBoardOpen() const { return leaderBoard_.isOpen(); }
     static constexpr int DAILY_NOTIFICATION_ID = 1234;
 
-    // --- hourly bonus (shell/HourlyBonus.cpp) -------------------------------------------------------
-    void collectHourlyBonus();
-    void setTimeLeftForBonus();       // next bonus: one hour from now, down to the minute
-    void calculateTimeLeft();         // target from lastPlayed; starts the one ticker of the run
-    void bounceHourlyBonusMc();
-    void scheduleHoulyNotification();
-    void createCoinAnimation(double startX, double startY);
-    void removeCoin(int index);
-    void coinAnimationFinished();
-    void onEnterFrame();              // one count-up step
-    void loopWin();
-    void stopWinSound();
-    // Credits a collect left uncounted by the last run (stored with the record), once, at start.
-    void creditPendingBonus();
-    static double countStep(double remaining);  // the count-up's step for what remains
+    // --- the flows that keep their own state (a file named after each) ------------------------------
+    HourlyBonus& hourlyBonus() { return hourlyBonus_; }  // the lobby's hourly bonus (shell/HourlyBonus.h)
+    bool notificationsAvailable() const { return notificationsAvailable_; }  // local notifications work here
 
     // --- settings overlay (shell/SettingsPage.cpp) ---------------------------------------------------
     void toggleNotification();
@@ -145,7 +122,18 @@ public:
 
 private:
     Place place_ = Place::None;
+    splashScreen* splashPage_ = nullptr;
+    lobby* lobbyPage_ = nullptr;
+    MachineScreen* machinePage_ = nullptr;
+    vel::DisplayObject* settingPage_ = nullptr;
+    std::unique_ptr<adManager> adSelector_;
+    Sound sound_ = Sound::On;
+    RewardedDoubling doubling_;  // the rewarded doubling (shell/RewardedDoubling.h)
+    LeaderBoard leaderBoard_{*this};  // the leaderboard flow (shell/LeaderBoard.h)
+    RatePrompt ratePrompt_{*this};    // the rate prompt (shell/RatePrompt.h)
+    HourlyBonus hourlyBonus_{*this};  // the lobby's hourly bonus (shell/HourlyBonus.h)
     PlayerCredits credits() { return {record_, runtime().services().ledger}; }  // the record's balance, journalled
+    PlayerProgress progress() { return PlayerProgress(record_); }  // the record's level and diamonds
     void onExitDialog(const std::string& label);
     void repairRecord();   // type repair of damaged stored values, before the start-up defaults
     void saveRecord();
@@ -158,17 +146,7 @@ private:
     bool dialogsAvailable_ = false;
     bool notificationsAvailable_ = false;
     std::unique_ptr<vel::Timer> splashTimer_;
-    // Hourly bonus: the coin flight's timer, the count sound, the per-frame count-up.
-    void hourlyTick();
-    void showCollectState();  // hourlyBonusMc in state 2: bouncing, collect wired, taking input
-    void saveBonusProgress();
-    std::unique_ptr<vel::Timer> coinTimer_;
     std::unique_ptr<musicPlayer> music_;
-    std::shared_ptr<vel::SoundChannel> countChannel_;
-    uint64_t countFrame_ = 0;       // frame callback id while counting up (0: none)
-    uint64_t countStartFrame_ = 0;  // the frame in which the count-up was set up
-    bool rateShownThisRun_ = false;  // the rate prompt comes at most once per run
-    bool ratePending_ = false;       // asked for while another prompt was up: opens at the next live controls
     bool promptMayOpen() const;      // no gift, and the machine is ready for a prompt
     void followPromotion();          // opens the tapped promotion's machine when nothing is in play
     int promotionPending_ = 0;       // the machine a house ad's tap asked for (0: none)
@@ -179,6 +157,4 @@ private:
     void startGiftShower();
     void endGiftShower();
     std::string playPaidNotice_;     // what this start paid for the last run's play, until the lobby shows it
-    bool webViewShown_ = false;      // the leaderboard's web view is up
-    int leaderOpenings_ = 0;         // the page belongs to the latest opening only
 };

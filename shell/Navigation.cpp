@@ -24,10 +24,10 @@ constexpr double kSplashMs = 4000;
 } // namespace
 
 void Main::addSplashScreen() {
-    if (splashPage) return;
+    if (splashPage_) return;
     auto splash = std::make_unique<splashScreen>(runtime());
-    splashPage = add(std::move(splash));
-    splashPage->startLoading();
+    splashPage_ = add(std::move(splash));
+    splashPage_->startLoading();
     splashTimer_ = std::make_unique<vel::Timer>(runtime(), kSplashMs, 1);
     splashTimer_->onTimer = [this] { addLobby(); };
     splashTimer_->start();
@@ -37,18 +37,18 @@ std::string Main::formatNumber(double amount) { return vel::formatEnUs(amount); 
 
 void Main::addLobby() {
     // The splash goes.
-    if (splashPage) splashPage->removeFromParent();
-    splashPage = nullptr;
+    if (splashPage_) splashPage_->removeFromParent();
+    splashPage_ = nullptr;
     // A new lobby.
     place_ = Place::Lobby;
-    lobbyPage = add(std::make_unique<lobby>(runtime()));
+    lobbyPage_ = add(std::make_unique<lobby>(runtime()));
     music_->play("lobbyMusic");
-    lobby& page = *lobbyPage;
+    lobby& page = *lobbyPage_;
     // The hourly bonus shows itself once it knows its state.
     page.hourlyBonusMc->visible = false;
     page.totalCredits->setText(formatNumber(credits().balance()));
     // Tiles by the catalogue; the level is read before updateLevel writes its default.
-    const auto level = record_.number("levelNumber");
+    const auto level = progress().storedLevel();
     for (const vel::CatalogueEntry& row : vel::catalogue()) {
         vel::DisplayObject& tile = page.tile(row.lobbyTile);
         vel::DisplayObject& lock = page.lockOf(row.lobbyTile);
@@ -64,7 +64,7 @@ void Main::addLobby() {
     if (record_.text("soundStatus").value_or("") == "off") {
         if (auto* a = runtime().services().audio) a->setVolume(0);
     }
-    checkHourlyBonus();
+    hourlyBonus_.checkHourlyBonus();
     // Settings without the lobby button.
     page.settingsBtn->onClick = page.guard([this](vel::PointerEvent&) { openSettingPage(false); });
     updateLevel();
@@ -77,26 +77,26 @@ void Main::addLobby() {
 }
 
 void Main::updateLevel() {
-    if (!lobbyPage) return;
-    lobby& page = *lobbyPage;
+    if (!lobbyPage_) return;
+    lobby& page = *lobbyPage_;
     page.levelMask->scaleX = 0;
-    if (!record_.has("levelNumber")) {
-        record_.set("levelNumber", 1.0);
+    if (!progress().hasLevel()) {
+        progress().setLevel(1.0);
         saveRecord();
     }
-    const double level = record_.number("levelNumber").value_or(1);
+    const double level = progress().level();
     page.levelNumberDisplay->setText(vel::formatNumber(level));
     const double required = vel::levelRequirement(level);
-    const double progress = record_.number("diamond").value_or(0) / required;
+    const double filled = progress().diamonds() / required;
     // The bar cannot show more than full (a record may hold more diamonds than the level needs
     // until the next count-over raises the level).
-    page.levelMask->scaleX = std::clamp(progress, 0.0, 1.0);
+    page.levelMask->scaleX = std::clamp(filled, 0.0, 1.0);
     if (auto* figures = page.tryFind("levelBarText"))
-        figures->setText(formatNumber(record_.number("diamond").value_or(0)) + " / " + formatNumber(required));
+        figures->setText(formatNumber(progress().diamonds()) + " / " + formatNumber(required));
 }
 
 void Main::openMachine(int machineNumber) {
-    if (machinePage || !lobbyPage) return;  // a machine is already open (a double tap)
+    if (machinePage_ || !lobbyPage_) return;  // a machine is already open (a double tap)
     std::unique_ptr<MachineScreen> screen;
     try {
         screen = makeMachineScreen(*this, machineNumber);
@@ -110,9 +110,9 @@ void Main::openMachine(int machineNumber) {
     }
     // The machine replaces the lobby; it sets itself up when it lands on the stage.
     place_ = Place::Machine;
-    lobbyPage->removeFromParent();
-    lobbyPage = nullptr;
-    machinePage = add(std::move(screen));
+    lobbyPage_->removeFromParent();
+    lobbyPage_ = nullptr;
+    machinePage_ = add(std::move(screen));
     lastOpened_[machineNumber] = runtime().now();
     music_->play("machineMusic");
     // The interstitial the lobby prepared.
@@ -120,20 +120,19 @@ void Main::openMachine(int machineNumber) {
 }
 
 bool Main::canLeaveMachine() const {
-    return machinePage && machinePage->ui().lobbyBtn && machinePage->ui().lobbyBtn->input;
+    return machinePage_ && machinePage_->ui().lobbyBtn && machinePage_->ui().lobbyBtn->input;
 }
 
 void Main::gotoLobby() {
     if (!canLeaveMachine()) return;
     if (auto* a = runtime().services().audio) a->stopAll();
     // The machine goes, with its overlays.
-    if (lastMachinePlayed == machinePage) lastMachinePlayed = nullptr;
-    closeRatePage();  // a prompt left open goes with the machine, not beneath the lobby
-    ratePending_ = false;  // one held back is asked for again by the next machine's first count-over
-    machinePage->removeFromParent();
-    machinePage = nullptr;
+    doubling_.machineClosed(machinePage_);
+    ratePrompt_.machineLeft();  // an open prompt goes with the machine, not beneath the lobby
+    machinePage_->removeFromParent();
+    machinePage_ = nullptr;
     // Back through the splash; the place stays the machine until the lobby opens.
     addSplashScreen();
     // The banner is the machines' only (never in the lobby).
-    if (adSelector) adSelector->removeBannerAds();
+    if (adSelector_) adSelector_->removeBannerAds();
 }

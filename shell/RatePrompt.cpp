@@ -4,58 +4,68 @@
 // at a time: asked for while the bonus wheel or its prize, the gift, a level-up message, the boxes
 // or double or nothing are up, it waits and opens when the machine's controls are next live (on
 // top it would hide that prompt's buttons, and that prompt would open beneath it).
+#include "shell/RatePrompt.h"
+
 #include "engine/MachineScreen.h"
 #include "platform/Runtime.h"
 #include "shell/GameSettings.h"
 #include "shell/Main.h"
 
-void Main::openRatePage() {
-    if (record_.number("totalOpen").value_or(0) < 1) return;  // never in the first run
-    if (rateShownThisRun_) return;
-    if (record_.text("ratedStatus").value_or("") == "rated") return;
-    if (!promptMayOpen()) {
-        ratePending_ = true;
-        return;
+bool RatePrompt::ask(bool mayOpenNow) {
+    vel::Record& record = shell_.record();
+    if (record.number("totalOpen").value_or(0) < 1) return false;  // never in the first run
+    if (shownThisRun_) return false;
+    if (record.text("ratedStatus").value_or("") == "rated") return false;
+    if (!mayOpenNow) {
+        pending_ = true;
+        return false;
     }
-    ratePending_ = false;
-    rateShownThisRun_ = true;
-    ratePopUpPage = add(runtime().loadLayout("ratePage"));
+    pending_ = false;
+    shownThisRun_ = true;
+    page_ = shell_.add(shell_.runtime().loadLayout("ratePage"));
     for (const char* name : {"laterBtn", "neverBtn", "reviewBtn"}) {
         std::string button = name;
-        ratePopUpPage->find(button).onClick = guard([this, button](vel::PointerEvent&) { handleRate(button); });
+        page_->find(button).onClick = shell_.guard([this, button](vel::PointerEvent&) { answer(button); });
     }
-    // A count-over that ends while the leaderboard is open: the prompt waits beneath it. On top it
-    // would cover the leaderboard's close button while the page covered the prompt's buttons.
-    if (leaderBoardOn) {
-        if (leaderClose) bringToFront(leaderClose);
-        if (closeButtonMc) bringToFront(closeButtonMc);
-    }
+    return true;
 }
 
-bool Main::promptMayOpen() const { return !giftOpen_ && machinePage && machinePage->readyForPrompt(); }
+void RatePrompt::answer(const std::string& button) {
+    if (button == "reviewBtn")
+        if (auto* http = shell_.runtime().services().http) http->openBrowser(settings::storePage);
+    if (button == "neverBtn" || button == "reviewBtn") {
+        shell_.record().set("ratedStatus", std::string("rated"));
+        shell_.record().save();
+    }
+    close();
+}
+
+void RatePrompt::close() {
+    if (page_) page_->removeFromParent();
+    page_ = nullptr;
+}
+
+void RatePrompt::machineLeft() {
+    close();
+    pending_ = false;
+}
+
+void Main::openRatePage() {
+    // A count-over that ends while the leaderboard is open: the prompt waits beneath it. On top it
+    // would cover the leaderboard's close button while the page covered the prompt's buttons.
+    if (ratePrompt_.ask(promptMayOpen()) && leaderBoard_.isOpen()) leaderBoard_.bringToFront();
+}
+
+bool Main::promptMayOpen() const { return !giftOpen_ && machinePage_ && machinePage_->readyForPrompt(); }
 
 // Called from inside the machine's count-over: what waited goes on once that event is over (a gift
 // the same count-over brings is then up, and the machine is not left in the middle of its code).
 void Main::controlsLive() {
     refreshPromotion();  // a level reached at the count-over shows in the promotion at once
-    if (!ratePending_ && !promotionPending_) return;
+    if (!ratePrompt_.pending() && !promotionPending_) return;
     runtime().after(0, *this, [this] {
-        if (ratePending_ && promptMayOpen()) openRatePage();
+        if (ratePrompt_.pending() && promptMayOpen()) openRatePage();
         followPromotion();
     });
 }
 
-void Main::handleRate(const std::string& button) {
-    if (button == "reviewBtn")
-        if (auto* http = runtime().services().http) http->openBrowser(settings::storePage);
-    if (button == "neverBtn" || button == "reviewBtn") {
-        record_.set("ratedStatus", std::string("rated"));
-        saveRecord();
-    }
-    closeRatePage();
-}
-
-void Main::closeRatePage() {
-    if (ratePopUpPage) ratePopUpPage->removeFromParent();
-    ratePopUpPage = nullptr;
-}

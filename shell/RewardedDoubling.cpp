@@ -1,6 +1,8 @@
 // The rewarded doubling: a machine's video button asks for a rewarded video; a video watched to its
 // reward doubles the pay of every spin, on any machine, for the next 60 one-second ticks, with the
 // countdown on the machine that asked. Also the toast shown when no video is ready.
+#include "shell/RewardedDoubling.h"
+
 #include <memory>
 
 #include "engine/MachineScreen.h"
@@ -13,6 +15,7 @@ namespace {
 
 constexpr double kDoublingValue = 4999;  // what the machines pass for a video watched to its reward
 constexpr double kDoublingTicks = 60;
+constexpr double kTickMs = 1000;
 constexpr double kToastX = 1708.0 / 2, kToastY = 700;
 constexpr double kToastMs = 2500;
 
@@ -31,30 +34,37 @@ void writeCountdown(MachineScreen* machine, double secondsLeft) {
 
 } // namespace
 
-void Main::displayIncentivizedAd(double before, double after, MachineScreen* machine) {
-    lastMachinePlayed = machine;
-    if (adSelector) adSelector->showVideo(before, after, machine);
+RewardedDoubling::RewardedDoubling(vel::Runtime& rt) : timer_(rt, kTickMs, 0) {
+    // The timer is this object's own member: it never fires once this is gone.
+    timer_.onTimer = [this] { tick(); };
 }
 
-void Main::onVideoAdFinished(double value) {
+void RewardedDoubling::videoFinished(double value) {
     if (value != kDoublingValue) return;  // closed before its reward
-    doubleTimerActive = true;
-    doubleTimeLeft = kDoublingTicks;
-    showCountdown(lastMachinePlayed, true);
-    writeCountdown(lastMachinePlayed, doubleTimeLeft);
+    active_ = true;
+    secondsLeft_ = kDoublingTicks;
+    showCountdown(machine_, true);
+    writeCountdown(machine_, secondsLeft_);
     // A running ticker keeps its rhythm; only the time left starts again.
-    if (!doubleCountTimer.running()) doubleCountTimer.start();
+    if (!timer_.running()) timer_.start();
 }
 
-void Main::startCountDown() {
-    doubleTimeLeft -= 1;
-    doubleTimerActive = true;
-    writeCountdown(lastMachinePlayed, doubleTimeLeft);
-    if (doubleTimeLeft > 0) return;
-    showCountdown(lastMachinePlayed, false);
-    doubleTimerActive = false;
-    doubleCountTimer.reset();
+void RewardedDoubling::tick() {
+    secondsLeft_ -= 1;
+    active_ = true;
+    writeCountdown(machine_, secondsLeft_);
+    if (secondsLeft_ > 0) return;
+    showCountdown(machine_, false);
+    active_ = false;
+    timer_.reset();
 }
+
+void Main::displayIncentivizedAd(double before, double after, MachineScreen* machine) {
+    doubling_.askedBy(machine);
+    if (adSelector_) adSelector_->showVideo(before, after, machine);
+}
+
+void Main::onVideoAdFinished(double value) { doubling_.videoFinished(value); }
 
 void Main::showToast() {
     auto toast = runtime().loadLayout("noVideoToast");

@@ -31,7 +31,7 @@ settings::settings(vel::Runtime& rt) : vel::DisplayObject(rt, "settings") {
 }
 
 void Main::openSettingPage(bool showLobbyButton) {
-    if (settingPage) return;  // one overlay at a time (a double tap on the gear)
+    if (settingPage_) return;  // one overlay at a time (a double tap on the gear)
     std::unique_ptr<settings> made;
     try {
         made = std::make_unique<settings>(runtime());
@@ -40,8 +40,8 @@ void Main::openSettingPage(bool showLobbyButton) {
         return;
     }
     settings* page = add(std::move(made));
-    settingPage = page;
-    page->soundOnOff->gotoAndStop(soundStatus == "off" ? 2 : 1);
+    settingPage_ = page;
+    page->soundOnOff->gotoAndStop(sound_ == Sound::Off ? 2 : 1);
     const auto status = record_.boolean("notificationStatus");
     page->notificationBtn->gotoAndStop(!status || *status ? 1 : 2);
     page->soundOnOff->onClick = page->guard([this](vel::PointerEvent&) { changeSoundStatus(); });
@@ -66,8 +66,8 @@ void Main::openSettingPage(bool showLobbyButton) {
 }
 
 void Main::removeSettingPage() {
-    if (settingPage) settingPage->removeFromParent();
-    settingPage = nullptr;
+    if (settingPage_) settingPage_->removeFromParent();
+    settingPage_ = nullptr;
 }
 
 void Main::leaveMachineFromSettings() {
@@ -82,8 +82,8 @@ void Main::toggleNotification() {
     const bool turnOff = !status || *status;
     record_.set("notificationStatus", !turnOff);
     saveRecord();
-    if (settingPage)
-        if (auto* btn = settingPage->tryFind("notificationBtn")) btn->gotoAndStop(turnOff ? 2 : 1);
+    if (settingPage_)
+        if (auto* btn = settingPage_->tryFind("notificationBtn")) btn->gotoAndStop(turnOff ? 2 : 1);
     if (turnOff) {
         if (notificationsAvailable_) runtime().services().notifications->cancelAll();
     } else {
@@ -93,6 +93,6 @@ void Main::toggleNotification() {
 
 void Main::toggleMusic() {
     music_->setOn(!music_->on());
-    if (settingPage)
-        if (auto* btn = settingPage->tryFind("musicOnOff")) btn->gotoAndStop(music_->on() ? 1 : 2);
+    if (settingPage_)
+        if (auto* btn = settingPage_->tryFind("musicOnOff")) btn->gotoAndStop(music_->on() ? 1 : 2);
 }

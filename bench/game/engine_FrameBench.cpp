@@ -26,7 +26,7 @@ struct Game {
         shell = static_cast<Main*>(&h.root());
         h.runtime().runEvent([&] { shell->openMachine(machine); });
         h.advance(5000);  // the lobby -> machine hand-over
-        screen = shell->machinePage;
+        screen = shell->machinePage();
     }
     // A spin whose draws land on the stops (free draws) or, with oddWinRandom < 15, on a band.
     void spin(double r1, double r2, double r3, int oddRandom = 50, int oddWinRandom = 50) {

@@ -1,14 +1,13 @@
 // Every lobby tile opens its own machine in the browser, each with its own look, and plays a spin;
-// the bonus wheel turns and pays through its prize pop-up. The record starts at level 27, so every
-// machine is unlocked. The wheel test queues its draws with ?rules= (draw order:
+// the bonus wheel turns and pays through its prize pop-up. The machines come from the catalogue, and
+// the record starts at level 27, or at the catalogue's highest unlock level if that is higher, so
+// every machine is unlocked. The wheel test queues its draws with ?rules= (draw order:
 // engine/reels/MachineDefinition.h), as tests/game/scenario/wheelWon.vscript does on Machine Two.
-import { assert, assertEq, element, gameAddress, tap, waitElement, waitReady } from './lib.mjs';
+import { assert, assertEq, catalogue, element, gameAddress, tap, waitElement, waitReady } from './lib.mjs';
 
-const MACHINES = [
-  // [lobby tile, screen, name on its plate]
-  [2, 'gameFive'], [3, 'gameOne'], [1, 'gameTwo'], [10, 'gameTen'], [8, 'gameSeven'],
-  [7, 'gameNine'], [4, 'gameSix'], [5, 'gameThree'], [6, 'gameFour'], [9, 'gameEight'],
-];
+// [lobby tile, screen] of every machine in the catalogue.
+const MACHINES = catalogue().map((m) => [m.lobbyTile, m.screen]);
+const LEVEL = Math.max(27, ...catalogue().map((m) => m.unlockLevel));
 
 // Machine Ten at bet 3: oddRandom 2 (the wheel band, reel 3 only), oddWinRandom 10 (forced); the
 // free draws of reels 1 and 2 (range 5, stop = floor(10 r + 0.5) / 2) are 0.4: stop 2, cherry;
@@ -17,13 +16,13 @@ const MACHINES = [
 const WHEEL_RULES = [0.02, 0.1, 0.4, 0.4, 0.5, 0.7083];
 
 async function openLobby(page, url, query = {}) {
-  await page.addInitScript(() => {
+  await page.addInitScript((levelNumber) => {
     if (!sessionStorage.getItem('velmoraCatalogue')) {
       localStorage.setItem('velmora/record/myScoresObject',
-        JSON.stringify({ balance: 500000, levelNumber: 27, diamond: 0, totalOpen: 1, soundStatus: 'on', ratedStatus: 'rated' }));
+        JSON.stringify({ balance: 500000, levelNumber, diamond: 0, totalOpen: 1, soundStatus: 'on', ratedStatus: 'rated' }));
       sessionStorage.setItem('velmoraCatalogue', '1');
     }
-  });
+  }, LEVEL);
   await page.goto(gameAddress(url, query));
   await waitReady(page, { complete: true });
   await waitElement(page, 'lobby', (e) => e.visible, { timeout: 8000 });

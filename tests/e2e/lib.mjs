@@ -1,7 +1,7 @@
 // Shared pieces of the browser tests and the web benchmark: the server on a free loopback port,
 // Debian's Chromium through playwright-core, and helpers that read the page's test hook and tap
 // elements with real mouse or touch input.
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
@@ -258,4 +258,16 @@ export function recordFirstModuleFrame() {
       };
     },
   });
+}
+
+// The machine catalogue as the game has it, from the project's own `velmora-par catalogue --json`
+// (the native build's, or the one VELMORA_PAR names): one row per machine, in catalogue order.
+let catalogueRows;
+export function catalogue() {
+  if (!catalogueRows) {
+    const exe = process.env.VELMORA_PAR || path.join(repoRoot, 'build/native/tools/par/velmora-par');
+    if (!fs.existsSync(exe)) throw new Error(`${exe} not found: build it first (scripts/build) or set VELMORA_PAR`);
+    catalogueRows = JSON.parse(execFileSync(exe, ['catalogue', '--json'], { encoding: 'utf8' })).machines;
+  }
+  return catalogueRows;
 }

@@ -14,8 +14,8 @@ struct AdProfile : ShellFixture, ::testing::WithParamInterface<ProfileCase> {};
 TEST_P(AdProfile, IsDrawnOnceAtStart) {
     h.queueRandom(GetParam().r);
     h.start();
-    EXPECT_EQ(shell().adSelector->selectedPerson, GetParam().profile);
-    EXPECT_EQ(h.calls("ads").front(), "ads initialize " + shell().adSelector->unitId("AdmobBanner"));
+    EXPECT_EQ(shell().adSelector()->selectedPerson, GetParam().profile);
+    EXPECT_EQ(h.calls("ads").front(), "ads initialize " + shell().adSelector()->unitId("AdmobBanner"));
 }
 // Above 5 (times ten) is "kelvo"; exactly 5 is "marsk".
 INSTANTIATE_TEST_SUITE_P(Draws, AdProfile,
@@ -29,7 +29,7 @@ TEST(AdProfileSeeds, BothProfilesComeAboutEquallyOften) {
         options.seed = seed;
         vel::Harness h{[](vel::Runtime& rt) { return vel::makeGameRoot(rt); }, options};
         h.start();
-        ++seen[static_cast<Main&>(h.root()).adSelector->selectedPerson];
+        ++seen[static_cast<Main&>(h.root()).adSelector()->selectedPerson];
     }
     EXPECT_GT(seen["kelvo"], 70);
     EXPECT_GT(seen["marsk"], 70);

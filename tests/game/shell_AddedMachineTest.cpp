@@ -25,8 +25,8 @@ TEST_F(AddedMachine, OpensFromTheSecondPageSpinsAndPaysItsOwnLines) {
     EXPECT_EQ(h.find(tile).picture()->image, "machines/ten/tile.svg") << "the art it reuses";
     ASSERT_TRUE(h.tap("lobby.pageNext"));
     ASSERT_TRUE(h.tap(tile));
-    ASSERT_NE(shell().machinePage, nullptr);
-    MachineScreen& s = *shell().machinePage;
+    ASSERT_NE(shell().machinePage(), nullptr);
+    MachineScreen& s = *shell().machinePage();
     EXPECT_EQ(s.name(), "gameEleven");
     EXPECT_EQ(s.find("background").picture()->image, "machines/ten/background.svg");
 

@@ -10,7 +10,7 @@ TEST_F(BackKeyTest, DuringTheFirstSplashNothingHappens) {
     h.advance(1000);
     h.keyBack();
     EXPECT_FALSE(h.dialogOpen());
-    EXPECT_NE(shell().splashPage, nullptr);
+    EXPECT_NE(shell().splashPage(), nullptr);
     h.advance(3000);
     EXPECT_EQ(shell().place(), Main::Place::Lobby);
 }
@@ -41,10 +41,10 @@ TEST_F(BackKeyTest, InTheLobbyAsksToExit) {
 
 TEST_F(BackKeyTest, SettingsOverlayClosesBeforeTheExitDialog) {
     startToLobby();
-    auto* overlay = shell().add(std::make_unique<vel::DisplayObject>(h.runtime(), "settings"));
-    shell().settingPage = overlay;
+    h.runtime().runEvent([&] { shell().openSettingPage(false); });
+    ASSERT_NE(shell().settingPage(), nullptr);
     h.keyBack();
-    EXPECT_EQ(shell().settingPage, nullptr);
+    EXPECT_EQ(shell().settingPage(), nullptr);
     EXPECT_FALSE(h.dialogOpen());
     h.advance(1);
     EXPECT_EQ(h.tryFind("settings"), nullptr);
@@ -56,14 +56,14 @@ TEST_F(BackKeyTest, InAnIdleMachineReturnsToTheLobby) {
     startToLobby();
     openFive();
     h.keyBack();
-    EXPECT_EQ(shell().machinePage, nullptr);
-    EXPECT_NE(shell().splashPage, nullptr);
+    EXPECT_EQ(shell().machinePage(), nullptr);
+    EXPECT_NE(shell().splashPage(), nullptr);
     EXPECT_FALSE(h.dialogOpen());
     // The splash after a machine: the key has no visible effect.
     h.advance(1000);
     h.keyBack();
     EXPECT_FALSE(h.dialogOpen());
-    EXPECT_NE(shell().splashPage, nullptr);
+    EXPECT_NE(shell().splashPage(), nullptr);
     EXPECT_EQ(shell().place(), Main::Place::Machine);
     h.advance(3000);
     EXPECT_EQ(shell().place(), Main::Place::Lobby);
@@ -79,14 +79,14 @@ TEST_F(BackKeyTest, DuringASpinAndItsCountNothingHappens) {
         h.advance(t - elapsed);
         elapsed = t;
         h.keyBack();
-        EXPECT_EQ(shell().machinePage, &m) << t;
+        EXPECT_EQ(shell().machinePage(), &m) << t;
         h.tap("gameFive.lobbyBtn");
-        EXPECT_EQ(shell().machinePage, &m) << t;
+        EXPECT_EQ(shell().machinePage(), &m) << t;
     }
     h.advance(8000);
     ASSERT_TRUE(m.controlsEnabled());
     h.keyBack();
-    EXPECT_EQ(shell().machinePage, nullptr);
+    EXPECT_EQ(shell().machinePage(), nullptr);
 }
 
 TEST_F(BackKeyTest, DeactivationMutesAndActivationRestoresOnlyWithSoundOn) {

@@ -32,7 +32,7 @@ TEST_F(FeelTest, MusicFollowsTheScreenAndItsSwitchIsKeptAcrossRuns) {
     EXPECT_TRUE(played("stop machineMusic"));
     EXPECT_EQ(h.find("settings.musicOnOff").currentState(), 2);
     EXPECT_EQ(storedMusic(), "off");
-    EXPECT_EQ(shell().soundStatus, "on");  // the sound switch is another thing
+    EXPECT_EQ(shell().sound(), Main::Sound::On);  // the sound switch is another thing
 
     h.log().take("sound");
     h.restart();
@@ -97,7 +97,7 @@ TEST_F(FeelTest, TheSettingsOverlayStaysInsideTheStageAndItsCrossClosesIt) {
             if (std::string(e) != "menuBg") EXPECT_GE(top, menu.y) << e << " lies on the panel";
         }
         ASSERT_TRUE(h.tap("settings.closeBtn"));
-        EXPECT_EQ(shell().settingPage, nullptr);
+        EXPECT_EQ(shell().settingPage(), nullptr);
     }
 }
 

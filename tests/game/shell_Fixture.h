@@ -28,8 +28,8 @@ struct ShellFixture : ::testing::Test {
     // From the lobby, opens Machine Five through its tile.
     MachineScreen& openFive() {
         EXPECT_TRUE(h.tap("lobby.iconHolder.game2"));
-        EXPECT_NE(shell().machinePage, nullptr);
-        return *shell().machinePage;
+        EXPECT_NE(shell().machinePage(), nullptr);
+        return *shell().machinePage();
     }
     std::string text(const std::string& path) { return h.find(path).text(); }
 };

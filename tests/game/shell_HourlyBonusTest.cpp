@@ -16,7 +16,7 @@ TEST(HourlyStepTable, StepIsChosenByWhatRemains) {
                  {500, 250},      {999, 250},       {1000, 500},      {2499, 500},      {2500, 1000},
                  {5000, 2500},    {9999, 2500},     {10000, 5000},    {50000, 10000},   {100000, 50000},
                  {999999, 50000}, {1000000, 100000}, {10000000, 5000000}, {100000000, 10000000}, {5e9, 10000000}};
-    for (auto c : cases) EXPECT_EQ(Main::countStep(c.remaining), c.step) << c.remaining;
+    for (auto c : cases) EXPECT_EQ(HourlyBonus::countStep(c.remaining), c.step) << c.remaining;
 }
 
 // The balance after each displayed frame of the count-up that follows a collect of 500.
@@ -34,7 +34,7 @@ TEST_F(HourlyBonusTest, CollectCountsInFourFramesWithItsSounds) {
     }
     EXPECT_EQ(seen, (std::vector<double>{250, 100, 100, 50}));
     EXPECT_EQ(stored("balance"), 5500);
-    EXPECT_EQ(shell().bonusAmountWon, 0);
+    EXPECT_EQ(shell().hourlyBonus().uncounted(), 0);
     const auto sounds = h.calls("sound");
     ASSERT_GE(sounds.size(), 3u);
     EXPECT_EQ(sounds.front(), "play winCountSnd");
@@ -50,8 +50,7 @@ TEST_F(HourlyBonusTest, CountUpNeverAddsMoreThanRemains) {
     } cases[] = {{120, {100, 20}}, {30, {30}}, {775, {250, 250, 100, 100, 50, 25}}};
     for (const auto& c : cases) {
         const double start = stored("balance");
-        shell().bonusAmountWon = c.amount;
-        shell().coinAnimationFinished();
+        shell().hourlyBonus().countIn(c.amount);
         std::vector<double> seen;
         for (int frame = 0; frame < 12; ++frame) {
             const double before = stored("balance");

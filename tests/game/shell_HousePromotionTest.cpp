@@ -88,13 +88,13 @@ TEST_F(PromotionFixture, ATapDuringASpinWaitsForTheControlsThenOpensTheMachineTh
     tapPromotion(1);
     h.advance(0);
     // The spin goes on: its bet is taken and nothing leaves the machine until its count is over.
-    ASSERT_EQ(shell().machinePage, &five);
+    ASSERT_EQ(shell().machinePage(), &five);
     EXPECT_EQ(stored("balance"), 5000 - 3);
     h.advance(3000);
-    EXPECT_EQ(shell().machinePage, nullptr);  // left for the lobby once the controls were live
+    EXPECT_EQ(shell().machinePage(), nullptr);  // left for the lobby once the controls were live
     h.advance(4000);
-    ASSERT_NE(shell().machinePage, nullptr);
-    EXPECT_EQ(shell().machinePage->definition().number, 1);
+    ASSERT_NE(shell().machinePage(), nullptr);
+    EXPECT_EQ(shell().machinePage()->definition().number, 1);
 }
 
 TEST_F(PromotionFixture, ALockedOrUnknownMachineOpensNothing) {
@@ -103,7 +103,7 @@ TEST_F(PromotionFixture, ALockedOrUnknownMachineOpensNothing) {
     for (int machine : {1, 8, 0, 99}) {
         tapPromotion(machine);
         h.advance(5000);
-        EXPECT_EQ(shell().machinePage, &five) << machine;
+        EXPECT_EQ(shell().machinePage(), &five) << machine;
     }
 }
 

@@ -6,8 +6,8 @@
 
 TEST_F(ShellFixture, TheLeaderboardOverTheSettingsOverlayClosesAloneAndTheOverlayStays) {
     startToLobby();
-    // The settings overlay's own screen belongs to its issue; any overlay held as settingPage will do.
-    h.runtime().runEvent([&] { shell().settingPage = shell().add(std::make_unique<vel::DisplayObject>(h.runtime(), "settings")); });
+    h.runtime().runEvent([&] { shell().openSettingPage(false); });
+    ASSERT_NE(shell().settingPage(), nullptr);
     for (const char* close : {"closeButtonBtn", "back"}) {
         h.runtime().runEvent([&] { shell().showLeaderBoard(); });
         h.services().http.respond(h.runtime(), 200, "{\"status\":\"ok\"}");
@@ -18,7 +18,7 @@ TEST_F(ShellFixture, TheLeaderboardOverTheSettingsOverlayClosesAloneAndTheOverla
             h.key("back");
         else
             EXPECT_TRUE(h.tap(close));
-        EXPECT_FALSE(shell().leaderBoardOn) << close;
+        EXPECT_FALSE(shell().leaderBoardOpen()) << close;
         EXPECT_FALSE(h.services().webView.page().has_value()) << close;
         EXPECT_NE(h.tryFind("settings"), nullptr) << close;
         EXPECT_EQ(shell().place(), Main::Place::Lobby) << close;

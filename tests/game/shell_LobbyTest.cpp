@@ -132,17 +132,17 @@ TEST_F(LobbyTest, TilesOpenTheirMachinesAndLockedTilesDoNothing) {
     h.setRecordValue("levelNumber", 3.0);
     startToLobby();
     EXPECT_TRUE(h.tap("lobby.iconHolder.game3"));
-    ASSERT_NE(shell().machinePage, nullptr);
-    EXPECT_EQ(shell().machinePage->name(), "gameOne");
+    ASSERT_NE(shell().machinePage(), nullptr);
+    EXPECT_EQ(shell().machinePage()->name(), "gameOne");
     EXPECT_EQ(shell().place(), Main::Place::Machine);
-    EXPECT_EQ(shell().lobbyPage, nullptr);
+    EXPECT_EQ(shell().lobbyPage(), nullptr);
     h.advance(1);
     EXPECT_EQ(h.tryFind("lobby"), nullptr);
 
     h.restart();
     h.advance(4000);
     h.tap("lobby.iconHolder.game1");  // Machine Two: needs level 6
-    EXPECT_EQ(shell().machinePage, nullptr);
+    EXPECT_EQ(shell().machinePage(), nullptr);
     EXPECT_EQ(shell().place(), Main::Place::Lobby);
     EXPECT_NE(h.tryFind("lobby"), nullptr);
 }
@@ -169,7 +169,7 @@ TEST_F(LobbyTest, ALockedTileShakesAndSaysItsLevel) {
     h.advance(2500);
     EXPECT_EQ(tile.x, x0);
     EXPECT_FALSE(hint.visible);
-    EXPECT_EQ(shell().machinePage, nullptr);
+    EXPECT_EQ(shell().machinePage(), nullptr);
     EXPECT_EQ(shell().place(), Main::Place::Lobby);
     EXPECT_EQ(stored("balance"), 1234);
     EXPECT_EQ(stored("levelNumber"), 3);
@@ -181,7 +181,7 @@ TEST_F(LobbyTest, AMachineWithoutAScreenLeavesTheLobbyAsItIs) {
     int missing = 1;
     for (const vel::CatalogueEntry& row : vel::catalogue()) missing = std::max(missing, row.number() + 1);
     h.runtime().runEvent([&] { shell().openMachine(missing); });
-    EXPECT_EQ(shell().machinePage, nullptr);
+    EXPECT_EQ(shell().machinePage(), nullptr);
     EXPECT_EQ(shell().place(), Main::Place::Lobby);
     EXPECT_NE(h.tryFind("lobby"), nullptr);
     auto lines = h.calls("log");
@@ -191,12 +191,12 @@ TEST_F(LobbyTest, AMachineWithoutAScreenLeavesTheLobbyAsItIs) {
 
 TEST_F(LobbyTest, LeavingAMachineGoesThroughTheSplashToANewLobby) {
     startToLobby();
-    shell().lobbyPage->totalCredits->setText("old lobby");
+    shell().lobbyPage()->totalCredits->setText("old lobby");
     openFive();
     h.calls("sound");
     EXPECT_TRUE(h.tap("gameFive.lobbyBtn"));
-    EXPECT_EQ(shell().machinePage, nullptr);
-    EXPECT_NE(shell().splashPage, nullptr);
+    EXPECT_EQ(shell().machinePage(), nullptr);
+    EXPECT_NE(shell().splashPage(), nullptr);
     EXPECT_EQ(shell().place(), Main::Place::Machine);
     auto sounds = h.calls("sound");
     EXPECT_NE(std::find(sounds.begin(), sounds.end(), "stopAll"), sounds.end());
@@ -205,7 +205,7 @@ TEST_F(LobbyTest, LeavingAMachineGoesThroughTheSplashToANewLobby) {
     EXPECT_EQ(h.tryFind("gameFive"), nullptr);
     h.advance(1);
     EXPECT_EQ(shell().place(), Main::Place::Lobby);
-    ASSERT_NE(shell().lobbyPage, nullptr);
+    ASSERT_NE(shell().lobbyPage(), nullptr);
     EXPECT_EQ(text("lobby.totalCredits"), Main::formatNumber(stored("balance")));
 }
 
@@ -215,7 +215,7 @@ TEST_F(LobbyTest, MachineOnesHouseButtonLeadsToTheLobbyToo) {
     h.tap("lobby.iconHolder.game3");
     ASSERT_NE(h.tryFind("gameOne"), nullptr);
     EXPECT_TRUE(h.tap("gameOne.lobbyBtn"));
-    EXPECT_EQ(shell().machinePage, nullptr);
+    EXPECT_EQ(shell().machinePage(), nullptr);
     h.advance(4000);
     EXPECT_EQ(shell().place(), Main::Place::Lobby);
 }
@@ -245,7 +245,7 @@ TEST_F(LobbyTest, SoundSwitchFollowsIntoTheMachineButton) {
     ASSERT_NE(m.ui().soundOnOff, nullptr);
     EXPECT_EQ(m.ui().soundOnOff->currentState(), 1);
     h.tap("gameFive.soundOnOff");
-    EXPECT_EQ(shell().soundStatus, "off");
+    EXPECT_EQ(shell().sound(), Main::Sound::Off);
     EXPECT_EQ(h.services().audio.volume(), 0);
     EXPECT_EQ(m.ui().soundOnOff->currentState(), 2);
     // Back in a new machine the button shows the switch as it is.
@@ -254,7 +254,7 @@ TEST_F(LobbyTest, SoundSwitchFollowsIntoTheMachineButton) {
     MachineScreen& again = openFive();
     EXPECT_EQ(again.ui().soundOnOff->currentState(), 2);
     h.tap("gameFive.soundOnOff");
-    EXPECT_EQ(shell().soundStatus, "on");
+    EXPECT_EQ(shell().sound(), Main::Sound::On);
     EXPECT_EQ(h.services().audio.volume(), 1);
     EXPECT_EQ(again.ui().soundOnOff->currentState(), 1);
 }

@@ -15,7 +15,7 @@ TEST_F(StartupTest, FirstStartWritesDefaultsAndTheLobbyWritesTheLevel) {
     EXPECT_EQ(stored("totalOpen"), 0);
     EXPECT_FALSE(storedHas("levelNumber"));  // written by the lobby's level bar, not at start
     EXPECT_EQ(shell().place(), Main::Place::None);
-    ASSERT_NE(shell().splashPage, nullptr);
+    ASSERT_NE(shell().splashPage(), nullptr);
     EXPECT_NE(h.tryFind("splashScreen"), nullptr);
 
     h.advance(3999);
@@ -23,7 +23,7 @@ TEST_F(StartupTest, FirstStartWritesDefaultsAndTheLobbyWritesTheLevel) {
     EXPECT_EQ(h.tryFind("lobby"), nullptr);
     h.advance(1);
     EXPECT_EQ(h.tryFind("splashScreen"), nullptr);
-    EXPECT_EQ(shell().splashPage, nullptr);
+    EXPECT_EQ(shell().splashPage(), nullptr);
     EXPECT_EQ(shell().place(), Main::Place::Lobby);
     EXPECT_EQ(stored("levelNumber"), 1);
     for (const char* key : {"notificationStatus", "lastPlayed", "ratedStatus", "soundStatus"})
@@ -205,7 +205,7 @@ TEST_F(StartupTest, RefusedSavesShowOneNoticeThatStaysOnTopAndLetsPlayGoOn) {
     h.advance(20);
     EXPECT_EQ(topName(), "saveNotice");
     EXPECT_TRUE(h.tap("lobby.iconHolder.game2"));
-    ASSERT_NE(shell().machinePage, nullptr);
+    ASSERT_NE(shell().machinePage(), nullptr);
     h.advance(20);
     EXPECT_EQ(topName(), "saveNotice");
     h.advance(1500);

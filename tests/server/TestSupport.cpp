@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>
@@ -131,18 +133,27 @@ bool waitForPort(unsigned short port, std::chrono::milliseconds limit) {
 }
 
 namespace {
-bool redisPing(unsigned short port) {
+// The process id of the Redis ready on a port (0: none answers, or it is still loading). Tests running side by side may
+// be handed the same free port; only the Redis this test started counts as started.
+pid_t redisPid(unsigned short port) {
   timeval tv{0, 200000};
   redisContext* c = redisConnectWithTimeout("127.0.0.1", port, tv);
-  if (!c) return false;
-  bool ok = false;
-  if (!c->err) {
-    auto* r = static_cast<redisReply*>(redisCommand(c, "PING"));
-    ok = r && r->type == REDIS_REPLY_STATUS;
+  if (!c) return 0;
+  pid_t pid = 0;
+  auto* ping = c->err ? nullptr : static_cast<redisReply*>(redisCommand(c, "PING"));
+  bool ready = ping && ping->type == REDIS_REPLY_STATUS;  // not while it loads its data
+  if (ping) freeReplyObject(ping);
+  if (ready) {
+    auto* r = static_cast<redisReply*>(redisCommand(c, "INFO server"));
+    if (r && r->type == REDIS_REPLY_STRING) {
+      std::string_view info(r->str, r->len);
+      auto at = info.find("process_id:");
+      if (at != std::string_view::npos) pid = static_cast<pid_t>(std::atol(r->str + at + 11));
+    }
     if (r) freeReplyObject(r);
   }
   redisFree(c);
-  return ok;
+  return pid;
 }
 }  // namespace
 
@@ -165,7 +176,7 @@ void RedisServer::start() {
                           dir_ / "redis.log");
   auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (std::chrono::steady_clock::now() < until) {
-    if (redisPing(port_)) return;
+    if (redisPid(port_) == process_.pid()) return;
     if (!process_.running()) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

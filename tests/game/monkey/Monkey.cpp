@@ -230,7 +230,7 @@ private:
     }
     // What a play on the open machine has under way, "" when nothing.
     std::string playUnderWay() {
-        MachineScreen* s = shell().machinePage;
+        MachineScreen* s = shell().machinePage();
         if (!s) return "";
         if (s->reelsTurning()) return "spin";
         if (s->donGame()) return "gamble";
@@ -385,9 +385,9 @@ private:
     // The children of the machine screen and of the game's root, taken when the machine opens:
     // anything added later is an overlay.
     void noteMachine(Main& m) {
-        if (!m.machinePage) return;
-        if (machineAlive_.expired() || m.machinePage != machine_) {
-            machine_ = m.machinePage;
+        if (!m.machinePage()) return;
+        if (machineAlive_.expired() || m.machinePage() != machine_) {
+            machine_ = m.machinePage();
             machineAlive_ = machine_->lifetime();
             baseline_.clear();
             for (const DisplayObject* d : {static_cast<const DisplayObject*>(&m), static_cast<const DisplayObject*>(machine_)})
@@ -426,7 +426,7 @@ private:
         advance(kQuietMs);
         Main& m = shell();
         noteMachine(m);
-        MachineScreen* s = m.machinePage;
+        MachineScreen* s = m.machinePage();
         if (!s) return;
         std::string why;
         if (s->reelsTurning())
