@@ -205,6 +205,61 @@ export function assertEq(actual, expected, message) {
 }
 export function near(a, b, tol) { return Math.abs(a - b) <= tol; }
 
+// An init script (page.addInitScript) that records the module's first drawn frame: the pictures and
+// texts it defines before it, and its commands, in window.velFirstModuleFrame (the form of
+// web/js/splash-frame.js). When window.velEarlyPixels holds the canvas's pixels (an ImageData) before
+// that frame, the record also says how many bytes the frame changed (changedBytes) and by how much
+// at most (maxChange).
+export function recordFirstModuleFrame() {
+  let host;
+  const rec = { images: [], texts: [], count: 0, commands: [] };
+  window.velFirstModuleFrame = null;
+  Object.defineProperty(window, 'VelmoraHost', {
+    configurable: true,
+    get: () => host,
+    set(v) {
+      host = v;
+      const { defineImage, defineText, drawFrame } = v;
+      v.defineImage = (id, url) => {
+        if (!window.velFirstModuleFrame) rec.images.push([id, url]);
+        return defineImage(id, url);
+      };
+      v.defineText = (id, t) => {
+        if (!window.velFirstModuleFrame) {
+          const { text, font, size, bold, color, align, boxW, boxH, changing } = t;
+          rec.texts.push([id, { text, font, size, bold, color, align, boxW, boxH, changing }]);
+        }
+        return defineText(id, t);
+      };
+      v.drawFrame = (buf, n) => {
+        if (window.velFirstModuleFrame) return drawFrame(buf, n);
+        const held = v.stats.held;
+        const r = drawFrame(buf, n);
+        if (v.stats.held !== held) return r;  // held back: the canvas still shows the frame before
+        rec.count = n;
+        rec.commands = Array.from(buf);
+        const early = window.velEarlyPixels;
+        if (early) {
+          const c = document.getElementById('stage');
+          const now = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+          let changed = 0, max = 0;
+          if (now.length !== early.data.length) changed = -1;
+          else {
+            for (let i = 0; i < now.length; i++) {
+              const d = Math.abs(now[i] - early.data[i]);
+              if (d) { changed++; if (d > max) max = d; }
+            }
+          }
+          rec.changedBytes = changed;
+          rec.maxChange = max;
+        }
+        window.velFirstModuleFrame = rec;
+        return r;
+      };
+    },
+  });
+}
+
 // The machine catalogue as the game has it, from the project's own `velmora-par catalogue --json`
 // (the native build's, or the one VELMORA_PAR names): one row per machine, in catalogue order.
 let catalogueRows;

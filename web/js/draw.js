@@ -70,12 +70,13 @@ function bitmapRaster(img, w, h) {
 // The pixel size of img at its own size on the stage at scale k.
 const sizeAt = (img, k) => [Math.max(1, Math.ceil(img.naturalWidth * k - 0.01)), Math.max(1, Math.ceil(img.naturalHeight * k - 0.01))];
 
+// Resolves once the raster is in, or the picture has failed.
 export function warmPicture(url, fit) {
-  if (warm.has(url)) return;
+  if (warm.has(url)) return Promise.resolve();
   const img = new Image(), entry = { img, raster: null };
   warm.set(url, entry);
   img.src = url;
-  img.decode().then(() => {
+  return img.decode().then(() => {
     if (!(img.naturalWidth > 0 && img.naturalHeight > 0)) return undefined;
     // Off the main thread, which is busy starting the module meanwhile.
     return bitmapRaster(img, ...sizeAt(img, fit())).then((r) => { entry.raster = r; stats.warmed++; });

@@ -1,5 +1,5 @@
-// The page's entry: wires the modules to the Emscripten module and runs the frames. The glue
-// (velmora.js, a deferred script after this module in index.html) runs next and reads window.Module.
+// The page's entry: wires the modules to the Emscripten module and runs the frames. It adds the glue
+// (velmora.js), which reads window.Module, once the splash's first frame is drawn (below).
 // The C++ side calls window.VelmoraHost.* (platform/web/Host.cpp); events go back through the module's
 // exported vel_* functions. Loading this module installs the input, sound and lifecycle listeners,
 // and in the test build (VELMORA_TEST_BUILD, set by the bundler) the test hook (window.velmoraTest).
@@ -17,6 +17,7 @@ import {
   GAME_FONT, defineImage, defineText, drawFrame, dropText, measureText, openFamily, prepareAhead, stats, warmPicture,
 } from './draw.js';
 import { FIRST_PICTURES } from './first-pictures.js';
+import { SPLASH_FRAME } from './splash-frame.js';
 import { openBrowser, postForm } from './http.js';
 import './input.js';
 import './portrait.js';
@@ -35,9 +36,10 @@ import { disposeWebView, showWebView } from './webview.js';
 // The first screen's pictures (the game's splash): fetched, decoded and rasterised at the stage's
 // scale now, while the module downloads and compiles, so its first frame has them all at once.
 // The benchmark and test screens draw others.
-if (!/[?&](bench|screen)=/.test(location.search)) {
-  for (const url of FIRST_PICTURES) warmPicture(url, () => { resize(); return view.kx; });
-}
+const gameScreen = !/[?&](bench|screen)=/.test(location.search);
+const firstPicturesReady = gameScreen
+  ? Promise.all(FIRST_PICTURES.map((url) => warmPicture(url, () => { resize(); return view.kx; })))
+  : null;
 
 // The asset list (the build's version, the sounds' files); the module starts once it is in.
 let buildVersion = '';
@@ -54,6 +56,56 @@ const fontsReady = document.fonts
     .then((faces) => { if (faces.some((list) => list.length === 0)) debugLine('game font missing: browser sans-serif'); })
     .catch((e) => debugLine('game font failed to load: ' + e.message))
   : Promise.resolve();
+
+// The splash's first frame, drawn by the page as soon as its pictures and fonts are in, while the
+// module still downloads, compiles and builds the splash: js/splash-frame.js holds that frame's
+// commands as the module draws them (tools/web/record-splash-frame.mjs records it, and a browser test
+// checks that the module's own first frame is the same, pixel for pixel, so it replaces this one
+// unseen). Drawn again if the window changes before the module starts; never once it has started.
+let moduleStarted = false, splashDefined = false;
+function drawSplashFrame() {
+  if (moduleStarted || !SPLASH_FRAME.count) return;
+  if (!splashDefined) {
+    for (const [id, url] of SPLASH_FRAME.images) defineImage(id, url);
+    for (const [id, t] of SPLASH_FRAME.texts) defineText(id, { ...t });
+    splashDefined = true;
+  }
+  const buf = Float64Array.from(SPLASH_FRAME.commands), n = SPLASH_FRAME.count;
+  const frames = stats.frames, held = stats.held, first = !stats.firstCompleteFrameAt;
+  drawFrame(buf, n);
+  if (stats.held === held && (view.x0 > 0 || view.y0 > 0)) {
+    // The margins carry the stage's edges reduced once its pictures have stayed put for a frame
+    // (js/stage.js), as they have by the module's first frame: this second pass draws that, and the
+    // first complete frame is this one.
+    if (first) stats.firstCompleteFrameAt = 0;
+    drawFrame(buf, n);
+  }
+  stats.frames = frames;  // stats.frames counts the module's frames
+  // A redraw after a resize waits for rasters at the new size (js/draw.js holds the frame).
+  if (stats.held !== held) requestAnimationFrame(drawSplashFrame);
+}
+// The module's glue (velmora.js) runs once that frame is drawn: evaluating it, instantiating the
+// module and building the splash are some 50 ms of the main thread, which would otherwise come
+// before it. Its file and the module's are fetched and compiled meanwhile (index.html, js/wasm.js).
+// A splash picture that hangs holds the game up for a second at most.
+const GLUE_LATEST_MS = 1000;
+let glueAdded = false;
+function loadGlue() {
+  if (glueAdded) return;
+  glueAdded = true;
+  const s = document.createElement('script');
+  s.src = 'velmora.js';
+  document.body.appendChild(s);
+}
+if (firstPicturesReady) {
+  Promise.all([firstPicturesReady, fontsReady]).then(() => {
+    drawSplashFrame();
+    window.addEventListener('resize', drawSplashFrame);
+  }).finally(loadGlue);
+  setTimeout(loadGlue, GLUE_LATEST_MS);
+} else {
+  loadGlue();
+}
 
 // The frame loop: the module advances its clock to the time of the frame and draws.
 let afterFirstComplete = false, audioPrepared = false;
@@ -119,6 +171,8 @@ window.Module = moduleSettings;
 // What the module calls.
 window.VelmoraHost = {
   start(module) {
+    moduleStarted = true;
+    window.removeEventListener('resize', drawSplashFrame);
     attach(module);
     stats.startedAt = startClock();
     resize();
