@@ -8,6 +8,12 @@
 const PREFIX = 'velmora-';
 // The build this worker serves: the version its address carries (the page registers it so).
 const VERSION = new URL(self.location.href).searchParams.get('v') || '';
+// Its cache, looked up once (null when it has none: it then reads every version's, as before).
+let ownCache = null;
+function buildCache() {
+  ownCache ??= (async () => (VERSION && (await caches.has(PREFIX + VERSION)) ? caches.open(PREFIX + VERSION) : null))();
+  return ownCache;
+}
 
 async function manifest() {
   const r = await fetch('assets/manifest.json', { cache: 'no-store' });
@@ -59,9 +65,8 @@ self.addEventListener('fetch', (event) => {
     // Only this worker's own build: a newer build's cache, filled while this page runs, is not read
     // from (nor waited on), so a page never mixes two builds' files.
     const options = { ignoreSearch: url.pathname.endsWith('/') || url.pathname.endsWith('.html') };
-    const hit = VERSION && (await caches.has(PREFIX + VERSION))
-      ? await (await caches.open(PREFIX + VERSION)).match(req, options)
-      : await caches.match(req, options);
+    const own = await buildCache();
+    const hit = await (own ? own.match(req, options) : caches.match(req, options));
     if (hit) return hit;
     try {
       return await fetch(req);
