@@ -180,9 +180,19 @@ void checkSqliteIntegrity(const std::string& path) {
   std::error_code ec;
   auto size = fs::file_size(path, ec);
   if (ec || size == 0) return;
-  ReadOnlyDb ro(path);
+  ReadOnlyDb ro;
+  int rc = sqlite3_open_v2(path.c_str(), &ro.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc == SQLITE_CANTOPEN || rc == SQLITE_NOMEM) {
+    throw IntegrityCheckNotRun("cannot open " + path + " for its check: " + (ro.db ? sqlite3_errmsg(ro.db) : "out of memory"));
+  }
+  if (rc != SQLITE_OK) refuse(path, std::string("cannot be read: ") + sqlite3_errmsg(ro.db), path);
+  sqlite3_busy_timeout(ro.db, 5000);
   std::string error;
   auto check = column(ro.db, "PRAGMA quick_check", error);
+  int code = sqlite3_errcode(ro.db);
+  if (!error.empty() && (code == SQLITE_CANTOPEN || code == SQLITE_NOMEM)) {
+    throw IntegrityCheckNotRun("the check of " + path + " could not run: " + error);
+  }
   if (!error.empty()) refuse(path, "the check could not run: " + error, path);
   if (check.size() != 1 || check[0] != "ok")
     refuse(path, "the database is damaged (quick_check: " + (check.empty() ? std::string("no answer") : check[0]) + ")",

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "Store.h"
+
 namespace velmora::server {
 
 // Throws StoreError when the database at `path` or its write-ahead log is damaged or is not a board:
@@ -17,6 +19,11 @@ void checkSqliteBoard(const std::string& path);
 // per million players), which may run beside other readers.
 void checkSqliteFiles(const std::string& path);
 void checkSqliteIntegrity(const std::string& path);
+// Thrown by checkSqliteIntegrity when the check could not run at all (no descriptor or memory to
+// open the file with): no verdict on the file, so the caller may try again.
+struct IntegrityCheckNotRun : StoreError {
+  using StoreError::StoreError;
+};
 
 // Writes a consistent copy of the board at `path` to `destination` (which must not exist) with
 // `VACUUM INTO`, safe while a server is writing; checks the copy and returns its number of players.

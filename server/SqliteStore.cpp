@@ -212,10 +212,25 @@ void SqliteStore::submit(ScorePost post, Done done) { queue_.push(std::move(post
 // the store takes no post, and onRefused (the server: exit with status 1) is told why.
 void SqliteStore::checkLoop() {
   std::string refusal;
-  try {
-    checkSqliteIntegrity(path_);
-  } catch (const std::exception& e) {
-    refusal = e.what();
+  // A check that cannot run (descriptors or memory run out, as under a flood of connections) gives
+  // no verdict: it is tried again, writes held meanwhile, and the server goes on answering.
+  for (bool reported = false;;) {
+    try {
+      checkSqliteIntegrity(path_);
+    } catch (const IntegrityCheckNotRun& e) {
+      if (!reported) logLine(LogLevel::warn, std::string("sqlite: ") + e.what() + "; trying again");
+      reported = true;
+      for (int i = 0; i < 10 && !checkStop_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (!checkStop_) continue;
+      std::lock_guard lock(checkMutex_);
+      check_ = Check::refused;  // stopped with no verdict: nothing is written
+      refusal_ = "stopped before the file's check could run";
+      checkDone_.notify_all();
+      return;
+    } catch (const std::exception& e) {
+      refusal = e.what();
+    }
+    break;
   }
   {
     std::lock_guard lock(checkMutex_);
@@ -631,6 +646,7 @@ void SqliteStore::checkpointLoop() {
 
 void SqliteStore::close() {
   queue_.close();
+  checkStop_ = true;
   if (checker_.joinable()) checker_.join();
   if (writer_.joinable()) writer_.join();
   if (syncer_.joinable()) syncer_.join();

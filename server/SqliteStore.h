@@ -103,6 +103,7 @@ class SqliteStore final : public Store {
   std::string refusal_;
   std::function<void(const std::string&)> onRefused_;
   std::thread checker_;
+  std::atomic<bool> checkStop_{false};  // close(): a check that cannot run stops trying
 
   PostQueue queue_;
   std::thread writer_;
