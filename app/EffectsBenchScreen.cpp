@@ -26,4 +26,4 @@ void EffectsBenchScreen::newBurst() {
     burst_ = screen_->addChild(std::move(burst));
 }
 
-} // namespace vel
+}  // namespace vel

@@ -21,4 +21,4 @@ private:
     void newBurst();
 };
 
-} // namespace vel
+}  // namespace vel

@@ -11,4 +11,4 @@ std::unique_ptr<DisplayObject> makeGameRoot(Runtime& rt) {
     return std::make_unique<Main>(rt);
 }
 
-} // namespace vel
+}  // namespace vel

@@ -10,4 +10,4 @@ namespace vel {
 class Runtime;
 std::unique_ptr<DisplayObject> makeGameRoot(Runtime& rt);
 
-} // namespace vel
+}  // namespace vel

@@ -30,7 +30,7 @@ std::string commandsHelp() {
     return out.str();
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     vel::ScriptOptions options;

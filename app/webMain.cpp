@@ -56,8 +56,7 @@ uint64_t chooseSeed() {
     if (!s.empty()) {
         try {
             return std::stoull(s);
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
     }
 #endif
     std::random_device rd;
@@ -101,16 +100,14 @@ std::unique_ptr<vel::DisplayObject> makeRoot(vel::Runtime& rt) {
         int n = 10000;
         try {
             n = std::stoi(vel::host::query("n"));
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
         return std::make_unique<vel::TweenBenchScreen>(rt, n);
     }
     if (!bench.empty()) {
         int n = 500;
         try {
             n = std::stoi(bench);
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
         const std::string m = vel::host::query("motion");
         using Motion = vel::BenchScreen::Motion;
         auto motion = m == "none"     ? Motion::None
@@ -145,7 +142,7 @@ template <class F> void event(double t, const char* what, F&& f) {
     }
 }
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
@@ -248,7 +245,7 @@ EMSCRIPTEN_KEEPALIVE const char* vel_test_record(const char* name) {
 }
 #endif
 
-} // extern "C"
+}  // extern "C"
 
 int main() {
     try {
@@ -260,7 +257,8 @@ int main() {
         queueRules(*app->runtime, app->platform.log);
         // ?adCaps=off (tests of the ads themselves): the house network fills every interstitial.
         if (vel::host::query("adCaps") == "off")
-            app->platform.ads.setCapFigures({.noneInFirstSession = false, .sessionStartMs = 0, .minGapMs = 0, .afterVideoMs = 0});
+            app->platform.ads.setCapFigures(
+                {.noneInFirstSession = false, .sessionStartMs = 0, .minGapMs = 0, .afterVideoMs = 0});
 #endif
         app->root = app->runtime->stage().addChild(makeRoot(*app->runtime));
     } catch (const std::exception& e) {

@@ -22,7 +22,7 @@ bool holds(const std::vector<std::unique_ptr<DisplayObject>>& kids, const Displa
     return std::any_of(kids.begin(), kids.end(), [d](const auto& k) { return k.get() == d; });
 }
 
-} // namespace
+}  // namespace
 
 void registerEffects(Runtime& rt) {
     rt.registerKind("glaze", factory<glaze>());
@@ -49,4 +49,4 @@ void makeParticle(DisplayObject& d, const char* image, double size) {
     d.input = false;
 }
 
-} // namespace vel
+}  // namespace vel

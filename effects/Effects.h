@@ -20,4 +20,4 @@ bool isDisplayed(const DisplayObject& d);
 // A particle: a picture centred on the element's position, which takes no input.
 void makeParticle(DisplayObject& d, const char* image, double size);
 
-} // namespace vel
+}  // namespace vel

@@ -9,9 +9,11 @@ constexpr double kStartY = -60, kEndY = 1040;
 constexpr double kFallSeconds = 1.2, kFallSpread = 0.8;  // 1.2 to 2 s
 constexpr double kFlipSeconds = 0.25;
 
-} // namespace
+}  // namespace
 
-fallingCoin::fallingCoin(vel::Runtime& rt) : DisplayObject(rt, "fallingCoin") { vel::makeParticle(*this, "ui/coin.svg", 64); }
+fallingCoin::fallingCoin(vel::Runtime& rt) : DisplayObject(rt, "fallingCoin") {
+    vel::makeParticle(*this, "ui/coin.svg", 64);
+}
 
 void fallingCoin::onAddedToStage() {
     auto& random = runtime().decorative();

@@ -11,9 +11,11 @@ constexpr double kGlowFadeSeconds = 2;                       // in, then out aga
 constexpr double kCoinStartY = -104, kCoinHopTo = -174, kCoinHopSeconds = 1.2;
 constexpr double kCoinLeft = 654, kCoinSpread = 400;
 
-} // namespace
+}  // namespace
 
-whiteGlow::whiteGlow(vel::Runtime& rt) : DisplayObject(rt, "whiteGlow") { vel::makeParticle(*this, "ui/whiteGlow.svg", 80); }
+whiteGlow::whiteGlow(vel::Runtime& rt) : DisplayObject(rt, "whiteGlow") {
+    vel::makeParticle(*this, "ui/whiteGlow.svg", 80);
+}
 
 void whiteGlow::onAddedToStage() {
     auto& random = runtime().decorative();
@@ -32,7 +34,9 @@ void whiteGlow::onAddedToStage() {
     tween(kGlowFadeSeconds, vel::TweenProps{.alpha = random.next()}, std::move(fade));
 }
 
-coinForAnim::coinForAnim(vel::Runtime& rt) : DisplayObject(rt, "coinForAnim") { vel::makeParticle(*this, "ui/coin.svg", 64); }
+coinForAnim::coinForAnim(vel::Runtime& rt) : DisplayObject(rt, "coinForAnim") {
+    vel::makeParticle(*this, "ui/coin.svg", 64);
+}
 
 void coinForAnim::onAddedToStage() {
     vel::TweenOptions hop;

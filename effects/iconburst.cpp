@@ -8,9 +8,11 @@ namespace {
 constexpr double kSparkMostSeconds = 3;
 constexpr double kBoxWidth = 650, kBoxHeight = 500;
 
-} // namespace
+}  // namespace
 
-yellowGlow::yellowGlow(vel::Runtime& rt) : DisplayObject(rt, "yellowGlow") { vel::makeParticle(*this, "ui/yellowGlow.svg", 32); }
+yellowGlow::yellowGlow(vel::Runtime& rt) : DisplayObject(rt, "yellowGlow") {
+    vel::makeParticle(*this, "ui/yellowGlow.svg", 32);
+}
 
 void yellowGlow::onAddedToStage() {
     auto& random = runtime().decorative();

@@ -4,7 +4,8 @@
 #include "engine/MachineScreen.h"
 #include "platform/Runtime.h"
 
-AutoSpin::AutoSpin(MachineScreen& screen) : s_(screen), hold_(screen.runtime(), kHoldMs, 1), poll_(screen.runtime(), kPollMs) {
+AutoSpin::AutoSpin(MachineScreen& screen)
+    : s_(screen), hold_(screen.runtime(), kHoldMs, 1), poll_(screen.runtime(), kPollMs) {
     hold_.onTimer = [this] { start(); };
     poll_.onTimer = [this] { tick(); };
 }

@@ -45,10 +45,11 @@ void setLive(vel::DisplayObject* b, bool live) {
     b->setPicture(std::move(p));
 }
 
-} // namespace
+}  // namespace
 
 void MachineScreen::disableButton() {
-    for (auto* b : {ui_.buttonCont.spinBtn, ui_.buttonCont.betOneBtn, ui_.buttonCont.betMaxBtn, ui_.buttonCont.betOneMinusBtn})
+    for (auto* b :
+         {ui_.buttonCont.spinBtn, ui_.buttonCont.betOneBtn, ui_.buttonCont.betMaxBtn, ui_.buttonCont.betOneMinusBtn})
         setLive(b, false);
     ui_.lobbyBtn->input = false;
 }
@@ -59,7 +60,8 @@ void MachineScreen::enableButton() {
     if (spinning_ || wheelBet > 0 || spinPopUpPage) return;
     // Double or nothing holds the controls until the gamble is decided (closeDonGame).
     if (DONGamePage) return;
-    for (auto* b : {ui_.buttonCont.spinBtn, ui_.buttonCont.betOneBtn, ui_.buttonCont.betMaxBtn, ui_.buttonCont.betOneMinusBtn})
+    for (auto* b :
+         {ui_.buttonCont.spinBtn, ui_.buttonCont.betOneBtn, ui_.buttonCont.betMaxBtn, ui_.buttonCont.betOneMinusBtn})
         setLive(b, true);
     ui_.lobbyBtn->input = true;
     host_.controlsLive();

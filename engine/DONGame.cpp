@@ -61,7 +61,8 @@ void DONGame::openCard(const std::string& pressedName) {
     if (audio) audio->play("cardTurnSnd");
     // The result sounds as the card lands face up.
     cardSet->tween(kTurnS, turn, {.onComplete = guard([this, right] {
-                                      if (auto* a = runtime().services().audio) a->play(right ? "cardWinSnd" : "cardLoseSnd");
+                                      if (auto* a = runtime().services().audio)
+                                          a->play(right ? "cardWinSnd" : "cardLoseSnd");
                                   })});
     // The prize.
     bonusWon_ = right ? screen_->donStake() * 2 : 0;

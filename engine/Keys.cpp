@@ -21,7 +21,6 @@ bool inside(const vel::DisplayObject* hit, const vel::DisplayObject* button) {
     return false;
 }
 
-
 // The same hit test a finger's tap at the button's centre goes through.
 bool reachable(MachineScreen& screen, const vel::DisplayObject* button) {
     if (!button->onStage()) return false;
@@ -30,13 +29,14 @@ bool reachable(MachineScreen& screen, const vel::DisplayObject* button) {
     return inside(screen.runtime().hitTest(sx, sy), button);
 }
 
-} // namespace
+}  // namespace
 
 bool pressMachineKey(MachineScreen& screen, const std::string& key) {
     // The autospin key starts a run where SPIN could be pressed, and ends one as the stop button does.
     if (key == "s" || key == "S") {
         AutoSpin& autoSpin = screen.autoSpin();
-        vel::DisplayObject* shown = autoSpin.running() ? screen.ui().buttonCont.spinStopBtn : screen.ui().buttonCont.spinBtn;
+        vel::DisplayObject* shown =
+            autoSpin.running() ? screen.ui().buttonCont.spinStopBtn : screen.ui().buttonCont.spinBtn;
         if (!reachable(screen, shown)) return false;
         if (autoSpin.running())
             screen.disableAutoSpin();

@@ -1,6 +1,6 @@
 // The level-up message: the new level, its reward (level x 100 credits), the machine this level
-// opens (from the catalogue) and a badge on the levels that bring a new machine. It lives on top of its machine screen, which pays the reward when the
-// message's okBtn is pressed (MachineScreen::closeLevelUpMsg).
+// opens (from the catalogue) and a badge on the levels that bring a new machine. It lives on top of its machine screen,
+// which pays the reward when the message's okBtn is pressed (MachineScreen::closeLevelUpMsg).
 #pragma once
 #include "platform/DisplayObject.h"
 

@@ -25,7 +25,7 @@ void flashLevelBar(vel::DisplayObject& bar, vel::Rgb tint) {
     off.removeTint = true;
     bar.tween(T.levelUntintS, off, {.delay = T.levelFlashS});
 }
-} // namespace
+}  // namespace
 
 double MachineScreen::diamondsForBet(double bet) {
     static constexpr double bounds[] = {50, 100, 500, 1000, 5000, 10000, 25000, 50000, 100000, 150000, 250000};
@@ -44,9 +44,10 @@ void MachineScreen::updateDiamond() {
 namespace {
 // The level's figures over the bar, "diamonds / needed", where the layout has room for them.
 void showLevelFigures(vel::DisplayObject& screen, double diamond, double needed) {
-    if (auto* t = screen.tryFind("levelBarText")) t->setText(vel::formatEnUs(diamond) + " / " + vel::formatEnUs(needed));
+    if (auto* t = screen.tryFind("levelBarText"))
+        t->setText(vel::formatEnUs(diamond) + " / " + vel::formatEnUs(needed));
 }
-} // namespace
+}  // namespace
 
 void MachineScreen::updateLevel(bool animate) {
     auto& rec = host_.record();

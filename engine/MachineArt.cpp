@@ -14,7 +14,7 @@ json picture(const std::string& image, double y = 0) {
     return {{"type", "picture"}, {"image", image}, {"x", 0}, {"y", y}};
 }
 
-} // namespace
+}  // namespace
 
 nlohmann::json machineScreenLayout(const nlohmann::json& file, const vel::MachineDefinition& def) {
     json layout = file;
@@ -35,7 +35,8 @@ nlohmann::json machineScreenLayout(const nlohmann::json& file, const vel::Machin
 
         json states = json::array();
         for (std::string_view symbol : def.highlightStates(reel))
-            states.push_back({{"children", {picture(art + "symbolHighlight.svg"), picture(art + std::string(symbol) + ".svg")}}});
+            states.push_back(
+                {{"children", {picture(art + "symbolHighlight.svg"), picture(art + std::string(symbol) + ".svg")}}});
         states.push_back({{"label", "empty"}, {"children", json::array()}});
         json& a = set["animation" + n];
         a["states"] = std::move(states);

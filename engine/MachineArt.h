@@ -16,8 +16,9 @@ inline constexpr double kPayLineSymbolTop = 210;
 inline constexpr double kSymbolPitch = 200;  // a strip's symbols, one every 200 units
 
 // The machine's layout document `file` with the strips and the highlight states added: reel1..3
-// rest where the layout's "set" puts them (else at the base offset, stop 0) and carry one picture per stop (machines/<art>/<symbol>.svg); animation1..3
-// get one state per evaluated value (the art's symbolHighlight.svg behind the symbol) and "empty".
+// rest where the layout's "set" puts them (else at the base offset, stop 0) and carry one picture per stop
+// (machines/<art>/<symbol>.svg); animation1..3 get one state per evaluated value (the art's symbolHighlight.svg behind
+// the symbol) and "empty".
 nlohmann::json machineScreenLayout(const nlohmann::json& file, const vel::MachineDefinition& def);
 
 // Writes the prizes on the wheel's twelve text labels, label i for segment i ("20X"); throws

@@ -22,7 +22,7 @@ public:
     virtual bool doublingActive() const = 0;  // the rewarded doubling runs: wins count twice
     // Counts one more count-over of this run (all machines) and returns the new count.
     virtual int addCountOver() = 0;
-    virtual double realHeight() const = 0;    // read by a layout test button only
+    virtual double realHeight() const = 0;  // read by a layout test button only
 
     // --- navigation and overlays --------------------------------------------------------------------
     // Leaves the open machine for the lobby; does nothing unless the machine's lobbyBtn takes input.

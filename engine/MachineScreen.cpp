@@ -31,7 +31,7 @@ constexpr double kReelWindowHeight = 490;
 
 const char* const kReelNames[3] = {"reel1", "reel2", "reel3"};
 
-} // namespace
+}  // namespace
 
 // ---- text formats ----------------------------------------------------------------------------------
 

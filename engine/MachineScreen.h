@@ -56,19 +56,19 @@ public:
     // --- screen set-up and controls -----------------------------------------------------------------
     void onAddedToStage() override;  // runs meOnStage once
     void meOnStage();
-    void moveReel();                              // spin start (spinBtn)
-    void alterBet(const std::string& pressedName); // "betOneBtn" steps up, anything else down
+    void moveReel();                                // spin start (spinBtn)
+    void alterBet(const std::string& pressedName);  // "betOneBtn" steps up, anything else down
     void maxAndSpin();
     void disableButton();
     void enableButton();
-    bool controlsEnabled() const;                  // whether the play controls take input
+    bool controlsEnabled() const;  // whether the play controls take input
     // Whether a prompt of the game around it may open now: the play controls are live and none of
     // the screen's own prompts is up (the boxes or their result, a level-up message, double or
     // nothing, the bonus wheel or its prize).
     bool readyForPrompt() const;
     void disableAutoSpin();  // ends an autospin run after the current spin (engine/AutoSpin.cpp)
     void openSettingPage();
-    void openPayChart();   // the machine's pay chart (engine/PayChart.cpp); one at a time
+    void openPayChart();  // the machine's pay chart (engine/PayChart.cpp); one at a time
     void closePayChart();
     void alterLayout(const std::string& pressedName);
     void showVideo();
@@ -92,7 +92,7 @@ public:
     // The bonus wheel (engine/wheel/spinWheel.cpp) and double or nothing (engine/DONGame.cpp).
     void activateSpinWheel();
     void openDonGame();  // DONbtn: stakes the last counted win on the DONGame overlay
-    void spinOver();                                  // end of the wheel's turn
+    void spinOver();     // end of the wheel's turn
     // Runs 200 ms after reel 3 stops: evaluation, or first the nudge step on machines with nudges.
     virtual void checkNudge() { checkPayout(stops_[0], stops_[1], stops_[2]); }
 
@@ -103,7 +103,7 @@ public:
     void updateDiamond();
     void updateLevel(bool animate);
     void openLevelUpMsg();
-    void closeLevelUpMsg();              // closes the message in levelUpMsgPage
+    void closeLevelUpMsg();  // closes the message in levelUpMsgPage
     void closeLevelUpMsg(levelUpMsg* page);
 
     // --- pure helpers (tests and other screens use them) --------------------------------------------
@@ -113,7 +113,7 @@ public:
     // The bet as shown in betText: a plain number without grouping.
     static std::string formatBet(double bet);
     static double diamondsForBet(double bet);
-    static double lowerBetFor(double balance);           // highest rung not above the balance, 3 below 10
+    static double lowerBetFor(double balance);                  // highest rung not above the balance, 3 below 10
     static double maxBetBelow(double balance, double current);  // highest rung strictly below, else current
 
     // The layout's named elements the screen drives; found once when the screen is built.
@@ -121,7 +121,7 @@ public:
         // Elements the shell reads or changes.
         vel::DisplayObject* lobbyBtn = nullptr;
         vel::DisplayObject* soundOnOff = nullptr;
-        vel::DisplayObject* timerDisp = nullptr;          // child doubleTimeLeftText
+        vel::DisplayObject* timerDisp = nullptr;  // child doubleTimeLeftText
         vel::DisplayObject* doubleTimeLeftText = nullptr;
         struct ButtonCont {
             vel::DisplayObject* group = nullptr;  // the buttonCont element itself
@@ -136,10 +136,10 @@ public:
         } buttonCont;
 
         // Other named elements the cycle drives.
-        vel::DisplayObject* reels[3] = {};              // reel1..reel3
-        vel::DisplayObject* jackpotLight[3] = {};       // jackpotLight1..3
-        vel::DisplayObject* animation[3] = {};          // animation1..3 (highlight)
-        vel::DisplayObject* jackpotWinLight[3] = {};    // jackpotWinLight1..3
+        vel::DisplayObject* reels[3] = {};            // reel1..reel3
+        vel::DisplayObject* jackpotLight[3] = {};     // jackpotLight1..3
+        vel::DisplayObject* animation[3] = {};        // animation1..3 (highlight)
+        vel::DisplayObject* jackpotWinLight[3] = {};  // jackpotWinLight1..3
         vel::DisplayObject* fastSpinLight = nullptr;
         vel::DisplayObject* logs = nullptr;
         vel::DisplayObject* winText = nullptr;
@@ -162,8 +162,8 @@ public:
     // A reel's stop before its first landing, and reel 3's once the count-over has started the wheel
     // from it: equal to no stop, whole or half.
     static constexpr double kNoStop = -1;
-    double bet() const { return betMoney; }       // the bet of the next spin (betMoney)
-    int betStep() const { return betRung_; }      // its rung on kBetArray
+    double bet() const { return betMoney; }                           // the bet of the next spin (betMoney)
+    int betStep() const { return betRung_; }                          // its rung on kBetArray
     double stop(int reel) const { return stops_[size_t(reel - 1)]; }  // the last stop of reel 1..3
     double aspectRatio() const { return aspect; }
     double countedSoFar() const { return winMoneyAnim; }  // the running count-up
@@ -173,16 +173,14 @@ public:
     const std::array<double, 12>& wheelPrizes() const { return spinWinArray; }
     bool singleMultiplierArmed() const { return singleMultiplier; }
     double singleMultiplierValue() const { return singleMultiplierVal; }
-    DisplayObject* donGame() const { return DONGamePage; }          // the open DONGame overlay
-    double donStake() const { return donStake_; }                    // what the open gamble staked
+    DisplayObject* donGame() const { return DONGamePage; }  // the open DONGame overlay
+    double donStake() const { return donStake_; }           // what the open gamble staked
     DisplayObject* miniGameOverlay() const { return miniGamePage; }
     DisplayObject* congratsOverlay() const { return congoPage; }
-    DisplayObject* payChart() const { return payChartPage; }         // the open pay chart
+    DisplayObject* payChart() const { return payChartPage; }  // the open pay chart
     // The screen ratio double or nothing fits its overlay by, measured on a screen of this size
     // (height over width on the machines that measure it inverted).
-    void measureAspect(double width, double height) {
-        aspect = def_.invertedAspect ? height / width : width / height;
-    }
+    void measureAspect(double width, double height) { aspect = def_.invertedAspect ? height / width : width / height; }
     levelUpMsg* levelUpMessage() const { return levelUpMsgPage; }  // the open level-up message
     DisplayObject* wheelPrizePopUp() const { return spinPopUpPage; }
     // Sets the bet of the next spin without touching betText (the controls show it on their next use).
@@ -252,15 +250,15 @@ private:
     vel::TweenHandle fastSpinLightTween_;
     std::unique_ptr<vel::Timer> jackpotTimer_;  // hides the jackpot lights; restarted by each jackpot
     double donStake_ = 0;
-    SpinDecision decided_{};                       // the current spin, drawn at its start
-    PendingItem paying_ = PendingItem::None;       // what the count-over under way pays
+    SpinDecision decided_{};                  // the current spin, drawn at its start
+    PendingItem paying_ = PendingItem::None;  // what the count-over under way pays
     void countTicks(double amount, PendingItem item);
     bigWinCelebration* celebration_ = nullptr;
     WheelSpotlight spotlight_;
     std::unique_ptr<AutoSpin> autoSpin_;
     vel::Timer* stopTimer(int reel);
     double balance() const;
-    PlayerCredits credits() const;  // the record's balance, journalled
+    PlayerCredits credits() const;                                              // the record's balance, journalled
     PlayerProgress progress() const { return PlayerProgress(host_.record()); }  // the record's level and diamonds
     void saveRecord();
     void play(const std::string& sound);

@@ -33,7 +33,7 @@ std::unique_ptr<vel::DisplayObject> textElement(vel::Runtime& rt, const char* na
     return t;
 }
 
-} // namespace
+}  // namespace
 
 const std::vector<PayChartLine>& payChartLines(const vel::MachineDefinition& m) {
     static std::map<const vel::MachineDefinition*, std::vector<PayChartLine>> cache;
@@ -128,8 +128,10 @@ void PayChart::fill(const vel::MachineDefinition& def) {
             row->addChild(std::move(pic));
         }
         row->addChild(textElement(rt, "label", l.label, 24, 116, 1046, 30, 0xFFFFFFFF, vel::TextAlign::Left));
-        row->addChild(textElement(rt, "pay", payChartPayText(l.pay), 470, 42, 300, 64, 0xFFFFD45A, vel::TextAlign::Center));
-        row->addChild(textElement(rt, "chance", payChartChanceText(l.chance), 780, 54, 290, 40, 0xFFE8E8FF, vel::TextAlign::Right));
+        row->addChild(
+            textElement(rt, "pay", payChartPayText(l.pay), 470, 42, 300, 64, 0xFFFFD45A, vel::TextAlign::Center));
+        row->addChild(textElement(rt, "chance", payChartChanceText(l.chance), 780, 54, 290, 40, 0xFFE8E8FF,
+                                  vel::TextAlign::Right));
         iconHolder->addChild(std::move(row));
         y += kRowHeight;
     }
@@ -143,8 +145,10 @@ void PayChart::fill(const vel::MachineDefinition& def) {
     auto plate = std::make_unique<vel::DisplayObject>(rt, "plate");
     plate->setPicture({base + "payChartRow.svg", 1094, kRowHeight});
     row->addChild(std::move(plate));
-    row->addChild(textElement(rt, "return", payChartReturnText(it->second), 24, 26, 1046, 48, 0xFFFFD45A, vel::TextAlign::Center));
-    row->addChild(textElement(rt, "rates", payChartRatesText(it->second), 24, 96, 1046, 30, 0xFFFFFFFF, vel::TextAlign::Center));
+    row->addChild(textElement(rt, "return", payChartReturnText(it->second), 24, 26, 1046, 48, 0xFFFFD45A,
+                              vel::TextAlign::Center));
+    row->addChild(
+        textElement(rt, "rates", payChartRatesText(it->second), 24, 96, 1046, 30, 0xFFFFFFFF, vel::TextAlign::Center));
     iconHolder->addChild(std::move(row));
 }
 

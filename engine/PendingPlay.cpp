@@ -43,7 +43,7 @@ void keepPlay(vel::Record& r, int machine, double bet) {
     r.set(K::kBet, bet);
 }
 
-} // namespace
+}  // namespace
 
 SpinDecision decideSpin(const vel::MachineDefinition& def, double bet, double multiplier, bool doubled,
                         const std::function<double()>& next) {

@@ -24,7 +24,7 @@ inline constexpr const char* kBet = "pendingBet";
 inline constexpr const char* kSpin = "pendingSpin";
 inline constexpr const char* kWheel = "pendingWheel";
 inline constexpr const char* kGamble = "pendingGamble";
-} // namespace pendingKeys
+}  // namespace pendingKeys
 
 // An item of a play that a count pays.
 enum class PendingItem { None, Spin, Wheel, Gamble };
@@ -32,11 +32,11 @@ enum class PendingItem { None, Spin, Wheel, Gamble };
 // Everything a spin will show and pay, drawn when it starts.
 struct SpinDecision {
     vel::SpinRandoms randoms{};
-    vel::Stops stops{};       // where reels 1..3 land (before any nudge)
-    double rulesPay = 0;      // credits: the pay rules' pay x bet, times a streak multiplier
-    double pay = 0;           // what the spin pays: rulesPay, doubled while the rewarded doubling runs
-    int wheelSegment = -1;    // the wheel's segment when reel 3 will trigger it, else -1
-    double wheelPrize = 0;    // credits: the segment's multiple x bet
+    vel::Stops stops{};     // where reels 1..3 land (before any nudge)
+    double rulesPay = 0;    // credits: the pay rules' pay x bet, times a streak multiplier
+    double pay = 0;         // what the spin pays: rulesPay, doubled while the rewarded doubling runs
+    int wheelSegment = -1;  // the wheel's segment when reel 3 will trigger it, else -1
+    double wheelPrize = 0;  // credits: the segment's multiple x bet
     bool wheel() const { return wheelSegment >= 0; }
 };
 

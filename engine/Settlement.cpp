@@ -13,7 +13,7 @@
 namespace {
 const vel::SpinTimeline& T = vel::kSpinTimeline;
 bool wholeNumber(double v) { return std::isfinite(v) && std::floor(v) == v; }
-} // namespace
+}  // namespace
 
 void MachineScreen::beepSymbol() {
     for (int i = 0; i < 3; ++i) {

@@ -9,7 +9,7 @@
 
 namespace {
 const vel::SpinTimeline& T = vel::kSpinTimeline;
-} // namespace
+}  // namespace
 
 void MachineScreen::setAnimationsEmpty() {
     for (auto* a : ui_.animation) {
@@ -43,8 +43,8 @@ void MachineScreen::moveReel() {
     // reels have stopped.
     const double multiplier = singleMultiplier ? singleMultiplierVal : 1;
     singleMultiplier = false;
-    decided_ = decideSpin(def_, betMoney, multiplier, host_.doublingActive(),
-                          [this] { return runtime().rules().next(); });
+    decided_ =
+        decideSpin(def_, betMoney, multiplier, host_.doublingActive(), [this] { return runtime().rules().next(); });
     keepSpin(host_.record(), runtime().services().ledger, def_.number, betMoney, decided_);
     credits().add("bet", -betMoney);
     saveRecord();
@@ -90,7 +90,8 @@ void MachineScreen::spinReel(int reel) {
     if (def_.cutsJackpotAnimationOnSpin) stopJackpotAnimation();
     vel::TweenProps p;
     p.y = vel::by(T.scrollPx);
-    ui_.reels[reel - 1]->tween(T.scrollS, p, {.ease = vel::Ease::Linear, .onComplete = guard([this, reel] { spinReel(reel); })});
+    ui_.reels[reel - 1]->tween(T.scrollS, p,
+                               {.ease = vel::Ease::Linear, .onComplete = guard([this, reel] { spinReel(reel); })});
 }
 
 vel::Timer* MachineScreen::stopTimer(int reel) {
@@ -160,10 +161,11 @@ void MachineScreen::startFastSpin() {
     vel::TweenProps a;
     a.alpha = 0.99;
     auto* light = ui_.fastSpinLight;
-    fastSpinLightTween_ = light->tween(T.fastSpinLightBlinkS, a, {.repeat = T.fastSpinLightBlinks, .yoyo = true, .onComplete = guard([light] {
-                                                     light->stop();
-                                                     light->visible = false;
-                                                 })});
+    fastSpinLightTween_ = light->tween(T.fastSpinLightBlinkS, a,
+                                       {.repeat = T.fastSpinLightBlinks, .yoyo = true, .onComplete = guard([light] {
+                                                                                           light->stop();
+                                                                                           light->visible = false;
+                                                                                       })});
     // The fast-spin sound.
     play("fastSpinSnd");
 }

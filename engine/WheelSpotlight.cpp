@@ -20,7 +20,7 @@ void tweenTo(vel::DisplayObject& e, double x, double y, double scaleX, double sc
     e.tween(WheelSpotlight::kMoveS, p, {.ease = vel::Ease::QuadOut, .delay = delay});
 }
 
-} // namespace
+}  // namespace
 
 void WheelSpotlight::out(vel::DisplayObject& screen, double delaySeconds,
                          std::initializer_list<vel::DisplayObject*> above) {

@@ -10,8 +10,8 @@
 
 class WheelSpotlight {
 public:
-    static constexpr double kBayX = 1508, kBayY = 300;   // the wheel's centre in its bay
-    static constexpr double kX = 854, kY = 420;          // ... in the spotlight
+    static constexpr double kBayX = 1508, kBayY = 300;  // the wheel's centre in its bay
+    static constexpr double kX = 854, kY = 420;         // ... in the spotlight
     static constexpr double kScale = 1.55;
     static constexpr double kMoveS = 0.5;
 

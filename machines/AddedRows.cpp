@@ -6,4 +6,4 @@ namespace vel {
 
 std::span<const CatalogueEntry> addedCatalogueRows() { return {}; }
 
-} // namespace vel
+}  // namespace vel

@@ -10,6 +10,7 @@ namespace vel {
 namespace {
 
 // machine definition, lobby tile, unlock level, title
+// clang-format off
 constexpr CatalogueEntry kCatalogue[] = {
     {&machineOne, 3, 3, "Ruby Classic"},     {&machineTwo, 1, 6, "Neon Nights"},
     {&machineThree, 5, 21, "Emerald Nudge"}, {&machineFour, 6, 24, "Sapphire Nudge"},
@@ -17,8 +18,9 @@ constexpr CatalogueEntry kCatalogue[] = {
     {&machineSeven, 8, 12, "Inferno"},       {&machineEight, 9, 27, "Twin Wilds"},
     {&machineNine, 7, 15, "Midnight Multi"}, {&machineTen, 10, 9, "Cosmic Cherry"},
 };
+// clang-format on
 
-} // namespace
+}  // namespace
 
 std::span<const CatalogueEntry> catalogue() {
     static const std::vector<CatalogueEntry> rows = [] {
@@ -55,4 +57,4 @@ std::span<const MachineDefinition* const> allMachines() {
     return all;
 }
 
-} // namespace vel
+}  // namespace vel

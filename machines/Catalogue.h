@@ -13,8 +13,8 @@ namespace vel {
 
 struct CatalogueEntry {
     const MachineDefinition* definition;
-    int lobbyTile;    // the lobby's tile gameN and its lock indicator lockedOrUnlockedN
-    int unlockLevel;  // open once levelNumber >= this (1: always open)
+    int lobbyTile;           // the lobby's tile gameN and its lock indicator lockedOrUnlockedN
+    int unlockLevel;         // open once levelNumber >= this (1: always open)
     std::string_view title;  // the name players see on its plate and in the level-up message
 
     int number() const { return definition->number; }
@@ -34,4 +34,4 @@ bool tileUnlocked(const CatalogueEntry& entry, std::optional<double> levelNumber
 // The machine that opens at exactly this level, or nullptr when none does.
 const CatalogueEntry* unlockedAtLevel(double levelNumber);
 
-} // namespace vel
+}  // namespace vel

@@ -21,7 +21,7 @@ std::vector<double> oneRange(int range, int steps) {
     return p;
 }
 
-} // namespace
+}  // namespace
 
 double spinRandomChance(int v) {
     if (v < 0 || v > 100) return 0;
@@ -33,7 +33,7 @@ std::vector<double> freeDrawChances(const MachineDefinition& m) {
     int steps = 2 * m.topStop + 1;
     std::vector<double> p = oneRange(f.range, steps);
     if (f.twoRanges()) {
-        double a = within(0, f.rangeBelowPercent / 100.0); // 100 r < pct
+        double a = within(0, f.rangeBelowPercent / 100.0);  // 100 r < pct
         std::vector<double> q = oneRange(f.otherRange, steps);
         for (size_t i = 0; i < p.size(); ++i) p[i] = a * p[i] + (1 - a) * q[i];
     }
@@ -79,7 +79,10 @@ LandedDistribution landedDistribution(const MachineDefinition& m) {
         for (int k = 1; k <= 3; ++k) {
             // The same call the game makes, applied to the whole free distribution.
             const BandRow* row = forcedRow(m, k, v);
-            if (!row) { reel[size_t(k - 1)] = &fd; continue; }
+            if (!row) {
+                reel[size_t(k - 1)] = &fd;
+                continue;
+            }
             point[size_t(k - 1)].assign(size_t(n), 0.0);
             point[size_t(k - 1)][size_t(halfIndex(row->stop))] = 1.0;
             reel[size_t(k - 1)] = &point[size_t(k - 1)];
@@ -138,6 +141,8 @@ MachineReturn machineReturn(const MachineDefinition& m, const LandedDistribution
     return r;
 }
 
-MachineReturn machineReturn(const MachineDefinition& m) { return machineReturn(m, landedDistribution(m), outcomeTable(m)); }
+MachineReturn machineReturn(const MachineDefinition& m) {
+    return machineReturn(m, landedDistribution(m), outcomeTable(m));
+}
 
-} // namespace vel
+}  // namespace vel

@@ -24,7 +24,7 @@ double forcedChance(const MachineDefinition& m);
 // The exact chance of every landed stop triple (before nudges), indexed [i1][i2][i3] flattened,
 // each index a half step 0 .. 2R.
 struct LandedDistribution {
-    int steps = 0; // 2R + 1
+    int steps = 0;  // 2R + 1
     std::vector<double> p;
     size_t index(int i1, int i2, int i3) const { return (size_t(i1) * steps + i2) * steps + i3; }
 };
@@ -50,13 +50,13 @@ std::vector<double> lineChances(const MachineDefinition& m);
 // What a spin gives back on average, from the same enumeration: what a pay chart tells the player
 // about the machine as a whole, and the sheet's headline figures.
 struct MachineReturn {
-    double hitFrequency = 0;   // chance that the pay rules pay something (the wheel not counted)
-    double meanPay = 0;        // the rules' mean pay per spin, in bets
-    double wheelRate = 0;      // chance that reel 3 rests on the wheel-trigger stop
-    double meanWheelPrize = 0; // mean of the twelve segment prizes, in bets
-    double totalReturn = 0;    // meanPay + wheelRate * meanWheelPrize, per bet staked
+    double hitFrequency = 0;    // chance that the pay rules pay something (the wheel not counted)
+    double meanPay = 0;         // the rules' mean pay per spin, in bets
+    double wheelRate = 0;       // chance that reel 3 rests on the wheel-trigger stop
+    double meanWheelPrize = 0;  // mean of the twelve segment prizes, in bets
+    double totalReturn = 0;     // meanPay + wheelRate * meanWheelPrize, per bet staked
 };
 MachineReturn machineReturn(const MachineDefinition& m, const LandedDistribution& d, const OutcomeTable& t);
 MachineReturn machineReturn(const MachineDefinition& m);
 
-} // namespace vel
+}  // namespace vel

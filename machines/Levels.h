@@ -7,4 +7,4 @@ namespace vel {
 // Diamonds that fill the level bar at a level: level x 50, at most 900.
 inline double levelRequirement(double levelNumber) { return std::min(levelNumber * 50, 900.0); }
 
-} // namespace vel
+}  // namespace vel

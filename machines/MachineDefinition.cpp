@@ -44,7 +44,7 @@ const MachineDefinition* machineByScreen(std::string_view screen) {
 namespace {
 bool nudgesUp(double s) { return s == 0.5 || s == 9.5 || s == 11.5; }
 bool nudgesDown(double s) { return s == 2.5 || s == 3.5 || s == 4.5; }
-} // namespace
+}  // namespace
 
 // The nudge step runs six tests in order: reels 1, 2, 3 upward, then reels 1, 2, 3 downward.
 // Reel 1 always moves at once; reels 2 and 3 wait for the running delay. Nudges of reels 1 and 2
@@ -101,4 +101,4 @@ std::string evaluationLogText(const Evaluation& e) {
     return formatStop(e.values[0]) + "<>" + formatStop(e.values[1]) + "<>" + formatStop(e.values[2]);
 }
 
-} // namespace vel
+}  // namespace vel

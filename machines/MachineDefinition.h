@@ -35,11 +35,11 @@ namespace vel {
 using Stops = std::array<double, 3>;
 
 inline constexpr int kMaxTopStop = 12;
-inline constexpr int kMaxHalfSteps = 2 * kMaxTopStop + 1; // stops 0, 0.5, ..., 12
+inline constexpr int kMaxHalfSteps = 2 * kMaxTopStop + 1;  // stops 0, 0.5, ..., 12
 
 // A set of whole stop indices (landing lights, fast-spin trigger). Half stops are never members.
 struct StopSet {
-    uint32_t bits = 0; // bit k set: whole stop k is in the set
+    uint32_t bits = 0;  // bit k set: whole stop k is in the set
     constexpr StopSet() = default;
     constexpr StopSet(std::initializer_list<int> stops) {
         for (int s : stops) bits |= 1u << s;
@@ -55,8 +55,8 @@ struct StopSet {
 // (range when 100 * r < rangeBelowPercent, otherRange otherwise).
 struct FreeDraw {
     int range = 0;
-    int otherRange = 0;          // 0: one range only, no chance drawn
-    int rangeBelowPercent = 100; // only read when otherRange != 0
+    int otherRange = 0;           // 0: one range only, no chance drawn
+    int rangeBelowPercent = 100;  // only read when otherRange != 0
     constexpr bool twoRanges() const { return otherRange != 0; }
 };
 
@@ -64,7 +64,7 @@ struct FreeDraw {
 struct BandRow {
     int from = 0;
     int to = 0;
-    int reel = 0;           // 0: every reel; 1..3: only that reel
+    int reel = 0;  // 0: every reel; 1..3: only that reel
     double stop = 0;
     bool catchAll = false;  // matches every value (from/to ignored)
     constexpr bool matches(int oddRandom, int reelNo) const {
@@ -91,37 +91,37 @@ struct SymbolName {
 
 // What the pay rules made of three stops.
 struct Evaluation {
-    int pay = 0;                       // multiple of the bet; 0 for no win
-    int line = -1;                     // index into MachineDefinition::lines, -1 when nothing paid
-    bool jackpotAnimation = false;     // this line starts animateJackpot
-    std::array<bool, 3> highlight{};   // reels whose highlight shows (all false when pay is 0)
-    std::array<double, 3> highlightState{}; // visual state number per reel (stop + 1, or evaluated + 1)
-    std::array<double, 3> values{};    // the remapped / evaluated values the rules saw
+    int pay = 0;                             // multiple of the bet; 0 for no win
+    int line = -1;                           // index into MachineDefinition::lines, -1 when nothing paid
+    bool jackpotAnimation = false;           // this line starts animateJackpot
+    std::array<bool, 3> highlight{};         // reels whose highlight shows (all false when pay is 0)
+    std::array<double, 3> highlightState{};  // visual state number per reel (stop + 1, or evaluated + 1)
+    std::array<double, 3> values{};          // the remapped / evaluated values the rules saw
 };
 
 // One nudge of one reel, in the order the nudge step runs its tests.
 struct NudgeStep {
-    int reel = 0;             // 1..3
-    bool up = true;           // up: stop + 0.5, strip moves 100 px up; down: stop - 0.5, 100 px down
-    double from = 0, to = 0;  // stop index before and after
-    double startDelay = 0;    // seconds after the nudge step until the 0.5 s movement starts
-    std::array<int, 2> arrows{}; // arrowAnimN numbers shown at once when the test runs
-    bool arrowsTurned = false;   // turned by 180 degrees (downward nudges)
+    int reel = 0;                 // 1..3
+    bool up = true;               // up: stop + 0.5, strip moves 100 px up; down: stop - 0.5, 100 px down
+    double from = 0, to = 0;      // stop index before and after
+    double startDelay = 0;        // seconds after the nudge step until the 0.5 s movement starts
+    std::array<int, 2> arrows{};  // arrowAnimN numbers shown at once when the test runs
+    bool arrowsTurned = false;    // turned by 180 degrees (downward nudges)
 };
 
 struct NudgePlan {
-    Stops stops{};                  // the stops after every nudge (what evaluation reads)
+    Stops stops{};  // the stops after every nudge (what evaluation reads)
     std::array<NudgeStep, 3> steps{};
-    int count = 0;                  // steps[0 .. count)
-    double evaluationDelay = 0;     // seconds from the nudge step to evaluation (0, 0.5 or 1)
+    int count = 0;               // steps[0 .. count)
+    double evaluationDelay = 0;  // seconds from the nudge step to evaluation (0, 0.5 or 1)
     std::span<const NudgeStep> list() const { return {steps.data(), size_t(count)}; }
 };
 
 // Constants the pay rules of a design family read (jackpot factor, multiplier, second wild).
 struct RuleConstants {
-    int jackpotFactor = 0;   // J
-    int secondFactor = 0;    // K (Machine Five's secondWild)
-    int multiplierFactor = 0; // M (Machines Two, Six, Seven)
+    int jackpotFactor = 0;     // J
+    int secondFactor = 0;      // K (Machine Five's secondWild)
+    int multiplierFactor = 0;  // M (Machines Two, Six, Seven)
 };
 
 // A stop a reel's strip shows as another symbol's picture, where the rules count it as that symbol
@@ -144,10 +144,10 @@ using EvaluateFn = Evaluation (*)(const MachineDefinition&, const Stops&);
 
 struct MachineDefinition {
     // Identity.
-    std::string_view name;          // "one", "two" ...
-    int number = 0;                 // 1 and up, one per machine of the catalogue
-    std::string_view screen;        // "gameOne"
-    std::string_view paychart;      // "gameOnePaychart"
+    std::string_view name;      // "one", "two" ...
+    int number = 0;             // 1 and up, one per machine of the catalogue
+    std::string_view screen;    // "gameOne"
+    std::string_view paychart;  // "gameOnePaychart"
 
     // Symbols: the picture at each stop of each reel's strip, and the top stop R.
     std::array<std::array<std::string_view, kMaxTopStop + 1>, 3> symbols{};
@@ -219,9 +219,7 @@ const MachineDefinition* machineByScreen(std::string_view screen);
 
 // floor(x); for the non-negative values of the draws a plain truncation, which is the same value
 // and much cheaper than a library call on targets without a rounding instruction.
-inline double floorDraw(double x) {
-    return x >= 0 && x < 9.0e15 ? double(int64_t(x)) : std::floor(x);
-}
+inline double floorDraw(double x) { return x >= 0 && x < 9.0e15 ? double(int64_t(x)) : std::floor(x); }
 
 // A spin random: floor(100 r + 0.5), a whole number 0 .. 100.
 inline int spinRandom(double r) { return int(floorDraw(100.0 * r + 0.5)); }
@@ -231,23 +229,17 @@ struct SpinRandoms {
     int oddWinRandom = 0;  // below the threshold: the spin is forced
 };
 // Drawn in this order at spin start: oddRandom first, then oddWinRandom.
-inline SpinRandoms drawSpinRandoms(double rOdd, double rOddWin) {
-    return {spinRandom(rOdd), spinRandom(rOddWin)};
-}
+inline SpinRandoms drawSpinRandoms(double rOdd, double rOddWin) { return {spinRandom(rOdd), spinRandom(rOddWin)}; }
 
 // The free draw with range R: floor(2 R r + 0.5) / 2, one of 0, 0.5, ..., R.
-inline double freeDrawStop(int range, double r) {
-    return floorDraw(2.0 * range * r + 0.5) / 2.0;
-}
+inline double freeDrawStop(int range, double r) { return floorDraw(2.0 * range * r + 0.5) / 2.0; }
 // The range of a two-range machine for one reel: range when 100 r < rangeBelowPercent.
 inline int freeDrawRange(const FreeDraw& f, double r) {
     if (!f.twoRanges()) return f.range;
     return 100.0 * r < f.rangeBelowPercent ? f.range : f.otherRange;
 }
 
-inline bool isForced(const MachineDefinition& m, const SpinRandoms& sr) {
-    return sr.oddWinRandom < m.forcedThreshold;
-}
+inline bool isForced(const MachineDefinition& m, const SpinRandoms& sr) { return sr.oddWinRandom < m.forcedThreshold; }
 // The band row that replaces reel `reel`'s free draw, or nullptr when the free draw stays.
 inline const BandRow* forcedRow(const MachineDefinition& m, int reel, int oddRandom) {
     for (const BandRow& row : m.bands)
@@ -255,8 +247,7 @@ inline const BandRow* forcedRow(const MachineDefinition& m, int reel, int oddRan
     return nullptr;
 }
 // The forced draw applied to a free stop: the matching row's stop, else the free stop.
-inline double applyForcedDraw(const MachineDefinition& m, int reel, const SpinRandoms& sr,
-                              double freeStop) {
+inline double applyForcedDraw(const MachineDefinition& m, int reel, const SpinRandoms& sr, double freeStop) {
     if (!isForced(m, sr)) return freeStop;
     const BandRow* row = forcedRow(m, reel, sr.oddRandom);
     return row ? row->stop : freeStop;
@@ -265,8 +256,7 @@ inline double applyForcedDraw(const MachineDefinition& m, int reel, const SpinRa
 // One reel's stop (reel 1..3): the range chance if the machine has two ranges, then the free
 // draw, then the forced draw. `next` yields a fresh uniform value in [0, 1) per call; the free
 // draw's values are drawn even on a forced spin, as the game does.
-template <class Next>
-double drawReelStop(const MachineDefinition& m, int reel, const SpinRandoms& sr, Next&& next) {
+template <class Next> double drawReelStop(const MachineDefinition& m, int reel, const SpinRandoms& sr, Next&& next) {
     int range = m.freeDraw.range;
     if (m.freeDraw.twoRanges()) range = freeDrawRange(m.freeDraw, next());
     double stop = freeDrawStop(range, next());
@@ -279,9 +269,7 @@ inline bool startsFastSpin(const MachineDefinition& m, double stop1, double stop
 inline bool landingLight(const MachineDefinition& m, int reel, double stop) {
     return m.landingLights[reel - 1].contains(stop);
 }
-inline bool triggersWheel(const MachineDefinition& m, double stop3) {
-    return stop3 == m.wheelTriggerStop;
-}
+inline bool triggersWheel(const MachineDefinition& m, double stop3) { return stop3 == m.wheelTriggerStop; }
 // The wheel segment: floor(12 r), 0 .. 11.
 inline int wheelSegment(double r) {
     int s = int(floorDraw(12.0 * r));
@@ -291,9 +279,7 @@ inline int wheelSegment(double r) {
 // ---- Evaluation and nudges --------------------------------------------------------------------
 
 // Remapping, pay rules and highlight rule on the stops as they rest (after any nudge).
-inline Evaluation evaluate(const MachineDefinition& m, const Stops& stops) {
-    return m.evaluate(m, stops);
-}
+inline Evaluation evaluate(const MachineDefinition& m, const Stops& stops) { return m.evaluate(m, stops); }
 
 // The nudge step of Machines Three and Four on the landed stops; on other machines an empty plan
 // that keeps the stops.
@@ -303,7 +289,7 @@ NudgePlan planNudges(const MachineDefinition& m, const Stops& landed);
 struct SpinOutcome {
     NudgePlan nudges;
     Evaluation evaluation;
-    bool wheel = false; // reel 3 rests on the wheel-trigger stop
+    bool wheel = false;  // reel 3 rests on the wheel-trigger stop
 };
 SpinOutcome landAndEvaluate(const MachineDefinition& m, const Stops& landed);
 
@@ -316,4 +302,4 @@ std::string evaluationLogText(const Evaluation& e);
 // A stop, a multiple of 0.5, in its shortest form: "0", "1.5", "12".
 std::string formatStop(double v);
 
-} // namespace vel
+}  // namespace vel

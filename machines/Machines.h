@@ -29,12 +29,11 @@ inline constexpr std::array<int, 12> kWheelPrizesC{5, 30, 15, 10, 30, 25, 40, 15
 inline constexpr std::array<int, 12> kWheelPrizesFive{30, 15, 10, 30, 25, 40, 15, 10, 5, 20, 10, 5};
 
 // The same strip on all three reels.
-template <size_t N>
-constexpr std::array<std::array<std::string_view, kMaxTopStop + 1>, 3> sameStrip(
+template <size_t N> constexpr std::array<std::array<std::string_view, kMaxTopStop + 1>, 3> sameStrip(
     const std::array<std::string_view, N>& s) {
     std::array<std::array<std::string_view, kMaxTopStop + 1>, 3> out{};
     for (auto& reel : out)
         for (size_t i = 0; i < N; ++i) reel[i] = s[i];
     return out;
 }
-} // namespace vel
+}  // namespace vel

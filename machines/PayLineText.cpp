@@ -20,7 +20,7 @@ bool isSymbol(const MachineDefinition& m, std::string_view word) {
     return false;
 }
 
-} // namespace
+}  // namespace
 
 PayLineShown showPayLine(const MachineDefinition& m, const PayLine& line) {
     PayLineShown out;
@@ -67,4 +67,4 @@ PayLineShown showPayLine(const MachineDefinition& m, const PayLine& line) {
     return out;
 }
 
-} // namespace vel
+}  // namespace vel

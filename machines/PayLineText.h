@@ -19,4 +19,4 @@ struct PayLineShown {
 
 PayLineShown showPayLine(const MachineDefinition& m, const PayLine& line);
 
-} // namespace vel
+}  // namespace vel

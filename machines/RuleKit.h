@@ -39,8 +39,7 @@ inline Evaluation result(const MachineDefinition& m, int line, const Stops& valu
 
 // Highlight rule shared by most machines: when `key` (cherry, singlePayer) is among the values,
 // only reels whose value is `key` or one of `alsoShown` light up.
-template <size_t N>
-void narrowHighlight(Evaluation& e, double key, const std::array<double, N>& alsoShown) {
+template <size_t N> void narrowHighlight(Evaluation& e, double key, const std::array<double, N>& alsoShown) {
     if (e.pay <= 0 || !present(e.values, key)) return;
     for (int i = 0; i < 3; ++i) {
         bool on = e.values[i] == key;
@@ -53,15 +52,17 @@ void narrowHighlight(Evaluation& e, double key, const std::array<double, N>& als
 // three bars, the cherry and the "bars" of the labels).
 constexpr std::array<SymbolName, 7> classicNames() {
     return {{
-        {"jackpot", "Jackpot", "Jackpots"},   {"red7", "Red Seven", "Red Sevens"},
-        {"1bar", "Single Bar", "Single Bars"}, {"2bar", "Double Bar", "Double Bars"},
-        {"3bar", "Triple Bar", "Triple Bars"}, {"cherry", "Cherry", "Cherries"},
+        {"jackpot", "Jackpot", "Jackpots"},
+        {"red7", "Red Seven", "Red Sevens"},
+        {"1bar", "Single Bar", "Single Bars"},
+        {"2bar", "Double Bar", "Double Bars"},
+        {"3bar", "Triple Bar", "Triple Bars"},
+        {"cherry", "Cherry", "Cherries"},
         {"bars", "Bar", "Bars"},
     }};
 }
 // The classic names followed by a machine's own symbols.
-template <size_t N>
-constexpr std::array<SymbolName, 7 + N> classicNamesAnd(const SymbolName (&own)[N]) {
+template <size_t N> constexpr std::array<SymbolName, 7 + N> classicNamesAnd(const SymbolName (&own)[N]) {
     std::array<SymbolName, 7 + N> all{};
     auto classic = classicNames();
     for (size_t i = 0; i < 7; ++i) all[i] = classic[i];
@@ -69,4 +70,4 @@ constexpr std::array<SymbolName, 7 + N> classicNamesAnd(const SymbolName (&own)[
     return all;
 }
 
-} // namespace vel::rules
+}  // namespace vel::rules

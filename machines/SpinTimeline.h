@@ -30,15 +30,15 @@ struct SpinTimeline {
     double badgePulseScale = 1.1;
 
     // Level bar.
-    double levelBarS = 3;              // the mask moves to the new fill
-    double levelFlashS = 1;            // white (level-up) or cyan (diamonds) flash ...
-    double levelUntintS = 0.1;         // ... and its removal
-    double levelBlinkS = 0.3;          // level-up: cyan blinks after the flash ...
-    int levelBlinks = 7;               // ... this often
-    double levelShowMs = 3500;         // level-up: the new level shows this long after the spin's count
+    double levelBarS = 3;       // the mask moves to the new fill
+    double levelFlashS = 1;     // white (level-up) or cyan (diamonds) flash ...
+    double levelUntintS = 0.1;  // ... and its removal
+    double levelBlinkS = 0.3;   // level-up: cyan blinks after the flash ...
+    int levelBlinks = 7;        // ... this often
+    double levelShowMs = 3500;  // level-up: the new level shows this long after the spin's count
 };
 
 // The timeline every machine screen runs.
 inline constexpr SpinTimeline kSpinTimeline{};
 
-} // namespace vel
+}  // namespace vel

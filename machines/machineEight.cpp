@@ -8,11 +8,11 @@ namespace {
 
 using namespace rules;
 
-constexpr double kJackpot = 0, kRed7 = 1, kOneBar = 2, kCherry = 3, kTwoBar = 4, kThreeBar = 5,
-                 kDouble = 6, kWheel = 7;
+constexpr double kJackpot = 0, kRed7 = 1, kOneBar = 2, kCherry = 3, kTwoBar = 4, kThreeBar = 5, kDouble = 6, kWheel = 7;
 
 bool isBar(double v) { return v == kOneBar || v == kTwoBar || v == kThreeBar; }
 
+// clang-format off
 enum Line {
     L11, L12, L13, L14, L15, L16, L17,
     L21, L22, L23, L24, L25, L26,
@@ -22,6 +22,7 @@ enum Line {
     L61, L62, L63, L64, L65, L66, L67,
     L7, L8, L9,
 };
+// clang-format on
 
 // red7, 1bar, 2bar, 3bar, cherry -> consecutive lines from `first`.
 int symbolLine(double s, int first) {
@@ -89,6 +90,7 @@ Evaluation evaluateEight(const MachineDefinition& m, const Stops& landed) {
 
 // J = 12: two jackpots pay J x J times the symbol's pay, one jackpot J times.
 constexpr int kJ = 12;
+// clang-format off
 constexpr PayLine kLines[] = {
     {"1.1", "three jackpot", 120, true}, {"1.2", "three double", 40, true},
     {"1.3", "three red7", 15},           {"1.4", "three 1bar", 4},
@@ -114,35 +116,53 @@ constexpr PayLine kLines[] = {
     {"7", "three bars, any mix", 1},     {"8", "two cherry", 2},
     {"9", "one cherry", 1},
 };
+// clang-format on
 
+// clang-format off
 constexpr BandRow kBands[] = {
     {0, 4, 3, 7},  {4, 7, 0, 0},   {7, 10, 0, 6},  {10, 17, 0, 1},
     {17, 29, 0, 5}, {29, 43, 0, 4}, {43, 65, 0, 2}, {65, 100, 0, 3},
 };
+// clang-format on
 
 // What the player reads for the symbols and group words of the pay lines' labels.
 constexpr SymbolName kNamesOwn[] = {
     {"double", "2X Wild", "2X Wilds"},
 };
 constexpr auto kNames = classicNamesAnd(kNamesOwn);
-constexpr std::array<std::string_view, 8> kStrip{"jackpot", "red7", "1bar", "cherry", "2bar", "3bar", "double", "spinWheel"};
+constexpr std::array<std::string_view, 8> kStrip{"jackpot", "red7", "1bar",   "cherry",
+                                                 "2bar",    "3bar", "double", "spinWheel"};
 
-} // namespace
+}  // namespace
 
 constinit const MachineDefinition machineEight{
-    .name = "eight", .number = 8, .screen = "gameEight", .paychart = "gameEightPaychart",
-    .symbols = sameStrip(kStrip), .topStop = 7, .baseOffset = 247,
-    .freeDraw = {7}, .forcedThreshold = 15, .bands = kBands,
+    .name = "eight",
+    .number = 8,
+    .screen = "gameEight",
+    .paychart = "gameEightPaychart",
+    .symbols = sameStrip(kStrip),
+    .topStop = 7,
+    .baseOffset = 247,
+    .freeDraw = {7},
+    .forcedThreshold = 15,
+    .bands = kBands,
     .landingLights = {StopSet{0, 6}, StopSet{0, 6}, StopSet{0, 6}},
     .fastSpin = {StopSet{0, 1, 6}, StopSet{0, 1, 6}},
-    .spinSound = "spinSnd1", .cutSpinSoundAtReel3 = true,
-    .logsAtReelStops = true, .logsAtEvaluation = false, .hasNudges = false,
-    .evaluate = evaluateEight, .lines = kLines, .constants = {kJ, 0, 0},
+    .spinSound = "spinSnd1",
+    .cutSpinSoundAtReel3 = true,
+    .logsAtReelStops = true,
+    .logsAtEvaluation = false,
+    .hasNudges = false,
+    .evaluate = evaluateEight,
+    .lines = kLines,
+    .constants = {kJ, 0, 0},
     .cutsJackpotAnimationOnSpin = true,
     .symbolNames = kNames,
-    .wheelTriggerStop = 7, .wheelPrizes = kWheelPrizesB, .wheelAngles = kWheelAnglesWhole,
+    .wheelTriggerStop = 7,
+    .wheelPrizes = kWheelPrizesB,
+    .wheelAngles = kWheelAnglesWhole,
     .invertedAspect = true,
     .payChartBitmap = {.offOnPress = true, .offAtThrowEnd = false},
 };
 
-} // namespace vel
+}  // namespace vel

@@ -9,12 +9,13 @@ namespace {
 
 using namespace rules;
 
-constexpr double kJackpot = 0, kRed7 = 1, kOneBar = 2, kHigh3 = 3, kTwoBar = 4, kThreeBar = 5,
-                 kHigh6 = 6, kSecondWild = 7, kWheel = 8, kHigh9 = 9;
+constexpr double kJackpot = 0, kRed7 = 1, kOneBar = 2, kHigh3 = 3, kTwoBar = 4, kThreeBar = 5, kHigh6 = 6,
+                 kSecondWild = 7, kWheel = 8, kHigh9 = 9;
 
 bool isHigh(double v) { return v == kRed7 || v == kHigh3 || v == kHigh6 || v == kHigh9; }
 bool isBar(double v) { return v == kOneBar || v == kTwoBar || v == kThreeBar; }
 
+// clang-format off
 enum Line {
     L11, L12, L13, L14, L15, L16, L17, L18, L19,
     L21, L22, L23, L24, L25, L26, L27, L28,
@@ -24,6 +25,7 @@ enum Line {
     L61, L62, L63, L64, L65, L66, L67, L68, L69,
     L71, L72,
 };
+// clang-format on
 
 // red7, high3, high6, high9, 1bar, 2bar, 3bar -> consecutive lines from `first`.
 int symbolLine(double s, int first) {
@@ -51,8 +53,10 @@ Evaluation evaluateFive(const MachineDefinition& m, const Stops& landed) {
     int line = -1;
     int jackpots = count(v, kJackpot), seconds = count(v, kSecondWild);
     if (allEqual(v)) {
-        if (v[0] == kJackpot) line = L11;
-        else if (v[0] == kSecondWild) line = L12;
+        if (v[0] == kJackpot)
+            line = L11;
+        else if (v[0] == kSecondWild)
+            line = L12;
         else {
             constexpr double order[] = {kRed7, kHigh3, kHigh6, kHigh9, kOneBar, kTwoBar, kThreeBar};
             for (int i = 0; i < 7 && line < 0; ++i)
@@ -75,11 +79,12 @@ Evaluation evaluateFive(const MachineDefinition& m, const Stops& landed) {
     } else if (isBar(v[0]) && isBar(v[1]) && isBar(v[2])) {
         line = L72;
     }
-    return result(m, line, v, landed); // every win highlights all three reels
+    return result(m, line, v, landed);  // every win highlights all three reels
 }
 
 // J = 3 for the jackpot, K = 2 for the second wild: a pay with wilds is the symbol's pay times them.
 constexpr int kJ = 3, kK = 2;
+// clang-format off
 constexpr PayLine kLines[] = {
     {"1.1", "three jackpot", 150},             {"1.2", "three secondWild", 100},
     {"1.3", "three red7", 40},                 {"1.4", "three high3", 30},
@@ -110,35 +115,55 @@ constexpr PayLine kLines[] = {
     {"6.9", "secondWild + two bars, any mix", 2},
     {"7.1", "three high, any mix", 5},         {"7.2", "three bars, any mix", 1},
 };
+// clang-format on
 
+// clang-format off
 constexpr BandRow kBands[] = {
     {0, 4, 3, 8},   {4, 7, 0, 0},   {7, 10, 0, 7},  {10, 14, 0, 1}, {14, 20, 0, 3},
     {20, 28, 0, 6}, {28, 40, 0, 9}, {40, 60, 0, 4}, {60, 80, 0, 3}, {0, 0, 0, 2, true},
 };
+// clang-format on
 
 // What the player reads for the symbols and group words of the pay lines' labels.
+// clang-format off
 constexpr SymbolName kNamesOwn[] = {
     {"high3", "Crown", "Crowns"}, {"high6", "Diamond", "Diamonds"}, {"high9", "Bell", "Bells"},
     {"secondWild", "Silver Star", "Silver Stars"}, {"high", "High Symbol", "High Symbols"},
 };
+// clang-format on
 constexpr auto kNames = classicNamesAnd(kNamesOwn);
-constexpr std::array<std::string_view, 10> kStrip{"jackpot", "red7", "1bar", "high3", "2bar", "3bar", "high6", "secondWild", "spinWheel", "high9"};
+constexpr std::array<std::string_view, 10> kStrip{"jackpot", "red7",  "1bar",       "high3",     "2bar",
+                                                  "3bar",    "high6", "secondWild", "spinWheel", "high9"};
 
-} // namespace
+}  // namespace
 
 constinit const MachineDefinition machineFive{
-    .name = "five", .number = 5, .screen = "gameFive", .paychart = "gameFivePaychart",
-    .symbols = sameStrip(kStrip), .topStop = 9, .baseOffset = 235,
-    .freeDraw = {9}, .forcedThreshold = 15, .bands = kBands,
+    .name = "five",
+    .number = 5,
+    .screen = "gameFive",
+    .paychart = "gameFivePaychart",
+    .symbols = sameStrip(kStrip),
+    .topStop = 9,
+    .baseOffset = 235,
+    .freeDraw = {9},
+    .forcedThreshold = 15,
+    .bands = kBands,
     .landingLights = {StopSet{0, 7}, StopSet{0, 7}, StopSet{0, 7}},
     .fastSpin = {StopSet{0, 1, 7}, StopSet{0, 1, 7}},
-    .spinSound = "spinSnd", .cutSpinSoundAtReel3 = true,
-    .logsAtReelStops = false, .logsAtEvaluation = false, .hasNudges = false,
-    .evaluate = evaluateFive, .lines = kLines, .constants = {kJ, kK, 0},
+    .spinSound = "spinSnd",
+    .cutSpinSoundAtReel3 = true,
+    .logsAtReelStops = false,
+    .logsAtEvaluation = false,
+    .hasNudges = false,
+    .evaluate = evaluateFive,
+    .lines = kLines,
+    .constants = {kJ, kK, 0},
     .cutsJackpotAnimationOnSpin = false,
     .symbolNames = kNames,
-    .wheelTriggerStop = 8, .wheelPrizes = kWheelPrizesFive, .wheelAngles = kWheelAnglesWhole,
+    .wheelTriggerStop = 8,
+    .wheelPrizes = kWheelPrizesFive,
+    .wheelAngles = kWheelAnglesWhole,
     .invertedAspect = false,
 };
 
-} // namespace vel
+}  // namespace vel

@@ -8,9 +8,8 @@ namespace {
 
 using namespace rules;
 
-constexpr double kJackpot = 0, kRed7 = 1, kOneBar = 2, kCherry = 3, kTwoBar = 4, kThreeBar = 5,
-                 kBigMultiplier = 6, kBarSeven = 7, kWheel = 8, kSmallMultiplier = 9,
-                 kMiddleJackpot = 10;
+constexpr double kJackpot = 0, kRed7 = 1, kOneBar = 2, kCherry = 3, kTwoBar = 4, kThreeBar = 5, kBigMultiplier = 6,
+                 kBarSeven = 7, kWheel = 8, kSmallMultiplier = 9, kMiddleJackpot = 10;
 
 bool inA(double v) { return v == kRed7 || v == kBarSeven; }
 bool inB(double v) { return v == kOneBar || v == kBarSeven; }
@@ -27,6 +26,7 @@ Stops evaluatedValues(const Stops& s) {
     return v;
 }
 
+// clang-format off
 enum Line {
     L11, L12, L13, L14, L15, L16,
     L21, L22, L23, L24, L25, L26, L27, L28, L29,
@@ -34,6 +34,7 @@ enum Line {
     P6 = M5 + 6, P7 = P6 + 10, P8 = P7 + 10, P9 = P8 + 10, // table P: lines a .. j
     L101 = P9 + 10, L102, L103, L104, L105,
 };
+// clang-format on
 
 // Table M: the single outer symbol beside one outer jackpot.
 int tableM(double s, int first) {
@@ -92,10 +93,14 @@ Evaluation evaluateNine(const MachineDefinition& m, const Stops& landed) {
         line = middleLine(mid);
     } else if (j1 || j3) {
         double other = j1 ? v[2] : v[0];
-        if (mid == kBigMultiplier) line = tableM(other, M3);
-        else if (mid == kSmallMultiplier) line = tableM(other, M4);
-        else if (mid == kMiddleJackpot) line = tableM(other, M5);
-        else line = tableP(mid, other, P6);
+        if (mid == kBigMultiplier)
+            line = tableM(other, M3);
+        else if (mid == kSmallMultiplier)
+            line = tableM(other, M4);
+        else if (mid == kMiddleJackpot)
+            line = tableM(other, M5);
+        else
+            line = tableP(mid, other, P6);
     } else if (mid == kBigMultiplier) {
         line = tableP(v[0], v[2], P7);
     } else if (mid == kSmallMultiplier) {
@@ -113,22 +118,25 @@ Evaluation evaluateNine(const MachineDefinition& m, const Stops& landed) {
     } else if (count(v, kCherry) == 1) {
         line = L105;
     }
-    Evaluation e = result(m, line, v, v); // the highlight shows evaluated value + 1
+    Evaluation e = result(m, line, v, v);  // the highlight shows evaluated value + 1
     narrowHighlight(e, kCherry, std::array<double, 4>{kJackpot, kBigMultiplier, kSmallMultiplier, kMiddleJackpot});
     return e;
 }
 
-#define NINE_M(g, f, name)                                                                   \
-    {g " red7", name " + red7", 15 * f}, {g " barSeven", name " + barSeven", 12 * f},        \
-    {g " 1bar", name " + 1bar", 2 * f},  {g " 2bar", name " + 2bar", 4 * f},                 \
-    {g " 3bar", name " + 3bar", 6 * f},  {g " cherry", name " + cherry", 3 * f}
-#define NINE_P(g, f, name)                                                                   \
-    {g "a", name ": two red7", 15 * f},       {g "b", name ": two barSeven", 12 * f},        \
-    {g "c", name ": two of red7/barSeven", 8 * f}, {g "d", name ": two 1bar", 2 * f},        \
-    {g "e", name ": two 2bar", 4 * f},        {g "f", name ": two 3bar", 6 * f},             \
-    {g "g", name ": two cherry", 3 * f},      {g "h", name ": two of 1bar/barSeven", 2 * f}, \
-    {g "i", name ": two bars, any mix", 1 * f}, {g "j", name ": a cherry", 2 * f}
+#define NINE_M(g, f, name)                                                                                            \
+    {g " red7", name " + red7", 15 * f}, {g " barSeven", name " + barSeven", 12 * f},                                 \
+        {g " 1bar", name " + 1bar", 2 * f}, {g " 2bar", name " + 2bar", 4 * f}, {g " 3bar", name " + 3bar", 6 * f}, { \
+        g " cherry", name " + cherry", 3 * f                                                                          \
+    }
+#define NINE_P(g, f, name)                                                                                         \
+    {g "a", name ": two red7", 15 * f}, {g "b", name ": two barSeven", 12 * f},                                    \
+        {g "c", name ": two of red7/barSeven", 8 * f}, {g "d", name ": two 1bar", 2 * f},                          \
+        {g "e", name ": two 2bar", 4 * f}, {g "f", name ": two 3bar", 6 * f}, {g "g", name ": two cherry", 3 * f}, \
+        {g "h", name ": two of 1bar/barSeven", 2 * f}, {g "i", name ": two bars, any mix", 1 * f}, {               \
+        g "j", name ": a cherry", 2 * f                                                                            \
+    }
 
+// clang-format off
 constexpr PayLine kLines[] = {
     {"1.1", "three red7", 15},   {"1.2", "three barSeven", 12}, {"1.3", "three 3bar", 6},
     {"1.4", "three 2bar", 4},    {"1.5", "three 1bar", 2},      {"1.6", "three cherry", 3},
@@ -149,21 +157,26 @@ constexpr PayLine kLines[] = {
     {"10.3", "three bars, any mix", 1},     {"10.4", "two cherry", 2},
     {"10.5", "one cherry", 1},
 };
+// clang-format on
 #undef NINE_M
 #undef NINE_P
 static_assert(std::size(kLines) == L105 + 1);
 
+// clang-format off
 constexpr BandRow kBands[] = {
     {0, 4, 3, 8},    {4, 6, 0, 0},    {6, 8, 2, 6},    {6, 8, 0, 0},
     {8, 10, 2, 8},   {8, 10, 0, 0},   {10, 16, 0, 1},  {16, 22, 0, 7},
     {22, 30, 0, 5},  {30, 43, 0, 4},  {43, 65, 0, 2},  {65, 100, 0, 3},
 };
+// clang-format on
 
 // What the player reads for the symbols and group words of the pay lines' labels.
+// clang-format off
 constexpr SymbolName kNamesOwn[] = {
     {"barSeven", "Bar Seven", "Bar Sevens"}, {"bigMultiplier", "10X", "10X"},
     {"smallMultiplier", "5X", "5X"},
 };
+// clang-format on
 constexpr auto kNames = classicNamesAnd(kNamesOwn);
 // Reel 2 carries the two multipliers; stop 8 on reels 1 and 3 is the wheel picture.
 constexpr std::array<std::array<std::string_view, kMaxTopStop + 1>, 3> kStrips{{
@@ -176,26 +189,41 @@ constexpr std::array<std::array<std::string_view, kMaxTopStop + 1>, 3> kStrips{{
 constexpr StripPicture kStripPictures[] = {{1, 6, "2bar"}, {3, 6, "2bar"}, {1, 8, "1bar"}};
 // The highlight shows what the rules evaluated: value 8 the wheel, 9 the small multiplier and 10
 // reel 2's jackpot.
-constexpr std::string_view kHighlightSymbols[] = {"jackpot", "red7",      "1bar",      "cherry",
-                                                  "2bar",    "3bar",      "bigMultiplier", "barSeven",
-                                                  "spinWheel", "smallMultiplier", "jackpot"};
+constexpr std::string_view kHighlightSymbols[] = {
+    "jackpot",       "red7",     "1bar",      "cherry",          "2bar",   "3bar",
+    "bigMultiplier", "barSeven", "spinWheel", "smallMultiplier", "jackpot"};
 
-} // namespace
+}  // namespace
 
 constinit const MachineDefinition machineNine{
-    .name = "nine", .number = 9, .screen = "gameNine", .paychart = "gameNinePaychart",
-    .symbols = kStrips, .topStop = 8, .baseOffset = 247,
-    .freeDraw = {8}, .forcedThreshold = 15, .bands = kBands,
+    .name = "nine",
+    .number = 9,
+    .screen = "gameNine",
+    .paychart = "gameNinePaychart",
+    .symbols = kStrips,
+    .topStop = 8,
+    .baseOffset = 247,
+    .freeDraw = {8},
+    .forcedThreshold = 15,
+    .bands = kBands,
     .landingLights = {StopSet{0}, StopSet{0, 6, 8}, StopSet{0}},
     .fastSpin = {StopSet{0, 1}, StopSet{0, 1}},
-    .spinSound = "spinSnd", .cutSpinSoundAtReel3 = true,
-    .logsAtReelStops = false, .logsAtEvaluation = true, .hasNudges = false,
-    .evaluate = evaluateNine, .lines = kLines, .constants = {0, 0, 0},
+    .spinSound = "spinSnd",
+    .cutSpinSoundAtReel3 = true,
+    .logsAtReelStops = false,
+    .logsAtEvaluation = true,
+    .hasNudges = false,
+    .evaluate = evaluateNine,
+    .lines = kLines,
+    .constants = {0, 0, 0},
     .cutsJackpotAnimationOnSpin = true,
     .symbolNames = kNames,
-    .wheelTriggerStop = kWheel, .wheelPrizes = kWheelPrizesC, .wheelAngles = kWheelAnglesOffset,
+    .wheelTriggerStop = kWheel,
+    .wheelPrizes = kWheelPrizesC,
+    .wheelAngles = kWheelAnglesOffset,
     .invertedAspect = true,
-    .stripPictures = kStripPictures, .highlightSymbols = kHighlightSymbols,
+    .stripPictures = kStripPictures,
+    .highlightSymbols = kHighlightSymbols,
 };
 
-} // namespace vel
+}  // namespace vel

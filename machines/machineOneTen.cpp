@@ -15,7 +15,7 @@ struct ClassicSymbol {
     bool bar;
 };
 struct Classic {
-    double wheelStop;   // on reels 1 and 2 counted as `oneBar`
+    double wheelStop;  // on reels 1 and 2 counted as `oneBar`
     double oneBar;
     double cherry;
     std::array<ClassicSymbol, 5> symbols;
@@ -71,6 +71,7 @@ constexpr Classic kOne{6, 2, 3, {{{1, false}, {2, true}, {4, true}, {5, true}, {
 
 // J = 3: a pair of jackpots pays J x J times the symbol's pay, one jackpot J times.
 constexpr int kOneJ = 3;
+// clang-format off
 constexpr PayLine kOneLines[] = {
     {"1.1", "three jackpot", 100},                       {"1.2", "three red7", 30},
     {"1.3", "three 1bar", 6},                            {"1.4", "three 2bar", 8},
@@ -84,11 +85,14 @@ constexpr PayLine kOneLines[] = {
     {"4", "three bars, any mix", 1},                     {"5", "two cherry", 2},
     {"6", "one cherry", 1},
 };
+// clang-format on
 
+// clang-format off
 constexpr BandRow kOneBands[] = {
     {0, 5, 3, 6}, {5, 10, 0, 0}, {10, 17, 0, 1}, {17, 27, 0, 5},
     {27, 42, 0, 4}, {42, 67, 0, 2}, {67, 100, 0, 3},
 };
+// clang-format on
 
 Evaluation evaluateOne(const MachineDefinition& m, const Stops& s) { return evaluateClassic(m, kOne, s); }
 
@@ -98,6 +102,7 @@ constexpr Classic kTen{5, 1, 2, {{{1, true}, {3, true}, {4, true}, {2, false}, {
 
 // J = 7, the same shape as One's without red7.
 constexpr int kTenJ = 7;
+// clang-format off
 constexpr PayLine kTenLines[] = {
     {"1.1", "three jackpot", 100},                       {"1.2", "three 1bar", 6},
     {"1.3", "three 2bar", 8},                            {"1.4", "three 3bar", 10},
@@ -109,50 +114,80 @@ constexpr PayLine kTenLines[] = {
     {"3.6", "jackpot + a cherry", 2 * kTenJ},            {"4", "three bars, any mix", 1},
     {"5", "two cherry", 2},                              {"6", "one cherry", 1},
 };
+// clang-format on
 
+// clang-format off
 constexpr BandRow kTenBands[] = {
     {0, 5, 3, 5}, {5, 10, 0, 0}, {17, 27, 0, 4}, {27, 42, 0, 3}, {42, 67, 0, 1},
     {0, 0, 0, 2, true},
 };
-
+// clang-format on
 
 // What the player reads for the symbols and group words of the pay lines' labels.
 constexpr auto kNames = classicNames();
 constexpr std::array<std::string_view, 7> kOneStrip{"jackpot", "red7", "1bar", "cherry", "2bar", "3bar", "spinWheel"};
 constexpr std::array<std::string_view, 6> kTenStrip{"jackpot", "1bar", "cherry", "2bar", "3bar", "spinWheel"};
 
-} // namespace
+}  // namespace
 
 Evaluation evaluateTenRules(const MachineDefinition& m, const Stops& s) { return evaluateClassic(m, kTen, s); }
 
 constinit const MachineDefinition machineOne{
-    .name = "one", .number = 1, .screen = "gameOne", .paychart = "gameOnePaychart",
-    .symbols = sameStrip(kOneStrip), .topStop = 6, .baseOffset = 235,
-    .freeDraw = {6}, .forcedThreshold = 15, .bands = kOneBands,
+    .name = "one",
+    .number = 1,
+    .screen = "gameOne",
+    .paychart = "gameOnePaychart",
+    .symbols = sameStrip(kOneStrip),
+    .topStop = 6,
+    .baseOffset = 235,
+    .freeDraw = {6},
+    .forcedThreshold = 15,
+    .bands = kOneBands,
     .landingLights = {StopSet{0}, StopSet{0}, StopSet{0}},
     .fastSpin = {StopSet{0, 1}, StopSet{0, 1}},
-    .spinSound = "spinSnd", .cutSpinSoundAtReel3 = false,
-    .logsAtReelStops = true, .logsAtEvaluation = false, .hasNudges = false,
-    .evaluate = evaluateOne, .lines = kOneLines, .constants = {kOneJ, 0, 0},
+    .spinSound = "spinSnd",
+    .cutSpinSoundAtReel3 = false,
+    .logsAtReelStops = true,
+    .logsAtEvaluation = false,
+    .hasNudges = false,
+    .evaluate = evaluateOne,
+    .lines = kOneLines,
+    .constants = {kOneJ, 0, 0},
     .cutsJackpotAnimationOnSpin = false,
     .symbolNames = kNames,
-    .wheelTriggerStop = 6, .wheelPrizes = kWheelPrizesA, .wheelAngles = kWheelAnglesWhole,
+    .wheelTriggerStop = 6,
+    .wheelPrizes = kWheelPrizesA,
+    .wheelAngles = kWheelAnglesWhole,
     .invertedAspect = false,
 };
 
 constinit const MachineDefinition machineTen{
-    .name = "ten", .number = 10, .screen = "gameTen", .paychart = "gameTenPaychart",
-    .symbols = sameStrip(kTenStrip), .topStop = 5, .baseOffset = 235,
-    .freeDraw = {5}, .forcedThreshold = 15, .bands = kTenBands,
+    .name = "ten",
+    .number = 10,
+    .screen = "gameTen",
+    .paychart = "gameTenPaychart",
+    .symbols = sameStrip(kTenStrip),
+    .topStop = 5,
+    .baseOffset = 235,
+    .freeDraw = {5},
+    .forcedThreshold = 15,
+    .bands = kTenBands,
     .landingLights = {StopSet{0}, StopSet{0}, StopSet{0}},
     .fastSpin = {StopSet{0}, StopSet{0}},
-    .spinSound = "spinSnd", .cutSpinSoundAtReel3 = false,
-    .logsAtReelStops = false, .logsAtEvaluation = false, .hasNudges = false,
-    .evaluate = evaluateTenRules, .lines = kTenLines, .constants = {kTenJ, 0, 0},
+    .spinSound = "spinSnd",
+    .cutSpinSoundAtReel3 = false,
+    .logsAtReelStops = false,
+    .logsAtEvaluation = false,
+    .hasNudges = false,
+    .evaluate = evaluateTenRules,
+    .lines = kTenLines,
+    .constants = {kTenJ, 0, 0},
     .cutsJackpotAnimationOnSpin = false,
     .symbolNames = kNames,
-    .wheelTriggerStop = 5, .wheelPrizes = kWheelPrizesA, .wheelAngles = kWheelAnglesWhole,
+    .wheelTriggerStop = 5,
+    .wheelPrizes = kWheelPrizesA,
+    .wheelAngles = kWheelAnglesWhole,
     .invertedAspect = false,
 };
 
-} // namespace vel
+}  // namespace vel

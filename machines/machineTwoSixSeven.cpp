@@ -8,12 +8,13 @@ namespace {
 
 using namespace rules;
 
-constexpr double kJackpot = 0, kRed7 = 1, kOneBar = 2, kCherry = 3, kTwoBar = 4, kThreeBar = 5,
-                 kMultiplier = 6, kWheel = 7;
+constexpr double kJackpot = 0, kRed7 = 1, kOneBar = 2, kCherry = 3, kTwoBar = 4, kThreeBar = 5, kMultiplier = 6,
+                 kWheel = 7;
 
 bool isBar(double v) { return v == kOneBar || v == kTwoBar || v == kThreeBar; }
 
 // Line indices of the shared table below.
+// clang-format off
 enum Line {
     L11, L12, L13, L14, L15, L16,
     L21, L22, L23, L24, L25, L26,
@@ -22,6 +23,7 @@ enum Line {
     L51, L52, L53, L54, L55, L56, L57,
     L6, L7, L8,
 };
+// clang-format on
 
 // The deciding symbol -> line, in the order of the lines (red7, 1bar, 2bar, 3bar, cherry).
 int symbolLine(double s, int red7Line) {
@@ -47,8 +49,10 @@ int threeOfAKindLine(double s) {
 Evaluation evaluateTwoSixSeven(const MachineDefinition& m, const Stops& landed) {
     Stops v = landed;
     for (int i = 0; i < 2; ++i) {
-        if (v[size_t(i)] == kWheel) v[size_t(i)] = kOneBar;
-        else if (v[size_t(i)] == kMultiplier) v[size_t(i)] = kTwoBar;
+        if (v[size_t(i)] == kWheel)
+            v[size_t(i)] = kOneBar;
+        else if (v[size_t(i)] == kMultiplier)
+            v[size_t(i)] = kTwoBar;
     }
     int line = -1;
     int jackpots = count(v, kJackpot);
@@ -56,7 +60,8 @@ Evaluation evaluateTwoSixSeven(const MachineDefinition& m, const Stops& landed) 
     if (allEqual(v)) {
         line = threeOfAKindLine(v[0]);
     } else if (jackpots == 2) {
-        if (multiplier) line = L21;
+        if (multiplier)
+            line = L21;
         else {
             double other = v[0] != kJackpot ? v[0] : (v[1] != kJackpot ? v[1] : v[2]);
             int l = symbolLine(other, L22);
@@ -88,8 +93,8 @@ Evaluation evaluateTwoSixSeven(const MachineDefinition& m, const Stops& landed) 
 }
 
 // One table per machine: the pays follow from J and M.
-template <int J, int M>
-struct Lines {
+template <int J, int M> struct Lines {
+    // clang-format off
     static constexpr PayLine table[] = {
         {"1.1", "three jackpot", 50, true},     {"1.2", "three red7", 25},
         {"1.3", "three 3bar", 8},               {"1.4", "three 2bar", 6},
@@ -112,15 +117,18 @@ struct Lines {
         {"6", "three bars, any mix", 1},        {"7", "two cherry", 2},
         {"8", "one cherry", 1},
     };
+    // clang-format on
 };
 
 // Each machine's jackpot factor J and multiplier M, which its pay table and its rules read.
 constexpr int kTwoJ = 2, kTwoM = 100, kSixJ = 3, kSixM = 100, kSevenJ = 3, kSevenM = 10;
 
+// clang-format off
 constexpr BandRow kBands[] = {
     {0, 4, 3, 7},  {4, 7, 0, 0},   {7, 10, 3, 6},  {7, 10, 0, 0},  {10, 17, 0, 1},
     {17, 29, 0, 5}, {29, 43, 0, 4}, {43, 65, 0, 2}, {65, 100, 0, 3},
 };
+// clang-format on
 
 // What the player reads for the symbols and group words of the pay lines' labels.
 constexpr SymbolName kNames100Own[] = {
@@ -132,55 +140,98 @@ constexpr SymbolName kNames10Own[] = {
     {"multiplier", "10X", "10X"},
 };
 constexpr auto kNames10 = classicNamesAnd(kNames10Own);
-constexpr std::array<std::string_view, 8> kStrip{"jackpot", "red7", "1bar", "cherry", "2bar", "3bar", "multiplier", "spinWheel"};
+constexpr std::array<std::string_view, 8> kStrip{"jackpot", "red7", "1bar",       "cherry",
+                                                 "2bar",    "3bar", "multiplier", "spinWheel"};
 constexpr FreeDraw kFree{5, 7, 90};
 
-} // namespace
+}  // namespace
 
 constinit const MachineDefinition machineTwo{
-    .name = "two", .number = 2, .screen = "gameTwo", .paychart = "gameTwoPaychart",
-    .symbols = sameStrip(kStrip), .topStop = 7, .baseOffset = 235,
-    .freeDraw = kFree, .forcedThreshold = 15, .bands = kBands,
+    .name = "two",
+    .number = 2,
+    .screen = "gameTwo",
+    .paychart = "gameTwoPaychart",
+    .symbols = sameStrip(kStrip),
+    .topStop = 7,
+    .baseOffset = 235,
+    .freeDraw = kFree,
+    .forcedThreshold = 15,
+    .bands = kBands,
     .landingLights = {StopSet{0}, StopSet{0}, StopSet{0}},
     .fastSpin = {StopSet{0, 1}, StopSet{0, 1}},
-    .spinSound = "spinSnd1", .cutSpinSoundAtReel3 = true,
-    .logsAtReelStops = false, .logsAtEvaluation = false, .hasNudges = false,
-    .evaluate = evaluateTwoSixSeven, .lines = Lines<kTwoJ, kTwoM>::table, .constants = {kTwoJ, 0, kTwoM},
+    .spinSound = "spinSnd1",
+    .cutSpinSoundAtReel3 = true,
+    .logsAtReelStops = false,
+    .logsAtEvaluation = false,
+    .hasNudges = false,
+    .evaluate = evaluateTwoSixSeven,
+    .lines = Lines<kTwoJ, kTwoM>::table,
+    .constants = {kTwoJ, 0, kTwoM},
     .cutsJackpotAnimationOnSpin = true,
     .symbolNames = kNames100,
-    .wheelTriggerStop = 7, .wheelPrizes = kWheelPrizesA, .wheelAngles = kWheelAnglesWhole,
+    .wheelTriggerStop = 7,
+    .wheelPrizes = kWheelPrizesA,
+    .wheelAngles = kWheelAnglesWhole,
     .invertedAspect = false,
     .payChartBitmap = {.offOnPress = false, .offAtThrowEnd = false},
 };
 
 constinit const MachineDefinition machineSix{
-    .name = "six", .number = 6, .screen = "gameSix", .paychart = "gameSixPaychart",
-    .symbols = sameStrip(kStrip), .topStop = 7, .baseOffset = 247,
-    .freeDraw = kFree, .forcedThreshold = 15, .bands = kBands,
+    .name = "six",
+    .number = 6,
+    .screen = "gameSix",
+    .paychart = "gameSixPaychart",
+    .symbols = sameStrip(kStrip),
+    .topStop = 7,
+    .baseOffset = 247,
+    .freeDraw = kFree,
+    .forcedThreshold = 15,
+    .bands = kBands,
     .landingLights = {StopSet{0}, StopSet{0}, StopSet{0}},
     .fastSpin = {StopSet{0, 1}, StopSet{0, 1}},
-    .spinSound = "spinSnd1", .cutSpinSoundAtReel3 = true,
-    .logsAtReelStops = false, .logsAtEvaluation = false, .hasNudges = false,
-    .evaluate = evaluateTwoSixSeven, .lines = Lines<kSixJ, kSixM>::table, .constants = {kSixJ, 0, kSixM},
+    .spinSound = "spinSnd1",
+    .cutSpinSoundAtReel3 = true,
+    .logsAtReelStops = false,
+    .logsAtEvaluation = false,
+    .hasNudges = false,
+    .evaluate = evaluateTwoSixSeven,
+    .lines = Lines<kSixJ, kSixM>::table,
+    .constants = {kSixJ, 0, kSixM},
     .cutsJackpotAnimationOnSpin = true,
     .symbolNames = kNames100,
-    .wheelTriggerStop = 7, .wheelPrizes = kWheelPrizesB, .wheelAngles = kWheelAnglesWhole,
+    .wheelTriggerStop = 7,
+    .wheelPrizes = kWheelPrizesB,
+    .wheelAngles = kWheelAnglesWhole,
     .invertedAspect = false,
 };
 
 constinit const MachineDefinition machineSeven{
-    .name = "seven", .number = 7, .screen = "gameSeven", .paychart = "gameSevenPaychart",
-    .symbols = sameStrip(kStrip), .topStop = 7, .baseOffset = 235,
-    .freeDraw = kFree, .forcedThreshold = 15, .bands = kBands,
+    .name = "seven",
+    .number = 7,
+    .screen = "gameSeven",
+    .paychart = "gameSevenPaychart",
+    .symbols = sameStrip(kStrip),
+    .topStop = 7,
+    .baseOffset = 235,
+    .freeDraw = kFree,
+    .forcedThreshold = 15,
+    .bands = kBands,
     .landingLights = {StopSet{0}, StopSet{0}, StopSet{0}},
     .fastSpin = {StopSet{0, 1}, StopSet{0, 1}},
-    .spinSound = "spinSnd", .cutSpinSoundAtReel3 = true,
-    .logsAtReelStops = false, .logsAtEvaluation = false, .hasNudges = false,
-    .evaluate = evaluateTwoSixSeven, .lines = Lines<kSevenJ, kSevenM>::table, .constants = {kSevenJ, 0, kSevenM},
+    .spinSound = "spinSnd",
+    .cutSpinSoundAtReel3 = true,
+    .logsAtReelStops = false,
+    .logsAtEvaluation = false,
+    .hasNudges = false,
+    .evaluate = evaluateTwoSixSeven,
+    .lines = Lines<kSevenJ, kSevenM>::table,
+    .constants = {kSevenJ, 0, kSevenM},
     .cutsJackpotAnimationOnSpin = true,
     .symbolNames = kNames10,
-    .wheelTriggerStop = 7, .wheelPrizes = kWheelPrizesA, .wheelAngles = kWheelAnglesWhole,
+    .wheelTriggerStop = 7,
+    .wheelPrizes = kWheelPrizesA,
+    .wheelAngles = kWheelAnglesWhole,
     .invertedAspect = false,
 };
 
-} // namespace vel
+}  // namespace vel

@@ -57,7 +57,7 @@ bool boundsOf(const DisplayObject& d, Rect& out) {
     return has;
 }
 
-} // namespace
+}  // namespace
 
 DisplayObject::DisplayObject(Runtime& rt, std::string name) : rt_(&rt), name_(std::move(name)) {}
 
@@ -127,8 +127,7 @@ void DisplayObject::removeFromParent() {
     auto self = parent_->removeChild(this);
     if (!self) return;
     auto& impl = rt_->impl();
-    if (impl.depth > 0)
-        impl.graveyard.push_back(std::move(self));
+    if (impl.depth > 0) impl.graveyard.push_back(std::move(self));
     // else: destroyed here, outside of any event
 }
 
@@ -171,7 +170,8 @@ DisplayObject& DisplayObject::find(const std::string& path) const {
     const DisplayObject* screen = this;
     const DisplayObject* stage = &rt_->stage();
     std::string prefix;
-    while (screen->screen_.empty() && screen->parent_ && screen->parent_ != stage && screen->parent_->parent_ != stage) {
+    while (screen->screen_.empty() && screen->parent_ && screen->parent_ != stage &&
+           screen->parent_->parent_ != stage) {
         prefix = screen->name_ + (prefix.empty() ? "" : "." + prefix);
         screen = screen->parent_;
     }
@@ -220,9 +220,11 @@ Matrix toStage(const DisplayObject* e) {
     for (const DisplayObject* d = e; d; d = d->parent()) m = localMatrix(*d) * m;
     return m;
 }
-} // namespace
+}  // namespace
 
-void DisplayObject::localToStage(double lx, double ly, double& sx, double& sy) const { toStage(this).apply(lx, ly, sx, sy); }
+void DisplayObject::localToStage(double lx, double ly, double& sx, double& sy) const {
+    toStage(this).apply(lx, ly, sx, sy);
+}
 
 void DisplayObject::stageToLocal(double sx, double sy, double& lx, double& ly) const {
     invert(toStage(this)).apply(sx, sy, lx, ly);
@@ -351,4 +353,4 @@ void DisplayObject::killTweens() {
 
 bool DisplayObject::hasTweens() const { return !tweenSlots_.empty(); }
 
-} // namespace vel
+}  // namespace vel

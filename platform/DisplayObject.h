@@ -31,8 +31,8 @@ struct PictureContent {
 struct ShapeContent {
     enum Kind { Rect, RoundRect, Ellipse } kind = Rect;
     double width = 0, height = 0, radius = 0;
-    uint32_t fill = 0xFFFFFFFF;   // 0xAARRGGBB; alpha 0 = no fill
-    uint32_t stroke = 0;          // 0xAARRGGBB; alpha 0 = no stroke
+    uint32_t fill = 0xFFFFFFFF;  // 0xAARRGGBB; alpha 0 = no fill
+    uint32_t stroke = 0;         // 0xAARRGGBB; alpha 0 = no stroke
     double strokeWidth = 0;
 };
 struct TextContent {
@@ -42,7 +42,7 @@ struct TextContent {
     bool bold = false;
     uint32_t color = 0xFFFFFFFF;  // 0xAARRGGBB
     TextAlign align = TextAlign::Left;
-    double width = 0, height = 0; // the text box; 0 = sized by the text
+    double width = 0, height = 0;  // the text box; 0 = sized by the text
 };
 
 // One visual state of a multi-state element: its own children, shown while it is the current state.
@@ -50,8 +50,8 @@ struct VisualState;
 
 struct PointerEvent {
     double stageX = 0, stageY = 0;
-    class DisplayObject* target = nullptr;        // the element hit
-    class DisplayObject* currentTarget = nullptr; // the element whose handler runs (bubbling)
+    class DisplayObject* target = nullptr;         // the element hit
+    class DisplayObject* currentTarget = nullptr;  // the element whose handler runs (bubbling)
 };
 using PointerHandler = std::function<void(PointerEvent&)>;
 
@@ -126,13 +126,13 @@ public:
 
     // --- visual states (numbered from 1, optionally labelled) ----------------------------------
     size_t numStates() const;
-    int currentState() const { return state_; }           // 1-based; 0 for an element without states
-    std::string currentLabel() const;                     // "" when the state has none
+    int currentState() const { return state_; }  // 1-based; 0 for an element without states
+    std::string currentLabel() const;            // "" when the state has none
     // Adds a state with its own children (built by the layout loader).
     void addState(std::string label, std::vector<std::unique_ptr<DisplayObject>> children);
-    void gotoAndStop(int state);                   // out-of-range numbers are clamped
-    void gotoAndStop(const std::string& label);    // an unknown label throws LayoutError
-    void play();                                   // steps one state per frame and loops
+    void gotoAndStop(int state);                 // out-of-range numbers are clamped
+    void gotoAndStop(const std::string& label);  // an unknown label throws LayoutError
+    void play();                                 // steps one state per frame and loops
     void stop();
     bool playing() const { return playing_; }
 
@@ -202,8 +202,8 @@ private:
     bool clipCached_ = false;
     uint64_t repaints_ = 0;
     std::shared_ptr<char> alive_ = std::make_shared<char>(0);
-    std::string screen_;                 // set by the layout loader on a screen's root
-    std::vector<uint32_t> tweenSlots_;   // the runtime's tween slots animating this element
+    std::string screen_;                // set by the layout loader on a screen's root
+    std::vector<uint32_t> tweenSlots_;  // the runtime's tween slots animating this element
     bool addedToStage_ = false;
     bool inPlayingList_ = false;
     void notifyAddedToStage();
@@ -211,4 +211,4 @@ private:
     friend struct RuntimeAccess;
 };
 
-} // namespace vel
+}  // namespace vel

@@ -7,8 +7,8 @@
 namespace vel {
 
 Matrix operator*(const Matrix& o, const Matrix& i) {
-    return Matrix{o.a * i.a + o.c * i.b,         o.b * i.a + o.d * i.b,         o.a * i.c + o.c * i.d,
-                  o.b * i.c + o.d * i.d,         o.a * i.tx + o.c * i.ty + o.tx, o.b * i.tx + o.d * i.ty + o.ty};
+    return Matrix{o.a * i.a + o.c * i.b, o.b * i.a + o.d * i.b,          o.a * i.c + o.c * i.d,
+                  o.b * i.c + o.d * i.d, o.a * i.tx + o.c * i.ty + o.tx, o.b * i.tx + o.d * i.ty + o.ty};
 }
 
 Matrix invert(const Matrix& m) {
@@ -71,7 +71,7 @@ double lineWidth(const TextContent& t, const std::string& line, TextMetrics* met
     return double(points) * t.size * 0.55;
 }
 
-} // namespace
+}  // namespace
 
 double textFitScale(const TextContent& t, TextMetrics* metrics) {
     if (t.width <= 0 || t.text.empty()) return 1;
@@ -138,7 +138,9 @@ struct Builder {
     bool culling = false;
     Rect cull;
     TextMetrics* metrics = nullptr;
-    bool visible(const Matrix& m, const Rect& content) const { return !culling || overlaps(transformRect(m, content), cull); }
+    bool visible(const Matrix& m, const Rect& content) const {
+        return !culling || overlaps(transformRect(m, content), cull);
+    }
     struct SavedCull {
         Builder& b;
         bool culling;
@@ -193,7 +195,8 @@ void walkInner(const DisplayObject& d, const Matrix& m, double a, const ColorTra
         c.version = d.repaintCount();
         c.ref.clear();
     }
-    std::optional<Rect> content = (b.culling && (d.picture() || d.shape() || d.textContent())) ? contentRect(d) : std::nullopt;
+    std::optional<Rect> content =
+        (b.culling && (d.picture() || d.shape() || d.textContent())) ? contentRect(d) : std::nullopt;
     if (content && !b.visible(m, *content)) {
         // outside every window it is seen through
     } else if (d.picture()) {
@@ -216,12 +219,16 @@ void walkInner(const DisplayObject& d, const Matrix& m, double a, const ColorTra
             // Scaled by k about the anchor of its alignment and the middle of its lines (texts are laid
             // out from the top of the box); in the scaled frame the box is 1/k as wide.
             double lines = 1 + double(std::count(t.text.begin(), t.text.end(), '\n'));
-            double ax = t.align == TextAlign::Left ? r.x : t.align == TextAlign::Center ? r.x + r.width / 2 : r.x + r.width;
+            double ax = t.align == TextAlign::Left     ? r.x
+                        : t.align == TextAlign::Center ? r.x + r.width / 2
+                                                       : r.x + r.width;
             double ay = r.y + lines * t.size * 1.2 / 2;
             tm = m * Matrix{k, 0, 0, k, ax - k * ax, ay - k * ay};
             double w = r.width / k;
-            r = Rect{t.align == TextAlign::Left ? r.x : t.align == TextAlign::Center ? ax - w / 2 : ax - w, r.y, w,
-                     r.height / k};
+            r = Rect{t.align == TextAlign::Left     ? r.x
+                     : t.align == TextAlign::Center ? ax - w / 2
+                                                    : ax - w,
+                     r.y, w, r.height / k};
         }
         DrawCommand& c = b.next(DrawCommand::Text, tm, a, tint, d);
         c.x = r.x;
@@ -280,7 +287,7 @@ void walk(const DisplayObject& d, const Matrix& parentM, double parentAlpha, con
     pop.ref.clear();
 }
 
-} // namespace
+}  // namespace
 
 void buildDrawList(const DisplayObject& root, DrawList& list, TextMetrics* metrics) {
     Builder b{list, 0, false, Rect{}, metrics};
@@ -288,4 +295,4 @@ void buildDrawList(const DisplayObject& root, DrawList& list, TextMetrics* metri
     list.commands.resize(b.n);
 }
 
-} // namespace vel
+}  // namespace vel

@@ -32,11 +32,11 @@ std::optional<Rect> contentRect(const DisplayObject& d);
 
 struct DrawCommand {
     enum Kind : uint8_t { Picture, Shape, Text, PushClip, PopClip } kind = Picture;
-    Matrix m;                // local to stage
-    double alpha = 1;        // accumulated
-    ColorTransform tint;     // accumulated
+    Matrix m;                      // local to stage
+    double alpha = 1;              // accumulated
+    ColorTransform tint;           // accumulated
     double width = 0, height = 0;  // content size in local units (clip: the clip rectangle size)
-    double x = 0, y = 0;     // content origin in local units (clip: the rectangle's corner)
+    double x = 0, y = 0;           // content origin in local units (clip: the rectangle's corner)
     const DisplayObject* source = nullptr;
     // Picture: image path. Text: the text. Shape: unused.
     std::string ref;
@@ -61,4 +61,4 @@ void buildDrawList(const DisplayObject& root, DrawList& list, TextMetrics* metri
 // The scale (at most 1) at which the text's longest line fits its box's width; 1 without a box.
 double textFitScale(const TextContent& t, TextMetrics* metrics);
 
-} // namespace vel
+}  // namespace vel

@@ -48,4 +48,4 @@ private:
     double lastShown_ = 0, lastVideo_ = 0;
 };
 
-} // namespace vel
+}  // namespace vel

@@ -47,10 +47,14 @@ std::optional<uint32_t> parseColor(const std::string& s) {
     for (size_t i = 1; i < s.size(); ++i) {
         char c = s[i];
         uint32_t d;
-        if (c >= '0' && c <= '9') d = uint32_t(c - '0');
-        else if (c >= 'a' && c <= 'f') d = uint32_t(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F') d = uint32_t(c - 'A' + 10);
-        else return std::nullopt;
+        if (c >= '0' && c <= '9')
+            d = uint32_t(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            d = uint32_t(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F')
+            d = uint32_t(c - 'A' + 10);
+        else
+            return std::nullopt;
         v = v * 16 + d;
     }
     if (s.size() == 7) v |= 0xFF000000u;
@@ -70,7 +74,8 @@ std::optional<double> svgLength(const std::string& s) {
 std::optional<std::string> svgAttribute(const std::string& tag, const std::string& name) {
     size_t pos = 0;
     while ((pos = tag.find(name, pos)) != std::string::npos) {
-        bool startOk = pos > 0 && (tag[pos - 1] == ' ' || tag[pos - 1] == '\n' || tag[pos - 1] == '\t' || tag[pos - 1] == '\r');
+        bool startOk =
+            pos > 0 && (tag[pos - 1] == ' ' || tag[pos - 1] == '\n' || tag[pos - 1] == '\t' || tag[pos - 1] == '\r');
         size_t p = pos + name.size();
         while (p < tag.size() && tag[p] == ' ') ++p;
         if (startOk && p < tag.size() && tag[p] == '=') {
@@ -113,7 +118,8 @@ struct Loader {
         return impl.layoutCache.emplace(screen, std::move(j)).first->second;
     }
 
-    std::pair<double, double> pictureSize(const std::string& screen, const std::string& element, const std::string& image) {
+    std::pair<double, double> pictureSize(const std::string& screen, const std::string& element,
+                                          const std::string& image) {
         auto it = impl.pictureSizes.find(image);
         if (it != impl.pictureSizes.end()) return it->second;
         std::string file = rt.assetsDir() + "/images/" + image;
@@ -198,10 +204,14 @@ struct Loader {
         if (!v.is_object()) fail(screen, el, "'" + key + "' must be an object with x, y, width, height");
         Rect r;
         for (auto& [k, val] : v.items()) {
-            if (k == "x") r.x = number(screen, el, key + ".x", val);
-            else if (k == "y") r.y = number(screen, el, key + ".y", val);
-            else if (k == "width") r.width = number(screen, el, key + ".width", val);
-            else if (k == "height") r.height = number(screen, el, key + ".height", val);
+            if (k == "x")
+                r.x = number(screen, el, key + ".x", val);
+            else if (k == "y")
+                r.y = number(screen, el, key + ".y", val);
+            else if (k == "width")
+                r.width = number(screen, el, key + ".width", val);
+            else if (k == "height")
+                r.height = number(screen, el, key + ".height", val);
             else {
                 bool known = false;
                 for (const char* e : extra) known = known || k == e;
@@ -233,7 +243,8 @@ struct Loader {
         if (e.contains("type")) type = string(screen, el, "type", e["type"]);
         std::string kind = e.contains("kind") ? string(screen, el, "kind", e["kind"]) : "";
         auto factory = kind.empty() ? impl.kinds.end() : impl.kinds.find(kind);
-        if (!kind.empty() && factory == impl.kinds.end()) fail(screen, el, "unknown kind '" + kind + "': none is registered under that name");
+        if (!kind.empty() && factory == impl.kinds.end())
+            fail(screen, el, "unknown kind '" + kind + "': none is registered under that name");
         auto d = kind.empty() ? std::make_unique<DisplayObject>(rt, name) : factory->second(rt, name);
         if (!d) fail(screen, el, "kind '" + kind + "' built no element");
         if (!kind.empty()) kindBuilt.push_back(d.get());
@@ -242,7 +253,9 @@ struct Loader {
             d->setPicture(PictureContent{});
         } else if (type == "rect" || type == "roundRect" || type == "ellipse") {
             ShapeContent s;
-            s.kind = type == "rect" ? ShapeContent::Rect : type == "roundRect" ? ShapeContent::RoundRect : ShapeContent::Ellipse;
+            s.kind = type == "rect"        ? ShapeContent::Rect
+                     : type == "roundRect" ? ShapeContent::RoundRect
+                                           : ShapeContent::Ellipse;
             d->setShape(s);
         } else if (type == "text") {
             d->setTextContent(TextContent{});
@@ -323,20 +336,15 @@ struct TextKind {
 };
 
 // Changes a copy of the element's content of that kind and puts it back.
-template <class Kind, class Change>
-void edit(DisplayObject& d, Change change) {
+template <class Kind, class Change> void edit(DisplayObject& d, Change change) {
     auto content = *Kind::get(d);
     change(content);
     Kind::set(d, std::move(content));
 }
 
 // Keys that set a field of the element, or of its content of one kind (an error on another kind).
-template <auto Field, auto Read>
-void ownField(KeyContext& c, const json& v) {
-    c.d.*Field = Read(c, v);
-}
-template <class Kind, auto Field, auto Read>
-void contentField(KeyContext& c, const json& v) {
+template <auto Field, auto Read> void ownField(KeyContext& c, const json& v) { c.d.*Field = Read(c, v); }
+template <class Kind, auto Field, auto Read> void contentField(KeyContext& c, const json& v) {
     if (!Kind::get(c.d)) c.fail("'" + c.key + "' on an element that is not " + Kind::what);
     auto value = Read(c, v);
     edit<Kind>(c.d, [&](auto& content) { content.*Field = std::move(value); });
@@ -352,8 +360,7 @@ void applyImage(KeyContext& c, const json& v) {
 }
 
 // width or height: the size of the element's content, whatever its kind; a group has none.
-template <bool Width>
-void applySize(KeyContext& c, const json& v) {
+template <bool Width> void applySize(KeyContext& c, const json& v) {
     double n = readNumber(c, v);
     c.sizeGiven[Width ? 0 : 1] = true;
     auto size = [&](auto& content) { (Width ? content.width : content.height) = n; };
@@ -386,11 +393,13 @@ void applyStates(KeyContext& c, const json& v) {
         std::string label;
         std::vector<std::unique_ptr<DisplayObject>> kids;
         for (auto& [sk, sv] : s.items()) {
-            if (sk == "label") label = c.loader.string(c.screen, sp, "label", sv);
+            if (sk == "label")
+                label = c.loader.string(c.screen, sp, "label", sv);
             else if (sk == "children") {
                 if (!sv.is_array()) c.loader.fail(c.screen, sp, "'children' must be an array");
                 for (size_t k = 0; k < sv.size(); ++k) kids.push_back(c.loader.build(sv[k], c.screen, c.el, k));
-            } else if (sk[0] != '_') c.loader.fail(c.screen, sp, "unknown key '" + sk + "' in a state");
+            } else if (sk[0] != '_')
+                c.loader.fail(c.screen, sp, "unknown key '" + sk + "' in a state");
         }
         c.d.addState(label, std::move(kids));
     }
@@ -471,7 +480,8 @@ void Loader::apply(DisplayObject& d, const json& obj, const std::string& screen,
             fail(screen, el, "'" + key + "' cannot be changed here");
         if (rule->where == Where::RootOnly && mode != Mode::Root)
             fail(screen, el, "'" + key + "' is only allowed at the top of a layout");
-        if (rule->where == Where::NotInSet && mode == Mode::Set) fail(screen, el, "'" + key + "' cannot be changed by 'set'");
+        if (rule->where == Where::NotInSet && mode == Mode::Set)
+            fail(screen, el, "'" + key + "' cannot be changed by 'set'");
         if (!rule->apply) continue;
         KeyContext c{*this, d, screen, el, key, sizeGiven, stateKey};
         rule->apply(c, v);
@@ -490,7 +500,8 @@ void Loader::apply(DisplayObject& d, const json& obj, const std::string& screen,
         if (stateKey->is_number_integer() || stateKey->is_number_unsigned()) {
             int n = stateKey->get<int>();
             if (n < 1 || size_t(n) > d.numStates())
-                fail(screen, el, "'state' " + std::to_string(n) + " is out of range (1.." + std::to_string(d.numStates()) + ")");
+                fail(screen, el,
+                     "'state' " + std::to_string(n) + " is out of range (1.." + std::to_string(d.numStates()) + ")");
             d.gotoAndStop(n);
         } else if (stateKey->is_string()) {
             std::string label = stateKey->get<std::string>();
@@ -507,7 +518,7 @@ void Loader::apply(DisplayObject& d, const json& obj, const std::string& screen,
     }
 }
 
-} // namespace
+}  // namespace
 
 std::vector<std::string> layoutKeys() {
     std::vector<std::string> out;
@@ -539,4 +550,4 @@ void Runtime::loadLayoutInto(DisplayObject& target, const std::string& screen, c
     for (DisplayObject* d : loader.kindBuilt) d->onLayoutBuilt();
 }
 
-} // namespace vel
+}  // namespace vel

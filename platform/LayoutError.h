@@ -9,9 +9,10 @@ namespace vel {
 class LayoutError : public std::runtime_error {
 public:
     LayoutError(const std::string& screen, const std::string& element, const std::string& what)
-        : std::runtime_error("layout '" + screen + "'" + (element.empty() ? "" : ", element '" + element + "'") +
-                             ": " + what),
-          screen_(screen), element_(element) {}
+        : std::runtime_error("layout '" + screen + "'" + (element.empty() ? "" : ", element '" + element + "'") + ": " +
+                             what),
+          screen_(screen),
+          element_(element) {}
     const std::string& screen() const { return screen_; }
     const std::string& element() const { return element_; }
 
@@ -22,4 +23,4 @@ private:
 // Every key the loader accepts in a layout object (docs/layouts.md); any other key is an error.
 std::vector<std::string> layoutKeys();
 
-} // namespace vel
+}  // namespace vel

@@ -28,4 +28,4 @@ inline void noteOutcome(Ledger* ledger, std::string_view event, double amount) {
     if (ledger) ledger->outcome(event, amount);
 }
 
-} // namespace vel
+}  // namespace vel

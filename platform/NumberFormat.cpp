@@ -34,4 +34,4 @@ std::string formatEnUs(double amount) {
     return out;
 }
 
-} // namespace vel
+}  // namespace vel

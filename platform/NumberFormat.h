@@ -8,4 +8,4 @@ namespace vel {
 // trailing zeros dropped), "-" for negatives, "NaN" and "∞" as the locale writes them.
 std::string formatEnUs(double amount);
 
-} // namespace vel
+}  // namespace vel

@@ -54,4 +54,4 @@ private:
     PcgSource fallback_;
 };
 
-} // namespace vel
+}  // namespace vel

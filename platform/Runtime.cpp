@@ -17,7 +17,7 @@ bool later(const Runtime::Impl::Event& a, const Runtime::Impl::Event& b) {
     return a.due > b.due || (a.due == b.due && a.seq > b.seq);
 }
 
-} // namespace
+}  // namespace
 
 // --- event queue -------------------------------------------------------------------------------
 
@@ -252,9 +252,7 @@ size_t Runtime::tweenCount() const { return impl_->activeTweens.size() - impl_->
 QueuedSource& Runtime::rules() { return impl_->rules; }
 QueuedSource& Runtime::decorative() { return impl_->deco; }
 
-void Runtime::registerKind(const std::string& kind, ElementFactory factory) {
-    impl_->kinds[kind] = std::move(factory);
-}
+void Runtime::registerKind(const std::string& kind, ElementFactory factory) { impl_->kinds[kind] = std::move(factory); }
 
 // --- input -------------------------------------------------------------------------------------
 
@@ -330,7 +328,7 @@ DisplayObject* commonAncestor(DisplayObject* a, DisplayObject* b) {
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 DisplayObject* Runtime::hitTest(double x, double y) {
     Matrix identity;
@@ -453,4 +451,4 @@ void Timer::fireNow(Timer& t) {
     m.firingTimer = nullptr;
 }
 
-} // namespace vel
+}  // namespace vel

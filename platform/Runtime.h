@@ -37,9 +37,9 @@ public:
     DisplayObject& stage() { return *stage_; }
 
     // --- time ----------------------------------------------------------------------------------
-    double now() const;                 // milliseconds since start
-    DateTime dateTime() const;          // the device's date and time
-    void setDateTime(DateTime t);       // the device clock then runs on with the runtime clock
+    double now() const;            // milliseconds since start
+    DateTime dateTime() const;     // the device's date and time
+    void setDateTime(DateTime t);  // the device clock then runs on with the runtime clock
     // Advances the clock to now() + ms: timers fire at their due times in order (same time: in
     // scheduling order), frames run at kFrameRate between them.
     void advance(double ms);
@@ -71,8 +71,8 @@ public:
     size_t tweenCount() const;      // running tweens and throws, all elements
 
     // --- randomness ----------------------------------------------------------------------------
-    QueuedSource& rules();      // every draw that decides an outcome
-    QueuedSource& decorative(); // effects only
+    QueuedSource& rules();       // every draw that decides an outcome
+    QueuedSource& decorative();  // effects only
 
     // --- layouts -------------------------------------------------------------------------------
     // Builds the element tree of assets/layouts/<screen>.json; the root is named after the screen.
@@ -105,7 +105,10 @@ public:
     const DrawList& drawList();  // the current frame's commands
     // Asks the backend to draw at the end of the current event instead of at the next frame
     // (a drag that must follow the finger at event rate).
-    void requestRedraw() { ++redrawRequests_; redrawPending_ = true; }
+    void requestRedraw() {
+        ++redrawRequests_;
+        redrawPending_ = true;
+    }
     uint64_t redrawRequests() const { return redrawRequests_; }
     // The backend: whether a redraw was asked for since the last call.
     bool takeRedrawRequest() { return std::exchange(redrawPending_, false); }
@@ -124,4 +127,4 @@ private:
     std::string tapSound_;
 };
 
-} // namespace vel
+}  // namespace vel

@@ -15,10 +15,12 @@
 namespace vel {
 
 // Property bits of a tween.
+// clang-format off
 enum : uint16_t {
     kPropX = 1 << 0, kPropY = 1 << 1, kPropScaleX = 1 << 2, kPropScaleY = 1 << 3, kPropRotation = 1 << 4,
     kPropAlpha = 1 << 5, kPropWidth = 1 << 6, kPropHeight = 1 << 7, kPropTint = 1 << 8,
 };
+// clang-format on
 constexpr int kScalarProps = 8;
 
 struct TweenRec {
@@ -27,8 +29,8 @@ struct TweenRec {
     bool started = false;  // start values read (after the delay)
     bool isThrow = false;
     DisplayObject* target = nullptr;
-    uint16_t mask = 0;      // properties this tween still holds
-    uint16_t relMask = 0;   // which of them are relative
+    uint16_t mask = 0;               // properties this tween still holds
+    uint16_t relMask = 0;            // which of them are relative
     double to[kScalarProps] = {};    // as given (relative: the delta)
     double from[kScalarProps] = {};  // read at start
     double goal[kScalarProps] = {};  // resolved end values
@@ -154,4 +156,4 @@ double readProp(const DisplayObject& d, uint16_t bit);
 void writeProp(DisplayObject& d, uint16_t bit, double v);
 int propIndex(uint16_t bit);
 
-} // namespace vel
+}  // namespace vel

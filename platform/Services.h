@@ -57,7 +57,7 @@ class Http {
 public:
     virtual ~Http() = default;
     struct Response {
-        int status = 0; // 0: no answer (network error)
+        int status = 0;  // 0: no answer (network error)
         std::string body;
     };
     // Form-encoded POST; the callback runs on the game thread later, never inside the call.
@@ -193,4 +193,4 @@ struct Services {
     TextMetrics* textMetrics = nullptr;
 };
 
-} // namespace vel
+}  // namespace vel

@@ -30,4 +30,4 @@ template <class Slot> uint32_t take(std::vector<Slot>& slots, std::vector<uint32
     return slot;
 }
 
-} // namespace vel::slot_handle
+}  // namespace vel::slot_handle

@@ -81,7 +81,8 @@ void TestScreen::onAddedToStage() {
                           guard([this](const std::string& label) { status("dialog " + label); }));
     });
     wire("buttons.alertBtn", [this, &sv] {
-        sv.dialogs->alert("Notice", "Saved.", "OK", guard([this](const std::string& label) { status("alert " + label); }));
+        sv.dialogs->alert("Notice", "Saved.", "OK",
+                          guard([this](const std::string& label) { status("alert " + label); }));
     });
     wire("buttons.webBtn", [this, &sv] {
         static_cast<void>(this);
@@ -91,7 +92,8 @@ void TestScreen::onAddedToStage() {
     });
     wire("buttons.postBtn", [this, &sv] {
         sv.http->postForm("http://127.0.0.1:8080/post/korvex/score/",
-                          {{"status", "postScore"}, {"deviceID", sv.ads->deviceId()},
+                          {{"status", "postScore"},
+                           {"deviceID", sv.ads->deviceId()},
                            {"score", formatNumber(*record_.number("balance"))}},
                           guard([this](const Http::Response& r) { status("http " + std::to_string(r.status)); }));
     });
@@ -130,4 +132,4 @@ void TestScreen::onAddedToStage() {
     }
 }
 
-} // namespace vel
+}  // namespace vel

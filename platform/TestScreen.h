@@ -24,4 +24,4 @@ private:
 
 std::unique_ptr<DisplayObject> makeTestScreen(Runtime& rt);
 
-} // namespace vel
+}  // namespace vel

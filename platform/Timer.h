@@ -44,4 +44,4 @@ private:
     static void fireNow(Timer& t);
 };
 
-} // namespace vel
+}  // namespace vel

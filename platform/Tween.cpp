@@ -69,7 +69,7 @@ const TweenableProperty kTweenable[kScalarProps] = {
 static_assert(kPropX == 1 << 0 && kPropY == 1 << 1 && kPropScaleX == 1 << 2 && kPropScaleY == 1 << 3 &&
               kPropRotation == 1 << 4 && kPropAlpha == 1 << 5 && kPropWidth == 1 << 6 && kPropHeight == 1 << 7);
 
-} // namespace
+}  // namespace
 
 int propIndex(uint16_t bit) {
     if (bit == 0 || (bit & (bit - 1)) != 0 || bit >= (1u << kScalarProps)) return -1;
@@ -91,7 +91,7 @@ void writeIndex(DisplayObject& d, int i, double v) {
         p.write(d, v);
 }
 
-} // namespace
+}  // namespace
 
 double readProp(const DisplayObject& d, uint16_t bit) {
     const int i = propIndex(bit);
@@ -140,7 +140,7 @@ uint16_t throwBit(const std::string& p) {
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 TweenHandle Runtime::Impl::startTween(DisplayObject& target, double seconds, const TweenProps& props,
                                       TweenOptions options) {
@@ -237,7 +237,7 @@ void planThrow(TweenRec& t, double x0) {
     t.duration = D * 1000;
 }
 
-} // namespace
+}  // namespace
 
 void Runtime::Impl::beginTween(uint32_t slot) {
     TweenRec& t = tweens[slot];
@@ -400,4 +400,4 @@ void Runtime::killTween(TweenHandle h) {
     if (decodeHandle(*impl_, h, slot)) impl_->killTween(slot);
 }
 
-} // namespace vel
+}  // namespace vel

@@ -27,25 +27,25 @@ using Rgb = uint32_t;
 struct TweenProps {
     std::optional<Target> x{}, y{}, scaleX{}, scaleY{}, rotation{}, alpha{}, width{}, height{};
     std::optional<Rgb> tint{};  // full tint to this colour
-    bool removeTint = false;  // back to the identity colour transform
+    bool removeTint = false;    // back to the identity colour transform
 };
 
 struct TweenOptions {
     Ease ease = Ease::QuadOut;
     double overshoot = 1.70158;
-    double delay = 0;    // seconds, waited once before the first cycle
-    int repeat = 0;      // 0 plays once, -1 forever
-    bool yoyo = false;   // odd cycles play backwards
+    double delay = 0;                  // seconds, waited once before the first cycle
+    int repeat = 0;                    // 0 plays once, -1 forever
+    bool yoyo = false;                 // odd cycles play backwards
     std::function<void()> onComplete;  // once, after the final value; never for a forever tween
 };
 
 // The kinetic throw of one property (see the runtime notes for the reference formula).
 struct ThrowOptions {
-    double velocity = 0;     // units per second
-    double min = 0, max = 0; // the limits it always comes to rest within
-    double resistance = 1;   // units per second squared
-    double minDuration = 0.25, maxDuration = 2.5; // seconds
-    double overshoot = 0.2;  // seconds allowed past a limit
+    double velocity = 0;                           // units per second
+    double min = 0, max = 0;                       // the limits it always comes to rest within
+    double resistance = 1;                         // units per second squared
+    double minDuration = 0.25, maxDuration = 2.5;  // seconds
+    double overshoot = 0.2;                        // seconds allowed past a limit
     std::function<void()> onUpdate;
     std::function<void()> onComplete;
 };
@@ -62,4 +62,4 @@ private:
     uint64_t id_ = 0;
 };
 
-} // namespace vel
+}  // namespace vel

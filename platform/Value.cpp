@@ -48,7 +48,7 @@ bool readDigits(const std::string& s, size_t pos, size_t n, int& out) {
     return true;
 }
 
-} // namespace
+}  // namespace
 
 std::string formatIso(DateTime t) {
     int64_t days = floorDiv(t.ms, 86400000);
@@ -104,7 +104,8 @@ std::string formatValue(const Value& v) {
     if (std::holds_alternative<Absent>(v)) return "absent";
     if (auto* d = std::get_if<double>(&v)) return formatNumber(*d);
     if (auto* b = std::get_if<bool>(&v)) return *b ? "true" : "false";
-    if (auto* s = std::get_if<std::string>(&v)) return nlohmann::json(*s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    if (auto* s = std::get_if<std::string>(&v))
+        return nlohmann::json(*s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     return "@" + formatIso(std::get<DateTime>(v));
 }
 
@@ -170,12 +171,16 @@ bool nestedTooDeep(const std::string& text) {
     bool inString = false, escaped = false;
     for (char c : text) {
         if (inString) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') inString = false;
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
             continue;
         }
-        if (c == '"') inString = true;
+        if (c == '"')
+            inString = true;
         else if (c == '[' || c == '{') {
             if (++depth > kMaxJsonDepth) return true;
         } else if (c == ']' || c == '}') {
@@ -184,7 +189,7 @@ bool nestedTooDeep(const std::string& text) {
     }
     return false;
 }
-} // namespace
+}  // namespace
 
 bool parseJsonText(const std::string& text, nlohmann::json& out) {
     if (text.find('\0') != std::string::npos) return false;
@@ -254,4 +259,4 @@ bool Record::save() {
     return false;
 }
 
-} // namespace vel
+}  // namespace vel

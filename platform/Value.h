@@ -87,4 +87,4 @@ private:
     std::map<std::string, Value> values_;
 };
 
-} // namespace vel
+}  // namespace vel

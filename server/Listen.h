@@ -8,8 +8,8 @@
 namespace velmora::server {
 
 struct ListenAddress {
-  std::string host;
-  unsigned short port = 0;
+    std::string host;
+    unsigned short port = 0;
 };
 
 std::optional<ListenAddress> parseListen(std::string_view text);

@@ -18,21 +18,21 @@ bool logEnabled(LogLevel level);
 void logLine(LogLevel level, std::string_view message);
 // One request's line at info: "METHOD PATH STATUS BYTESB MICROSus[ device=ID]", built in a
 // per-thread buffer (no allocation per request).
-void logRequest(std::string_view method, std::string_view path, int status, std::size_t bytes,
-                std::int64_t micros, std::string_view device);
+void logRequest(std::string_view method, std::string_view path, int status, std::size_t bytes, std::int64_t micros,
+                std::string_view device);
 
 // A line that may come many times a second (a store failing on every batch, say a full disk):
 // logged at once, then at most once a second, each time with the number of lines left out since.
 class RepeatedLog {
- public:
-  void line(LogLevel level, std::string_view message,
-            std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
+public:
+    void line(LogLevel level, std::string_view message,
+              std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
 
- private:
-  std::mutex mutex_;
-  std::chrono::steady_clock::time_point last_{};
-  bool logged_ = false;
-  std::uint64_t skipped_ = 0;
+private:
+    std::mutex mutex_;
+    std::chrono::steady_clock::time_point last_{};
+    bool logged_ = false;
+    std::uint64_t skipped_ = 0;
 };
 
 // A device identifier cut down to a few characters at each end, so logs and pages never

@@ -14,15 +14,15 @@ namespace velmora::server {
 constexpr std::int64_t maxExactWhole = std::int64_t{1} << 53;
 
 struct ScorePost {
-  std::string deviceId;
-  std::int64_t score = 0;
-  std::int64_t level = 1;
-  // SHA-256 of the device's key (64 lower-case hex digits), or empty when the post carried none.
-  std::string keyHash = {};
+    std::string deviceId;
+    std::int64_t score = 0;
+    std::int64_t level = 1;
+    // SHA-256 of the device's key (64 lower-case hex digits), or empty when the post carried none.
+    std::string keyHash = {};
 };
 
 struct Rejection {
-  std::string reason;  // short, safe to send back as the 400 body
+    std::string reason;  // short, safe to send back as the 400 body
 };
 
 // Percent-decoding; `plusIsSpace` for form bodies. Returns nothing on a broken escape.
@@ -48,8 +48,8 @@ bool validDeviceKey(std::string_view key);
 std::string deviceKeyHash(std::string_view key);
 
 struct BoardRequest {
-  std::int64_t balance = 0;
-  std::string deviceId;
+    std::int64_t balance = 0;
+    std::string deviceId;
 };
 
 // The part of the leaderboard path after ".../alltime/": "<balance>/<deviceID>" with an optional

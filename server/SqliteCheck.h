@@ -22,7 +22,7 @@ void checkSqliteIntegrity(const std::string& path);
 // Thrown by checkSqliteIntegrity when the check could not run at all (no descriptor or memory to
 // open the file with): no verdict on the file, so the caller may try again.
 struct IntegrityCheckNotRun : StoreError {
-  using StoreError::StoreError;
+    using StoreError::StoreError;
 };
 
 // Writes a consistent copy of the board at `path` to `destination` (which must not exist) with

@@ -20,4 +20,4 @@ inline constexpr const char* storePage = VELMORA_STORE_PAGE;
 // Scheme and host of the leaderboard server; empty means the origin the game was loaded from.
 inline constexpr const char* leaderboardBase = VELMORA_LEADERBOARD_BASE;
 
-} // namespace settings
+}  // namespace settings

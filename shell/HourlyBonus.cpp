@@ -30,10 +30,12 @@ constexpr const char* kPendingKey = "bonusPending";
 struct StepRow {
     double from, step;
 };
+// clang-format off
 constexpr StepRow kSteps[] = {
     {100000000, 10000000}, {10000000, 5000000}, {1000000, 100000}, {100000, 50000}, {50000, 10000}, {10000, 5000},
     {5000, 2500},          {2500, 1000},        {1000, 500},       {500, 250},      {100, 100},     {1, 50},
 };
+// clang-format on
 
 std::string twoDigits(double v) {
     char buf[32];
@@ -41,7 +43,7 @@ std::string twoDigits(double v) {
     return buf;
 }
 
-} // namespace
+}  // namespace
 
 HourlyBonus::HourlyBonus(Main& shell) : shell_(shell), ticker_(shell.runtime(), 1000, 0) {}
 
@@ -92,7 +94,8 @@ void HourlyBonus::hourlyTick() {
         mc.gotoAndStop(1);
         mc.visible = true;
         if (auto* text = mc.tryFind("bonusTimeLeft"))
-            text->setText(twoDigits(std::floor(secondsLeft / 60)) + " : " + twoDigits(std::floor(std::fmod(secondsLeft, 60))));
+            text->setText(twoDigits(std::floor(secondsLeft / 60)) + " : " +
+                          twoDigits(std::floor(std::fmod(secondsLeft, 60))));
         return;
     }
     ticker_.stop();

@@ -20,7 +20,7 @@ public:
     explicit HourlyBonus(Main& shell);
     ~HourlyBonus();
 
-    void checkHourlyBonus();     // the element's state on lobby entry
+    void checkHourlyBonus();  // the element's state on lobby entry
     void collectHourlyBonus();
     // Credits a collect left uncounted by the last run (stored with the record), once, at start.
     void creditPendingBonus();

@@ -50,7 +50,7 @@ const vel::CatalogueEntry* notPlayedForAWhile(std::optional<double> level, int o
     return best;
 }
 
-} // namespace
+}  // namespace
 
 vel::AdPromotion choosePromotion(std::optional<double> level, int openMachine, const std::map<int, double>& lastOpened,
                                  int turn) {

@@ -57,7 +57,7 @@ std::string pathSegment(const std::string& text) {
     return out;
 }
 
-} // namespace
+}  // namespace
 
 std::string Main::deviceIdentifier() const {
     auto* ads = runtime().services().ads;

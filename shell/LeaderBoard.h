@@ -27,7 +27,7 @@ private:
     double balance() const;
     Main& shell_;
     bool open_ = false;
-    bool showsAdNext_ = false;  // closings alternate: request an interstitial, then show it
+    bool showsAdNext_ = false;                   // closings alternate: request an interstitial, then show it
     vel::DisplayObject* backdrop_ = nullptr;     // `loading`
     vel::DisplayObject* closeButton_ = nullptr;  // `closeButtonBtn`
     bool webViewShown_ = false;                  // the web view is up

@@ -74,7 +74,7 @@ json lobbyLayout(vel::Runtime& rt) {
     return layout;
 }
 
-} // namespace
+}  // namespace
 
 lobby::lobby(vel::Runtime& rt) : vel::DisplayObject(rt, "lobby") {
     rt.loadLayoutInto(*this, "lobby", lobbyLayout(rt));

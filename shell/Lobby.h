@@ -22,13 +22,13 @@ public:
     vel::DisplayObject* totalCredits = nullptr;
     vel::DisplayObject* levelNumberDisplay = nullptr;
     vel::DisplayObject* levelBar = nullptr;
-    vel::DisplayObject* levelMask = nullptr;   // horizontal scale 0..1 shows the progress
+    vel::DisplayObject* levelMask = nullptr;  // horizontal scale 0..1 shows the progress
     vel::DisplayObject* iconHolder = nullptr;
     vel::DisplayObject* hourlyBonusMc = nullptr;
     vel::DisplayObject* settingsBtn = nullptr;
-    vel::DisplayObject* lockHint = nullptr;      // "Unlocks at level N" plate, shown over a tapped locked tile
+    vel::DisplayObject* lockHint = nullptr;  // "Unlocks at level N" plate, shown over a tapped locked tile
     vel::DisplayObject* lockHintText = nullptr;
-    vel::DisplayObject* pagePrev = nullptr;      // shown only where there is a page to turn to
+    vel::DisplayObject* pagePrev = nullptr;  // shown only where there is a page to turn to
     vel::DisplayObject* pageNext = nullptr;
 
     // Tile gameN and its lock lockedOrUnlockedN (state 1 locked, 2 unlocked) by the catalogue's tile

@@ -15,11 +15,13 @@ void shake(vel::DisplayObject& el, double homeX) {
     el.killTweens();
     el.x = homeX;
     el.tween(kShakeHalfSeconds, vel::TweenProps{.x = homeX + kShakeUnits},
-             vel::TweenOptions{.ease = vel::Ease::QuadOut, .repeat = kShakeHalves - 1, .yoyo = true,
-                               .onComplete = [&el, homeX] { el.x = homeX; }});
+             vel::TweenOptions{
+                 .ease = vel::Ease::QuadOut, .repeat = kShakeHalves - 1, .yoyo = true, .onComplete = [&el, homeX] {
+                     el.x = homeX;
+                 }});
 }
 
-} // namespace
+}  // namespace
 
 void wireLockedTile(lobby& page, int n, int unlockLevel) {
     vel::DisplayObject& tile = page.tile(n);

@@ -12,7 +12,7 @@
 namespace {
 constexpr double kGift = 10000;
 constexpr double kShowerAfterGiftMs = 1500;  // the coins rain on a little while the gift counts
-}
+}  // namespace
 
 void Main::startGiftShower() {
     if (giftShower_) return;

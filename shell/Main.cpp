@@ -22,10 +22,9 @@ namespace {
 constexpr const char* kRecordName = "myScoresObject";
 constexpr double kStartBalance = 5000;
 
-} // namespace
+}  // namespace
 
-Main::Main(vel::Runtime& rt)
-    : vel::DisplayObject(rt, "Main"), doubling_(rt) {
+Main::Main(vel::Runtime& rt) : vel::DisplayObject(rt, "Main"), doubling_(rt) {
     const auto& s = rt.services();
     // The player record.
     record_ = s.store ? s.store->open(kRecordName) : vel::Record(nullptr, kRecordName);

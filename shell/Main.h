@@ -20,10 +20,10 @@
 #include "shell/RatePrompt.h"
 #include "shell/RewardedDoubling.h"
 
-class splashScreen;   // shell/SplashScreen.h
-class lobby;          // shell/Lobby.h
-class adManager;      // shell/adManager.h
-class musicPlayer;    // shell/Music.h
+class splashScreen;  // shell/SplashScreen.h
+class lobby;         // shell/Lobby.h
+class adManager;     // shell/adManager.h
+class musicPlayer;   // shell/Music.h
 
 class Main : public vel::DisplayObject, public MachineHost {
 public:
@@ -42,9 +42,9 @@ public:
     // machine's lobbyBtn accepts input.
     void gotoLobby() override;
     void openSettingPage(bool showLobbyButton) override;  // the settings overlay (SettingsPage.cpp)
-    void changeSoundStatus() override;                     // the run's sound switch
-    void showLeaderBoard() override;                       // posts the score, then shows the page
-    void showBanner() override;    // the machine's banner (never in the lobby)
+    void changeSoundStatus() override;                    // the run's sound switch
+    void showLeaderBoard() override;                      // posts the score, then shows the page
+    void showBanner() override;                           // the machine's banner (never in the lobby)
     void hideBanner() override;
     void unHideBanner() override;
     void loadInterAds() override;
@@ -80,7 +80,7 @@ public:
     void onNotification();                    // a local notification arrived: cancel the reminder
 
     // --- lobby --------------------------------------------------------------------------------------
-    void addLobby();  // the splash timer: removes the splash and builds a new lobby
+    void addLobby();     // the splash timer: removes the splash and builds a new lobby
     void updateLevel();  // the lobby's level display and bar from the record
     // Opens a catalogue machine from the lobby; a number the catalogue lacks, or a screen that fails
     // to build, is logged and the lobby stays.
@@ -94,11 +94,11 @@ public:
     // lobby opens, the splash between them included).
     enum class Place { None, Lobby, Machine };
     Place place() const { return place_; }
-    splashScreen* splashPage() const { return splashPage_; }    // while the splash is shown
+    splashScreen* splashPage() const { return splashPage_; }     // while the splash is shown
     lobby* lobbyPage() const { return lobbyPage_; }              // the current lobby (none while a machine is open)
     MachineScreen* machinePage() const { return machinePage_; }  // the open machine screen
     vel::DisplayObject* settingPage() const { return settingPage_; }  // the settings overlay
-    adManager* adSelector() const { return adSelector_.get(); }  // the ad manager, from start-up on
+    adManager* adSelector() const { return adSelector_.get(); }       // the ad manager, from start-up on
     // The sound switch of this run. It starts on; a stored "off" mutes the lobby without turning it.
     enum class Sound { On, Off };
     Sound sound() const { return sound_; }
@@ -128,18 +128,18 @@ private:
     vel::DisplayObject* settingPage_ = nullptr;
     std::unique_ptr<adManager> adSelector_;
     Sound sound_ = Sound::On;
-    RewardedDoubling doubling_;  // the rewarded doubling (shell/RewardedDoubling.h)
+    RewardedDoubling doubling_;       // the rewarded doubling (shell/RewardedDoubling.h)
     LeaderBoard leaderBoard_{*this};  // the leaderboard flow (shell/LeaderBoard.h)
     RatePrompt ratePrompt_{*this};    // the rate prompt (shell/RatePrompt.h)
     HourlyBonus hourlyBonus_{*this};  // the lobby's hourly bonus (shell/HourlyBonus.h)
     PlayerCredits credits() { return {record_, runtime().services().ledger}; }  // the record's balance, journalled
-    PlayerProgress progress() { return PlayerProgress(record_); }  // the record's level and diamonds
+    PlayerProgress progress() { return PlayerProgress(record_); }               // the record's level and diamonds
     void onExitDialog(const std::string& label);
-    void repairRecord();   // type repair of damaged stored values, before the start-up defaults
+    void repairRecord();  // type repair of damaged stored values, before the start-up defaults
     void saveRecord();
-    vel::Record record_;    // the player record "myScoresObject"
-    int countOvers_ = 0;    // count-overs in this run, all machines
-    double realHeight_ = 0; // never changed; read by a layout test button only
+    vel::Record record_;     // the player record "myScoresObject"
+    int countOvers_ = 0;     // count-overs in this run, all machines
+    double realHeight_ = 0;  // never changed; read by a layout test button only
     void log(const std::string& line);
     bool setUp_ = false;
     bool exitDialogOpen_ = false;
@@ -147,14 +147,14 @@ private:
     bool notificationsAvailable_ = false;
     std::unique_ptr<vel::Timer> splashTimer_;
     std::unique_ptr<musicPlayer> music_;
-    bool promptMayOpen() const;      // no gift, and the machine is ready for a prompt
-    void followPromotion();          // opens the tapped promotion's machine when nothing is in play
-    int promotionPending_ = 0;       // the machine a house ad's tap asked for (0: none)
-    int promotionTurn_ = 0;          // ads shown: the promotion alternates its kind
-    std::map<int, double> lastOpened_;  // machine -> when it was last opened in this run
-    bool giftOpen_ = false;          // the gift dialog is up
+    bool promptMayOpen() const;                 // no gift, and the machine is ready for a prompt
+    void followPromotion();                     // opens the tapped promotion's machine when nothing is in play
+    int promotionPending_ = 0;                  // the machine a house ad's tap asked for (0: none)
+    int promotionTurn_ = 0;                     // ads shown: the promotion alternates its kind
+    std::map<int, double> lastOpened_;          // machine -> when it was last opened in this run
+    bool giftOpen_ = false;                     // the gift dialog is up
     vel::DisplayObject* giftShower_ = nullptr;  // the coins over the stage while the gift is offered
     void startGiftShower();
     void endGiftShower();
-    std::string playPaidNotice_;     // what this start paid for the last run's play, until the lobby shows it
+    std::string playPaidNotice_;  // what this start paid for the last run's play, until the lobby shows it
 };

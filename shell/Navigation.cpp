@@ -21,7 +21,7 @@ namespace {
 
 constexpr double kSplashMs = 4000;
 
-} // namespace
+}  // namespace
 
 void Main::addSplashScreen() {
     if (splashPage_) return;

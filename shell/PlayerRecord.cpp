@@ -22,7 +22,7 @@ std::optional<double> numberFromText(const std::string& s) {
     return v;
 }
 
-} // namespace
+}  // namespace
 
 void Main::saveRecord() { record_.save(); }
 

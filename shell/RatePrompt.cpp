@@ -68,4 +68,3 @@ void Main::controlsLive() {
         followPromotion();
     });
 }
-

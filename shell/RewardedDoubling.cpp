@@ -32,7 +32,7 @@ void writeCountdown(MachineScreen* machine, double secondsLeft) {
         machine->ui().doubleTimeLeftText->setText(vel::formatNumber(secondsLeft) + " Sec");
 }
 
-} // namespace
+}  // namespace
 
 RewardedDoubling::RewardedDoubling(vel::Runtime& rt) : timer_(rt, kTickMs, 0) {
     // The timer is this object's own member: it never fires once this is gone.

@@ -16,7 +16,7 @@ constexpr const char* kShortMenu = "ui/settingsPanelShort.svg";
 constexpr double kShortMenuHeight = 508;
 constexpr double kCloseBelowMenuTop = 20;
 
-} // namespace
+}  // namespace
 
 settings::settings(vel::Runtime& rt) : vel::DisplayObject(rt, "settings") {
     rt.loadLayoutInto(*this, "settings");

@@ -5,9 +5,13 @@
 #include "shell/Main.h"
 
 adManager::adManager(Main& shell)
-    : kelvoAdmobBanner(settings::kelvoAdmobBanner), kelvoAdmobInter(settings::kelvoAdmobInter),
-      kelvoAdmobVideo(settings::kelvoAdmobVideo), marskAdmobBanner(settings::marskAdmobBanner),
-      marskAdmobInter(settings::marskAdmobInter), marskAdmobVideo(settings::marskAdmobVideo), prntMain(shell) {
+    : kelvoAdmobBanner(settings::kelvoAdmobBanner),
+      kelvoAdmobInter(settings::kelvoAdmobInter),
+      kelvoAdmobVideo(settings::kelvoAdmobVideo),
+      marskAdmobBanner(settings::marskAdmobBanner),
+      marskAdmobInter(settings::marskAdmobInter),
+      marskAdmobVideo(settings::marskAdmobVideo),
+      prntMain(shell) {
     // The profile: exactly 5 gives "marsk", so each comes about half of the time.
     const double r = shell.runtime().rules().next();
     selectedPerson = r * 10 > 5 ? "kelvo" : "marsk";

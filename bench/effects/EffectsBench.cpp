@@ -107,6 +107,6 @@ BENCHMARK(BM_LobbyFrameWithGlowSource)->Unit(benchmark::kMicrosecond);
 void BM_EffectsDemoFrame(benchmark::State& state) { layoutFrames(state, "effectsDemo", 12000); }
 BENCHMARK(BM_EffectsDemoFrame)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

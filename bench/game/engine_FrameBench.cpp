@@ -52,7 +52,7 @@ void BM_MachineFiveFrameDuringSpin(benchmark::State& state) {
     for (auto _ : state) {
         if (n == 0) {
             state.PauseTiming();
-            g.h.advance(4000);  // the previous spin and its count are over
+            g.h.advance(4000);                    // the previous spin and its count are over
             g.spin(2 / 9.0, 1 / 9.0, 4.5 / 9.0);  // no fast spin, no pay
             g.h.advance(100);
             state.ResumeTiming();
@@ -111,6 +111,6 @@ void BM_MachineOneFrameDuringSpin(benchmark::State& state) {
 }
 BENCHMARK(BM_MachineOneFrameDuringSpin);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

@@ -54,7 +54,8 @@ void BM_TweenStartAndComplete(benchmark::State& state) {
     auto* d = rt.stage().addChild(std::make_unique<DisplayObject>(rt, "e"));
     int done = 0;
     for (auto _ : state) {
-        for (int i = 0; i < 100; ++i) d->tween(0.0, TweenProps{.x = double(i)}, TweenOptions{.onComplete = [&done] { ++done; }});
+        for (int i = 0; i < 100; ++i)
+            d->tween(0.0, TweenProps{.x = double(i)}, TweenOptions{.onComplete = [&done] { ++done; }});
         rt.advance(kFrameMs);
     }
     state.SetItemsProcessed(state.iterations() * 100);
@@ -103,6 +104,6 @@ void BM_MachineScreenDrawList(benchmark::State& state) {
 }
 BENCHMARK(BM_MachineScreenDrawList)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

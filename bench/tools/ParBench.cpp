@@ -24,8 +24,8 @@ int main(int argc, char** argv) {
     vel::par::DrawRate d = vel::par::drawRate(uint64_t(double(spins) * perSpin));
     const double simRate = double(r.spins) / r.seconds;
     const double drawSpins = double(d.draws) / d.seconds / perSpin;
-    std::printf("machine %s\nspins %llu\ndraws_per_spin %.4f\nsimulate_spins_per_s %.0f\n", std::string(m->name).c_str(), spins,
-                perSpin, simRate);
+    std::printf("machine %s\nspins %llu\ndraws_per_spin %.4f\nsimulate_spins_per_s %.0f\n",
+                std::string(m->name).c_str(), spins, perSpin, simRate);
     std::printf("draws_per_s %.0f\ndraw_spins_per_s %.0f\nshare %.4f\nchecksum %llu\n", double(d.draws) / d.seconds,
                 drawSpins, simRate / drawSpins, (unsigned long long)(d.checksum & 0xffff));
     return 0;

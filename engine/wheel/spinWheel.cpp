@@ -19,7 +19,7 @@ void stopSound(std::shared_ptr<vel::SoundChannel>& ch) {
     ch.reset();
 }
 
-} // namespace
+}  // namespace
 
 // ---- the machine screen's wheel ------------------------------------------------------------------
 
@@ -50,9 +50,9 @@ void spinWheelStart(MachineScreen& s) {
              {.ease = vel::Ease::Linear, .repeat = 1, .yoyo = true, .onComplete = s.guard([screen] {
                   vel::TweenProps turn;
                   turn.rotation = spinWheelTarget(*screen, screen->wheelSegment_);
-                  screen->ui_.wheel->tween(SpinWheelTiming::kTurn, turn,
-                                       {.ease = vel::Ease::StrongOut,
-                                        .onComplete = screen->guard([screen] { screen->spinOver(); })});
+                  screen->ui_.wheel->tween(
+                      SpinWheelTiming::kTurn, turn,
+                      {.ease = vel::Ease::StrongOut, .onComplete = screen->guard([screen] { screen->spinOver(); })});
                   stopSound(screen->wheelSpinChannel);
                   screen->wheelSpinChannel = playSound(screen->runtime(), "wheelSpinSnd");
                   vel::DisplayObject* light = screen->ui_.wheelLight;

@@ -21,11 +21,11 @@ class SoundChannel;
 
 // Timings of the machine wheel, in seconds.
 struct SpinWheelTiming {
-    static constexpr double kPulse = 0.25;       // scale to 1.2 and back: one repeat, yoyo
+    static constexpr double kPulse = 0.25;  // scale to 1.2 and back: one repeat, yoyo
     static constexpr double kPulseScale = 1.2;
-    static constexpr double kTurn = 6;           // five full turns plus the segment's angle
+    static constexpr double kTurn = 6;  // five full turns plus the segment's angle
     static constexpr int kFullTurns = 5;
-    static constexpr double kLightTurn = 6;      // wheelLight: 0 -> 360 degrees, repeating
+    static constexpr double kLightTurn = 6;  // wheelLight: 0 -> 360 degrees, repeating
 };
 
 // The wheel's resting angle for a segment: five turns clockwise, then the segment's landing angle.
@@ -44,10 +44,10 @@ class spinWheel : public vel::DisplayObject {
 public:
     static constexpr std::array<double, 12> kAngles{17, 47, 77, 107, 137, 167, 197, 227, 257, 287, 317, 347};
     static constexpr std::array<double, 12> kPrizes{5, 20, 10, 5, 30, 15, 10, 30, 25, 40, 15, 10};
-    static constexpr double kTurn = 5;          // 4 full turns plus the angle, back ease-out 0.3
+    static constexpr double kTurn = 5;  // 4 full turns plus the angle, back ease-out 0.3
     static constexpr double kOvershoot = 0.3;
-    static constexpr double kRollerTurn = 2;    // roller: 360 degrees every 2 s, forever
-    static constexpr double kLightFade = 2;     // light1: to alpha 0 over 2 s and back, forever
+    static constexpr double kRollerTurn = 2;  // roller: 360 degrees every 2 s, forever
+    static constexpr double kLightFade = 2;   // light1: to alpha 0 over 2 s and back, forever
 
     explicit spinWheel(vel::Runtime& rt);
     ~spinWheel() override;
@@ -56,7 +56,7 @@ public:
     void spinTheWheel();  // spinWheelBtn
     void spinEnded();     // the turn's completion
 
-    MachineScreen* machine = nullptr;  // the parent it was added to (nullptr when that is no machine)
+    MachineScreen* machine = nullptr;         // the parent it was added to (nullptr when that is no machine)
     int segment() const { return segment_; }  // the segment the last turn drew
     vel::DisplayObject* roller = nullptr;
     vel::DisplayObject* light1 = nullptr;

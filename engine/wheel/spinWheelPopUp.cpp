@@ -45,4 +45,3 @@ void spinWheelPopUp::collect() {
     removeFromParent();
     s.host().showInterAds();
 }
-

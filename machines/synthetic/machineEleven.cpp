@@ -10,6 +10,7 @@ namespace vel {
 namespace {
 
 constexpr int kJ = 5;
+// clang-format off
 constexpr PayLine kLines[] = {
     {"1.1", "three jackpot", 100},               {"1.2", "three 1bar", 6},
     {"1.3", "three 2bar", 8},                    {"1.4", "three 3bar", 10},
@@ -21,6 +22,7 @@ constexpr PayLine kLines[] = {
     {"3.6", "jackpot + a cherry", 2 * kJ},       {"4", "three bars, any mix", 1},
     {"5", "two cherry", 2},                      {"6", "one cherry", 1},
 };
+// clang-format on
 
 constexpr BandRow kBands[] = {
     {0, 5, 3, 5}, {5, 10, 0, 0}, {17, 27, 0, 4}, {27, 42, 0, 3}, {42, 67, 0, 1}, {0, 0, 0, 2, true},
@@ -29,24 +31,35 @@ constexpr BandRow kBands[] = {
 constexpr auto kNames = rules::classicNames();
 constexpr std::array<std::string_view, 6> kStrip{"jackpot", "1bar", "cherry", "2bar", "3bar", "spinWheel"};
 
-} // namespace
+}  // namespace
 
 constinit const MachineDefinition machineEleven{
-    .name = "eleven", .number = 11, .screen = "gameEleven", .paychart = "gameElevenPaychart",
-    .symbols = sameStrip(kStrip), .topStop = 5, .baseOffset = 235,
-    .freeDraw = {5}, .forcedThreshold = 15, .bands = kBands,
+    .name = "eleven",
+    .number = 11,
+    .screen = "gameEleven",
+    .paychart = "gameElevenPaychart",
+    .symbols = sameStrip(kStrip),
+    .topStop = 5,
+    .baseOffset = 235,
+    .freeDraw = {5},
+    .forcedThreshold = 15,
+    .bands = kBands,
     .landingLights = {StopSet{0}, StopSet{0}, StopSet{0}},
     .fastSpin = {StopSet{0}, StopSet{0}},
-    .evaluate = evaluateTenRules, .lines = kLines, .constants = {kJ, 0, 0},
+    .evaluate = evaluateTenRules,
+    .lines = kLines,
+    .constants = {kJ, 0, 0},
     .symbolNames = kNames,
-    .wheelTriggerStop = 5, .wheelPrizes = kWheelPrizesB, .wheelAngles = kWheelAnglesWhole,
+    .wheelTriggerStop = 5,
+    .wheelPrizes = kWheelPrizesB,
+    .wheelAngles = kWheelAnglesWhole,
     .art = "ten",
 };
 
 namespace {
 constexpr CatalogueEntry kRows[] = {{&machineEleven, 11, 30, "Starlit Cherry"}};
-} // namespace
+}  // namespace
 
 std::span<const CatalogueEntry> addedCatalogueRows() { return kRows; }
 
-} // namespace vel
+}  // namespace vel

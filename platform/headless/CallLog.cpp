@@ -46,4 +46,4 @@ std::string word(const std::string& s) {
     return s;
 }
 
-} // namespace vel
+}  // namespace vel

@@ -11,8 +11,8 @@ namespace vel {
 
 // Every kind of call the headless services record, in the order a script's error lists them. The
 // recorder accepts only these and velmora-script's `calls KIND` reads only these.
-inline constexpr std::array<std::string_view, 10> kCallKinds = {
-    "sound", "http", "browser", "notify", "ads", "dialog", "log", "app", "social", "store"};
+inline constexpr std::array<std::string_view, 10> kCallKinds = {"sound",  "http", "browser", "notify", "ads",
+                                                                "dialog", "log",  "app",     "social", "store"};
 
 class CallLog {
 public:
@@ -39,4 +39,4 @@ std::string quoted(const std::string& s);
 // A word as it is when it has no spaces or quotes, else quoted.
 std::string word(const std::string& s);
 
-} // namespace vel
+}  // namespace vel

@@ -96,7 +96,7 @@ void callId(Runtime& rt, const std::function<void(int)>& h, int id) {
     auto copy = h;
     rt.runEvent([&] { copy(id); });
 }
-} // namespace
+}  // namespace
 
 void Harness::activate() { call(*rt_, services_->lifecycle.onActivate); }
 void Harness::deactivate() { call(*rt_, services_->lifecycle.onDeactivate); }
@@ -141,4 +141,4 @@ void Harness::setSavesFail(bool fail) {
         memoryStore_.failSaves = fail;
 }
 
-} // namespace vel
+}  // namespace vel

@@ -22,7 +22,7 @@ namespace vel {
 struct HarnessOptions {
     std::string assetsDir = VELMORA_ASSETS_DIR;
     uint64_t seed = 1;
-    std::string storeFile;  // empty: an in-memory store that starts empty
+    std::string storeFile;                      // empty: an in-memory store that starts empty
     std::string recordName = "myScoresObject";  // the record read by record() and setRecordValue()
 };
 
@@ -120,4 +120,4 @@ private:
     uint64_t boots_ = 0;
 };
 
-} // namespace vel
+}  // namespace vel

@@ -53,4 +53,4 @@ private:
     std::deque<Entry> recent_;
 };
 
-} // namespace vel
+}  // namespace vel

@@ -129,8 +129,10 @@ std::string formEncode(const std::vector<std::pair<std::string, std::string>>& f
         static const char* hex = "0123456789ABCDEF";
         std::string out;
         for (unsigned char c : s) {
-            if (std::isalnum(c) || c == '*' || c == '-' || c == '.' || c == '_') out += char(c);
-            else if (c == ' ') out += '+';
+            if (std::isalnum(c) || c == '*' || c == '-' || c == '.' || c == '_')
+                out += char(c);
+            else if (c == ' ')
+                out += '+';
             else {
                 out += '%';
                 out += hex[c >> 4];
@@ -188,7 +190,8 @@ std::string HeadlessWebView::describe() const {
 void HeadlessDialogs::yesNo(const std::string& title, const std::string& message, const std::string& yesLabel,
                             const std::string& noLabel, std::function<void(const std::string&)> done) {
     Open d{"yesNo", title, message, {yesLabel, noLabel}, std::move(done)};
-    log_.add("dialog", "dialog yesNo " + quoted(title) + " " + quoted(message) + " " + word(yesLabel) + " " + word(noLabel));
+    log_.add("dialog",
+             "dialog yesNo " + quoted(title) + " " + quoted(message) + " " + word(yesLabel) + " " + word(noLabel));
     if (supported_) open_.push_back(std::move(d));
 }
 
@@ -267,7 +270,9 @@ void HeadlessAds::loadRewardedVideo(const std::string& id) { log_.add("ads", "ad
 void HeadlessAds::showRewardedVideo() { log_.add("ads", "ads showRewardedVideo"); }
 void HeadlessAds::showBanner() { log_.add("ads", "ads showBanner"); }
 void HeadlessAds::destroyBanner() { log_.add("ads", "ads destroyBanner"); }
-void HeadlessAds::setBannerVisible(bool v) { log_.add("ads", std::string("ads bannerVisible ") + (v ? "true" : "false")); }
+void HeadlessAds::setBannerVisible(bool v) {
+    log_.add("ads", std::string("ads bannerVisible ") + (v ? "true" : "false"));
+}
 
 void HeadlessSocial::initialize() { log_.add("social", "social initialize"); }
 void HeadlessSocial::initFacebook(const std::string& appId, const std::string& second) {
@@ -290,8 +295,17 @@ bool RecordingStore::save(const Record& record) {
 }
 
 HeadlessServices::HeadlessServices(CallLog& l, Store& s, std::string assetsDir)
-    : log(l), store(l, s), audio(l, std::move(assetsDir)), http(l), webView(l), dialogs(l), notifications(l),
-      lifecycle(l), ads(l), social(l), debugLog(l) {}
+    : log(l),
+      store(l, s),
+      audio(l, std::move(assetsDir)),
+      http(l),
+      webView(l),
+      dialogs(l),
+      notifications(l),
+      lifecycle(l),
+      ads(l),
+      social(l),
+      debugLog(l) {}
 
 Services HeadlessServices::services() {
     Services s;
@@ -319,4 +333,4 @@ void HeadlessServices::attach(Runtime* rt) {
     ads.reset();
 }
 
-} // namespace vel
+}  // namespace vel

@@ -120,7 +120,10 @@ public:
     const std::map<int, Scheduled>& scheduled() const { return scheduled_; }
     int lastScheduledId() const { return lastId_; }
     void setSupported(bool s) { supported_ = s; }
-    void reset() { onReceived = nullptr; onResumed = nullptr; }
+    void reset() {
+        onReceived = nullptr;
+        onResumed = nullptr;
+    }
 
 private:
     CallLog& log_;
@@ -248,4 +251,4 @@ public:
 // letters, digits and *-._ as %XX).
 std::string formEncode(const std::vector<std::pair<std::string, std::string>>& fields);
 
-} // namespace vel
+}  // namespace vel

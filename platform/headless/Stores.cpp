@@ -121,7 +121,7 @@ void syncDirectory(const std::string& file) {
     ::close(fd);
 }
 
-} // namespace
+}  // namespace
 
 FileStore::FileStore(std::string path) : path_(std::move(path)) {}
 
@@ -249,4 +249,4 @@ void FileStore::clear(const std::string& record) {
     writeAll();
 }
 
-} // namespace vel
+}  // namespace vel

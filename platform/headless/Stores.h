@@ -46,7 +46,10 @@ public:
     void load();
     // What the store found and did, for the debug log: keys dropped while loading, damaged files
     // kept aside, the backup used, a save that failed and the first one that worked again.
-    const std::vector<std::string>& notes() { load(); return notes_; }
+    const std::vector<std::string>& notes() {
+        load();
+        return notes_;
+    }
     // Called with each note as it is made.
     std::function<void(const std::string&)> onNote;
 
@@ -77,4 +80,4 @@ std::string encodeRecords(const std::map<std::string, std::map<std::string, Valu
 bool decodeRecords(const std::string& text, std::map<std::string, std::map<std::string, Value>>& out,
                    std::vector<std::string>* dropped = nullptr);
 
-} // namespace vel
+}  // namespace vel

@@ -25,8 +25,10 @@ void findSvgs(const std::string& dir, const std::string& rel, std::vector<std::s
         const std::string path = dir + "/" + name, sub = rel.empty() ? name : rel + "/" + name;
         struct stat st;
         if (stat(path.c_str(), &st) != 0) continue;
-        if (S_ISDIR(st.st_mode)) findSvgs(path, sub, out);
-        else if (S_ISREG(st.st_mode) && name.size() > 4 && name.ends_with(".svg")) out.push_back(sub);
+        if (S_ISDIR(st.st_mode))
+            findSvgs(path, sub, out);
+        else if (S_ISREG(st.st_mode) && name.size() > 4 && name.ends_with(".svg"))
+            out.push_back(sub);
     }
     closedir(d);
 }
@@ -51,7 +53,7 @@ std::vector<std::string> svgPictures(const std::string& assetsDir, size_t most) 
     if (out.size() > most) out.resize(most);
     return out;
 }
-} // namespace
+}  // namespace
 
 BenchScreen::BenchScreen(Runtime& rt, int count, Motion motion) : DisplayObject(rt, "benchScreen"), motion_(motion) {
     count = std::clamp(count, 1, 20000);
@@ -121,9 +123,12 @@ void BenchScreen::step() {
             const int group = int(i / 2) % 4;
             m = group == 0 ? Motion::Rotate : group == 1 ? Motion::Scale : group == 2 ? Motion::Move : Motion::None;
         }
-        if (m == Motion::Rotate) e->rotation = turn;
-        else if (m == Motion::Scale) e->scaleX = e->scaleY = pulse;
-        else if (m == Motion::Move) e->x = homeX_[i] + slide;
+        if (m == Motion::Rotate)
+            e->rotation = turn;
+        else if (m == Motion::Scale)
+            e->scaleX = e->scaleY = pulse;
+        else if (m == Motion::Move)
+            e->x = homeX_[i] + slide;
     }
 }
 
@@ -140,4 +145,4 @@ TweenBenchScreen::TweenBenchScreen(Runtime& rt, int count) : DisplayObject(rt, "
     }
 }
 
-} // namespace vel
+}  // namespace vel

@@ -36,4 +36,4 @@ public:
     TweenBenchScreen(Runtime& rt, int count);
 };
 
-} // namespace vel
+}  // namespace vel

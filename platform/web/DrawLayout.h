@@ -7,11 +7,14 @@
 // One command: its kind, the local-to-stage matrix, the accumulated alpha and colour transform, the
 // content's size and origin in local units, and the kind's own fields (a picture's or text's id; a
 // shape's kind, colours, stroke width and corner radius).
-#define VEL_DRAW_SLOTS(SLOT)                                                    \
-    SLOT(Kind) SLOT(A) SLOT(B) SLOT(C) SLOT(D) SLOT(Tx) SLOT(Ty) SLOT(Alpha)    \
-    SLOT(RMul) SLOT(GMul) SLOT(BMul) SLOT(ROff) SLOT(GOff) SLOT(BOff)           \
-    SLOT(Width) SLOT(Height) SLOT(X) SLOT(Y)                                    \
+// clang-format off
+#define VEL_DRAW_SLOTS(SLOT) \
+    SLOT(Kind) \
+    SLOT(A) SLOT(B) SLOT(C) SLOT(D) SLOT(Tx) SLOT(Ty) \
+    SLOT(Alpha) SLOT(RMul) SLOT(GMul) SLOT(BMul) SLOT(ROff) SLOT(GOff) SLOT(BOff) \
+    SLOT(Width) SLOT(Height) SLOT(X) SLOT(Y) \
     SLOT(Resource) SLOT(ShapeKind) SLOT(Fill) SLOT(Stroke) SLOT(StrokeWidth) SLOT(Radius)
+// clang-format on
 
 // A push-clip command of a cached clipping window reuses two slots: CacheFlag holds
 // VEL_DRAW_CACHED_WINDOW and CacheVersion the window's repaint count (the page keeps the subtree's
@@ -44,4 +47,4 @@ enum : int { VEL_DRAW_SHAPES(VEL_DRAW_ENTRY) Count };
 constexpr int kStride = slot::Count;
 constexpr int kCachedWindow = VEL_DRAW_CACHED_WINDOW;
 
-} // namespace vel::draw_layout
+}  // namespace vel::draw_layout

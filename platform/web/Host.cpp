@@ -138,7 +138,7 @@ std::string takeString(char* p) {
     std::free(p);
     return s;
 }
-} // namespace
+}  // namespace
 
 void start() { vel_js_start(); }
 double now() { return vel_js_now(); }
@@ -181,7 +181,8 @@ void showWebView(const std::string& url, double x, double y, double w, double h)
     vel_js_show_webview(url.c_str(), x, y, w, h);
 }
 void disposeWebView() { vel_js_dispose_webview(); }
-void showDialog(int id, const std::string& title, const std::string& message, const std::string& labelsJson, int focus) {
+void showDialog(int id, const std::string& title, const std::string& message, const std::string& labelsJson,
+                int focus) {
     vel_js_show_dialog(id, title.c_str(), message.c_str(), labelsJson.c_str(), focus);
 }
 
@@ -189,7 +190,8 @@ bool notificationsSupported() { return vel_js_notifications_supported() != 0; }
 void registerNotifications() { vel_js_register_notifications(); }
 void scheduleNotification(int id, double firstAtMs, double intervalMs, const std::string& title,
                           const std::string& message, const std::string& action, const std::string& data) {
-    vel_js_schedule_notification(id, firstAtMs, intervalMs, title.c_str(), message.c_str(), action.c_str(), data.c_str());
+    vel_js_schedule_notification(id, firstAtMs, intervalMs, title.c_str(), message.c_str(), action.c_str(),
+                                 data.c_str());
 }
 void cancelNotification(int id) { vel_js_cancel_notification(id); }
 void cancelAllNotifications() { vel_js_cancel_all_notifications(); }
@@ -211,4 +213,4 @@ void adsSetBannerVisible(bool visible) { vel_js_ads_set_banner_visible(visible ?
 void adsSetPromotion(const std::string& json) { vel_js_ads_set_promotion(json.c_str()); }
 std::string adsDeviceId() { return takeString(vel_js_ads_device_id()); }
 
-} // namespace vel::host
+}  // namespace vel::host

@@ -13,7 +13,7 @@ namespace vel::host {
 constexpr int kDrawStride = draw_layout::kStride;
 
 void start();
-double now();  // ms since the page started the module (the runtime's clock)
+double now();                                // ms since the page started the module (the runtime's clock)
 std::string query(const std::string& name);  // a query parameter of the page's address ("" when absent)
 
 // Drawing.
@@ -43,7 +43,8 @@ void openBrowser(const std::string& url);
 void showWebView(const std::string& url, double x, double y, double w, double h);
 void disposeWebView();
 // `focus`: the index of the button that has the keyboard focus when the dialog opens.
-void showDialog(int id, const std::string& title, const std::string& message, const std::string& labelsJson, int focus = 0);
+void showDialog(int id, const std::string& title, const std::string& message, const std::string& labelsJson,
+                int focus = 0);
 
 // Notifications.
 bool notificationsSupported();
@@ -72,4 +73,4 @@ void adsSetBannerVisible(bool visible);
 std::string adsDeviceId();
 void adsSetPromotion(const std::string& json);  // the promotion as a JSON object
 
-} // namespace vel::host
+}  // namespace vel::host

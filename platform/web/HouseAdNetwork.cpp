@@ -13,7 +13,7 @@ namespace vel {
 namespace {
 // Where the network keeps its first sight of this device: a session without it is the device's first.
 constexpr const char* kFirstSeenKey = "velmora/ads/firstSeen";
-} // namespace
+}  // namespace
 
 // The page keeps the readiness and runs the overlays (web/js/ads.js, "house-ad network"); this side
 // forwards the calls, applies the network's interstitial caps (platform/InterstitialCaps.h) and
@@ -52,9 +52,9 @@ std::string HouseAdNetwork::deviceId() const {
 }
 
 void HouseAdNetwork::setPromotion(const AdPromotion& p) {
-    const nlohmann::json j = {{"machine", p.machine},         {"title", p.title},
-                              {"line", p.line},               {"picture", p.picture},
-                              {"unlockLevel", p.unlockLevel}, {"unlocked", p.unlocked}};
+    const nlohmann::json j = {
+        {"machine", p.machine},         {"title", p.title},      {"line", p.line}, {"picture", p.picture},
+        {"unlockLevel", p.unlockLevel}, {"unlocked", p.unlocked}};
     host::adsSetPromotion(j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
@@ -78,4 +78,4 @@ void HouseAdNetwork::deliverEvent(int event, int value) {
     if (fn) fn();
 }
 
-} // namespace vel
+}  // namespace vel

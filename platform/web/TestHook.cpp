@@ -19,7 +19,8 @@ const DisplayObject* resolve(const DisplayObject& root, const std::string& path)
     if (const DisplayObject* d = root.tryFind(path)) return d;
     // A path may start with the root's own name ("testScreen.button").
     const std::string prefix = root.name() + ".";
-    if (!root.name().empty() && path.compare(0, prefix.size(), prefix) == 0) return root.tryFind(path.substr(prefix.size()));
+    if (!root.name().empty() && path.compare(0, prefix.size(), prefix) == 0)
+        return root.tryFind(path.substr(prefix.size()));
     return nullptr;
 }
 double finite(double v) { return std::isfinite(v) ? v : 0; }
@@ -28,12 +29,15 @@ void collectControls(const DisplayObject& d, json& out) {
     if (!d.visible || !d.input) return;
     if (d.onClick || d.onPress) {
         const Rect b = d.stageBounds();
-        out.push_back({{"path", d.path()}, {"left", finite(b.x)}, {"top", finite(b.y)},
-                       {"right", finite(b.x + b.width)}, {"bottom", finite(b.y + b.height)}});
+        out.push_back({{"path", d.path()},
+                       {"left", finite(b.x)},
+                       {"top", finite(b.y)},
+                       {"right", finite(b.x + b.width)},
+                       {"bottom", finite(b.y + b.height)}});
     }
     for (const auto& c : d.children()) collectControls(*c, out);
 }
-} // namespace
+}  // namespace
 
 std::string describeControls(const DisplayObject& root, const std::string& path) {
     const DisplayObject* d = resolve(root, path);
@@ -100,12 +104,16 @@ std::string describeRecord(const std::string& name) {
     if (!decodeRecord(text, r, dropped)) return "null";
     json out = json::object();
     for (const auto& [k, v] : r.values()) {
-        if (auto* d = std::get_if<double>(&v)) out[k] = std::isfinite(*d) ? json(*d) : json(formatNumber(*d));
-        else if (auto* b = std::get_if<bool>(&v)) out[k] = *b;
-        else if (auto* s = std::get_if<std::string>(&v)) out[k] = *s;
-        else if (auto* t = std::get_if<DateTime>(&v)) out[k] = formatIso(*t);
+        if (auto* d = std::get_if<double>(&v))
+            out[k] = std::isfinite(*d) ? json(*d) : json(formatNumber(*d));
+        else if (auto* b = std::get_if<bool>(&v))
+            out[k] = *b;
+        else if (auto* s = std::get_if<std::string>(&v))
+            out[k] = *s;
+        else if (auto* t = std::get_if<DateTime>(&v))
+            out[k] = formatIso(*t);
     }
     return out.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-} // namespace vel
+}  // namespace vel

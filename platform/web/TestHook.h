@@ -16,4 +16,4 @@ std::string describeControls(const DisplayObject& root, const std::string& path)
 // The values of a stored record as a JSON object (dates as ISO text), "null" when never saved.
 std::string describeRecord(const std::string& name);
 
-} // namespace vel
+}  // namespace vel

@@ -56,4 +56,4 @@ void WebAudio::deliverEnded(int id) {
     if (ch) ch->ended();
 }
 
-} // namespace vel
+}  // namespace vel

@@ -47,12 +47,8 @@ void WebDraw::draw(const DrawList& list) {
         o[slot::X] = c.x;
         o[slot::Y] = c.y;
         switch (c.kind) {
-        case DrawCommand::Picture:
-            o[slot::Resource] = imageId(c.ref);
-            break;
-        case DrawCommand::Text:
-            o[slot::Resource] = c.textContent ? textId(c) : 0;
-            break;
+        case DrawCommand::Picture: o[slot::Resource] = imageId(c.ref); break;
+        case DrawCommand::Text: o[slot::Resource] = c.textContent ? textId(c) : 0; break;
         case DrawCommand::Shape:
             if (const ShapeContent* s = c.shapeContent) {
                 o[slot::ShapeKind] = s->kind;
@@ -72,8 +68,7 @@ void WebDraw::draw(const DrawList& list) {
                 o[slot::CacheVersion] = double(c.version);
             }
             break;
-        default:
-            break;
+        default: break;
         }
     }
     host::drawFrame(buf_.data(), int(n));
@@ -136,4 +131,4 @@ void WebDraw::dropUnusedTexts() {
     }
 }
 
-} // namespace vel
+}  // namespace vel

@@ -49,4 +49,4 @@ private:
     uint64_t frame_ = 0;
 };
 
-} // namespace vel
+}  // namespace vel

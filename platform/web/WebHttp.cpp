@@ -71,4 +71,4 @@ void WebLifecycle::terminate() { host::terminate(); }
 
 void ConsoleLog::line(const std::string& text) { host::debugLine(text); }
 
-} // namespace vel
+}  // namespace vel

@@ -27,7 +27,7 @@ public:
 
 private:
     std::map<std::string, std::string> unsaved_;  // record name -> text whose save failed
-    int failedSaves_ = 0;                          // saves in a row that left something unsaved
+    int failedSaves_ = 0;                         // saves in a row that left something unsaved
 };
 
 class WebAudio final : public Audio {
@@ -161,8 +161,18 @@ struct WebPlatform {
     ConsoleLog log;
     WebTextMetrics textMetrics;
     Services services() {
-        return Services{&store, &audio, &http, &webView, &dialogs, &notifications, &lifecycle, &ads, &social, &log,
-                        nullptr /* no credit journal in the browser */, &textMetrics};
+        return Services{&store,
+                        &audio,
+                        &http,
+                        &webView,
+                        &dialogs,
+                        &notifications,
+                        &lifecycle,
+                        &ads,
+                        &social,
+                        &log,
+                        nullptr /* no credit journal in the browser */,
+                        &textMetrics};
     }
 };
 
@@ -171,4 +181,4 @@ struct WebPlatform {
 std::string encodeRecord(const Record& record);
 bool decodeRecord(const std::string& text, Record& record, std::vector<std::string>& dropped);
 
-} // namespace vel
+}  // namespace vel

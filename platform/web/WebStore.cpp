@@ -10,7 +10,7 @@ using nlohmann::json;
 namespace {
 // Values as JSON: a date-time as {"$date": ISO}; a number JSON cannot hold as {"$number": "nan"}.
 const JsonTags kWebTags{"$date", "$number"};
-} // namespace
+}  // namespace
 
 std::string encodeRecord(const Record& record) {
     json out = json::object();
@@ -67,4 +67,4 @@ bool WebStore::save(const Record& record) {
     return !unsaved_.count(record.name());
 }
 
-} // namespace vel
+}  // namespace vel

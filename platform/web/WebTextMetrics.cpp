@@ -22,4 +22,4 @@ double WebTextMetrics::lineWidth(const std::string& font, double size, bool bold
     return w;
 }
 
-} // namespace vel
+}  // namespace vel

@@ -42,7 +42,7 @@ struct EffectsTest : ::testing::Test {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(EffectsTest, DemoLayoutPlacesEveryKind) {
     auto& screen = demo();
@@ -128,7 +128,8 @@ TEST_F(EffectsTest, GlowFadesInAndOutOverFourSecondsWhileItRisesThenLeaves) {
     struct Case {
         double ms, alpha;
     } cases[] = {
-        {0, 0}, {1000, 0.8 * quadOut(0.5)}, {2000, 0.8}, {3000, 0.8 * quadOut(0.5)}, {4000, 0}, {4250, 0}, {8500 - kFrame, 0},
+        {0, 0},    {1000, 0.8 * quadOut(0.5)}, {2000, 0.8}, {3000, 0.8 * quadOut(0.5)}, {4000, 0},
+        {4250, 0}, {8500 - kFrame, 0},
     };
     for (const Case& c : cases) {
         at(c.ms);
@@ -314,9 +315,7 @@ TEST_F(EffectsTest, GlowSourceNotOnDisplayPilesNothingUpOverAMinute) {
         glowContainer* source = made.get();
         std::function<void()> show;
         switch (way) {
-        case OffStage:
-            show = [&] { holder.addChild(std::move(made)); };
-            break;
+        case OffStage: show = [&] { holder.addChild(std::move(made)); }; break;
         case Hidden:
         case ShownThenHidden:
             made->visible = false;

@@ -9,13 +9,13 @@
 using namespace velmora::server;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::string_view body(reinterpret_cast<const char*>(data), size);
-  auto result = parseScorePost(body);
-  if (auto* post = std::get_if<ScorePost>(&result)) {
-    if (!validDeviceId(post->deviceId) || post->level < 1) std::abort();
-  } else {
-    const auto& reason = std::get<Rejection>(result).reason;
-    if (reason.empty() || reason.size() > 120 || !validUtf8(reason)) std::abort();
-  }
-  return 0;
+    std::string_view body(reinterpret_cast<const char*>(data), size);
+    auto result = parseScorePost(body);
+    if (auto* post = std::get_if<ScorePost>(&result)) {
+        if (!validDeviceId(post->deviceId) || post->level < 1) std::abort();
+    } else {
+        const auto& reason = std::get<Rejection>(result).reason;
+        if (reason.empty() || reason.size() > 120 || !validUtf8(reason)) std::abort();
+    }
+    return 0;
 }

@@ -7,12 +7,12 @@
 #include "platform/headless/Stores.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::string text(reinterpret_cast<const char*>(data), size);
-  std::map<std::string, std::map<std::string, vel::Value>> records;
-  if (!vel::decodeRecords(text, records)) return 0;
-  std::string once = vel::encodeRecords(records);
-  std::map<std::string, std::map<std::string, vel::Value>> again;
-  if (!vel::decodeRecords(once, again)) std::abort();
-  if (vel::encodeRecords(again) != once) std::abort();
-  return 0;
+    std::string text(reinterpret_cast<const char*>(data), size);
+    std::map<std::string, std::map<std::string, vel::Value>> records;
+    if (!vel::decodeRecords(text, records)) return 0;
+    std::string once = vel::encodeRecords(records);
+    std::map<std::string, std::map<std::string, vel::Value>> again;
+    if (!vel::decodeRecords(once, again)) std::abort();
+    if (vel::encodeRecords(again) != once) std::abort();
+    return 0;
 }

@@ -39,10 +39,10 @@ struct CatalogueFixture : MachineFixture {
     }
 
     struct Watched {
-        double paid = 0;           // credits the spin's count put into the balance
+        double paid = 0;  // credits the spin's count put into the balance
         bool jackpotAnimation = false;
-        bool wheel = false;        // the count-over started the wheel
-        double ms = 0;             // from the press to the end of the count
+        bool wheel = false;  // the count-over started the wheel
+        double ms = 0;       // from the press to the end of the count
         std::array<bool, 3> highlight{};
         std::array<int, 3> highlightState{};
     };

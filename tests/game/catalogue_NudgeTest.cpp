@@ -119,8 +119,8 @@ TEST_F(Nudge, AnUpwardNudgeAfterADownwardOneShowsItsArrowsUnturned) {
 TEST_F(Nudge, TheHighlightShowsTheNudgedStops) {
     toNudgeStep({0, 0.5, 0});  // reel 2 nudges up onto highBar (stop 1)
     h.advance(1200);
-    EXPECT_EQ(stored("balance"), 100000 - 10 + 400);  // two jackpots and a highBar on Three
-    EXPECT_EQ(s->ui().animation[1]->currentState(), 2);      // stop 1 + 1
+    EXPECT_EQ(stored("balance"), 100000 - 10 + 400);     // two jackpots and a highBar on Three
+    EXPECT_EQ(s->ui().animation[1]->currentState(), 2);  // stop 1 + 1
     EXPECT_TRUE(s->ui().animation[1]->visible);
 }
 
@@ -142,4 +142,4 @@ TEST_F(Nudge, ANewSpinDropsAMovementStillRunning) {
     EXPECT_DOUBLE_EQ(s->ui().reels[2]->y, rest(1.5));
 }
 
-} // namespace
+}  // namespace

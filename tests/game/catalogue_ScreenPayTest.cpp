@@ -5,21 +5,21 @@
 
 namespace {
 
-constexpr int kFree = 50;   // oddWinRandom of a free spin
-constexpr int kForced = 10; // oddWinRandom of a forced spin
+constexpr int kFree = 50;    // oddWinRandom of a free spin
+constexpr int kForced = 10;  // oddWinRandom of a forced spin
 
 struct PayCase {
     int machine;
     std::array<double, 3> stops;  // the free draws (a forced spin may replace them)
     int oddRandom, oddWinRandom;
-    double pay;                   // multiple of the bet
+    double pay;  // multiple of the bet
     bool anim, wheel;
-    int highlightMask = -1;       // bit k: reel k+1 highlighted (-1: not checked)
+    int highlightMask = -1;  // bit k: reel k+1 highlighted (-1: not checked)
 };
 
 std::ostream& operator<<(std::ostream& o, const PayCase& c) {
-    return o << "machine " << c.machine << " stops " << c.stops[0] << "," << c.stops[1] << "," << c.stops[2]
-             << " odd " << c.oddRandom << "/" << c.oddWinRandom;
+    return o << "machine " << c.machine << " stops " << c.stops[0] << "," << c.stops[1] << "," << c.stops[2] << " odd "
+             << c.oddRandom << "/" << c.oddWinRandom;
 }
 
 struct ScreenPays : CatalogueFixture, ::testing::WithParamInterface<PayCase> {};
@@ -34,7 +34,8 @@ TEST_P(ScreenPays, AsTheScreenShowsThem) {
     EXPECT_EQ(w.jackpotAnimation, c.anim);
     EXPECT_EQ(w.wheel, c.wheel);
     if (c.highlightMask >= 0) {
-        for (int k = 0; k < 3; ++k) EXPECT_EQ(w.highlight[size_t(k)], bool(c.highlightMask & (1 << k))) << "reel " << k + 1;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(w.highlight[size_t(k)], bool(c.highlightMask & (1 << k))) << "reel " << k + 1;
     }
 }
 
@@ -101,4 +102,4 @@ INSTANTIATE_TEST_SUITE_P(ThreeFour, ScreenPays, ::testing::Values(
     PayCase{3, {0.5, 0.5, 3}, 2, kForced, 0, false, true}));
 // clang-format on
 
-} // namespace
+}  // namespace

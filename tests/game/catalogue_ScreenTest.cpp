@@ -47,7 +47,8 @@ TEST_P(Catalogue, ShowsTheDefinitionsSymbolsOnTheReelsAndTheHighlights) {
             std::string paid(d.symbolName(reel, stop));
             for (const vel::StripPicture& p : d.stripPictures)
                 if (p.reel == reel && p.stop == stop) paid = p.symbol;
-            EXPECT_EQ(symbolOnPayLine(*s, reel, stop), art + paid + ".svg") << d.screen << " reel " << reel << " stop " << stop;
+            EXPECT_EQ(symbolOnPayLine(*s, reel, stop), art + paid + ".svg")
+                << d.screen << " reel " << reel << " stop " << stop;
         }
         vel::DisplayObject& a = *s->ui().animation[reel - 1];
         EXPECT_EQ(a.stateLabel(int(a.numStates())), "empty");
@@ -83,7 +84,8 @@ TEST_P(RestLine, PaysNothingAndLooksLikeNoJackpot) {
         EXPECT_LE(stop, d.topStop);
         rest[size_t(reel - 1)] = stop;
         const std::string sym(d.symbolName(reel, stop));
-        for (const char* wild : {"jackpot", "secondWild", "double", "spinWheel"}) EXPECT_NE(sym, wild) << "reel " << reel;
+        for (const char* wild : {"jackpot", "secondWild", "double", "spinWheel"})
+            EXPECT_NE(sym, wild) << "reel " << reel;
         shown.push_back(sym);
     }
     EXPECT_EQ(d.evaluate(d, rest).pay, 0) << "the rest line pays";
@@ -261,4 +263,4 @@ TEST_F(CatalogueFixture, TenNeverStartsTheJackpotAnimation) {
     EXPECT_FALSE(w.jackpotAnimation);
 }
 
-} // namespace
+}  // namespace

@@ -20,7 +20,9 @@ struct AutoSpinFixture : MachineFixture {
     }
     bool running() { return s->autoSpin().running(); }
     // The shell hands a machine's keys to pressMachineKey; the fake host does not, so press here.
-    void key(const char* k) { h.runtime().runEvent([&] { pressMachineKey(*s, k); }); }
+    void key(const char* k) {
+        h.runtime().runEvent([&] { pressMachineKey(*s, k); });
+    }
     void queueLosses(int n) {
         for (int i = 0; i < n; ++i) queueSpin({1.5, 1.5, 1.5});  // gaps on every reel: no pay, no fast spin
     }
@@ -134,7 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{"a balance below the bet", {1.5, 1.5, 1.5}, 5, 0, 0}),  // 2 left after the first
     [](const auto& info) {
         std::string n = info.param.what;
-        std::replace_if(n.begin(), n.end(), [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
+        std::replace_if(
+            n.begin(), n.end(), [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
         return n;
     });
 
@@ -149,7 +152,7 @@ TEST_F(AutoSpinFixture, ABigWinWaitsForItsCelebrationAndGoesOn) {
     h.advance(600);  // the count-over
     const double settled = stored("balance");
     h.advance(kWinTiers[0].countSeconds * 1000 - 100);
-    EXPECT_EQ(stored("balance"), settled);  // still up: no spin under it
+    EXPECT_EQ(stored("balance"), settled);        // still up: no spin under it
     h.advance(bigWinCelebration::kHoldMs + 800);  // closed, the pause, one press
     EXPECT_EQ(s->celebration(), nullptr);
     EXPECT_EQ(stored("balance"), settled - 3);
@@ -167,4 +170,4 @@ TEST_F(AutoSpinFixture, AnOverlayOpenedDuringARunEndsIt) {
     EXPECT_EQ(stored("balance"), 4997);
 }
 
-} // namespace
+}  // namespace

@@ -113,4 +113,4 @@ TEST_F(BigWin, AnOverlayTheCountOverOpensWaitsBeneathIt) {
     EXPECT_NE(s->miniGameOverlay(), nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -23,15 +23,15 @@ TEST_P(BetStep, MovesTheLadderIndex) {
     EXPECT_EQ(s->ui().betText->text(), MachineScreen::formatBet(c.betAfter));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ladder, BetStep,
-    ::testing::Values(StepCase{5000, 0, "betOneBtn", 10}, StepCase{5000, 5, "betOneBtn", 1000},
-                      StepCase{5000, 6, "betOneBtn", 3},  // 10000 is above the balance
-                      StepCase{10, 0, "betOneBtn", 10},   // a rung equal to the balance is allowed
-                      StepCase{1e9, 9, "betOneBtn", 3}, StepCase{2, 0, "betOneBtn", 3},
-                      StepCase{5000, 0, "betOneMinusBtn", 1000}, StepCase{1000, 0, "betOneMinusBtn", 500},
-                      StepCase{3, 0, "betOneMinusBtn", 3}, StepCase{5000, 3, "betOneMinusBtn", 50},
-                      StepCase{1e9, 0, "betOneMinusBtn", 50000}));
+INSTANTIATE_TEST_SUITE_P(Ladder, BetStep,
+                         ::testing::Values(StepCase{5000, 0, "betOneBtn", 10}, StepCase{5000, 5, "betOneBtn", 1000},
+                                           StepCase{5000, 6, "betOneBtn", 3},  // 10000 is above the balance
+                                           StepCase{10, 0, "betOneBtn", 10},   // a rung equal to the balance is allowed
+                                           StepCase{1e9, 9, "betOneBtn", 3}, StepCase{2, 0, "betOneBtn", 3},
+                                           StepCase{5000, 0, "betOneMinusBtn", 1000},
+                                           StepCase{1000, 0, "betOneMinusBtn", 500},
+                                           StepCase{3, 0, "betOneMinusBtn", 3}, StepCase{5000, 3, "betOneMinusBtn", 50},
+                                           StepCase{1e9, 0, "betOneMinusBtn", 50000}));
 
 TEST_F(MachineFixture, StepsUpThroughTheLadderAndWraps) {
     open(5, 5000);
@@ -93,7 +93,7 @@ TEST(CreditFormat, GroupsDigitsAsEnUs) {
     EXPECT_EQ(MachineScreen::formatNumber(1e15), "1,000,000,000,000,000");
 }
 
-} // namespace
+}  // namespace
 
 // While a spin runs the play controls take no input and show their grey pictures; the spin's end
 // hands both back.

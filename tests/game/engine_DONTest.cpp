@@ -95,13 +95,12 @@ TEST_P(DonStakes, TheWholeWinIsStakedAndTwiceItOrNothingComesBack) {
     EXPECT_EQ(calls("adForMini false"), 1);
     EXPECT_EQ(calls("adForMini true"), 1);
 }
-INSTANTIATE_TEST_SUITE_P(
-    Stakes, DonStakes,
-    ::testing::Values(StakeCase{50, {2, 2, 2}, 300, "300", "600", "red", 0.6, 600},
-                      StakeCase{50, {2, 2, 2}, 300, "300", "600", "black", 0.6, 0},
-                      StakeCase{100, {2, 2, 2}, 600, "600", "1,200", "black", 0.4, 1200},
-                      StakeCase{100, {2, 2, 2}, 600, "600", "1,200", "red", 0.4, 0},
-                      StakeCase{250, {0, 0, 0}, 25000, "25,000", "50,000", "red", 0.6, 50000}));
+INSTANTIATE_TEST_SUITE_P(Stakes, DonStakes,
+                         ::testing::Values(StakeCase{50, {2, 2, 2}, 300, "300", "600", "red", 0.6, 600},
+                                           StakeCase{50, {2, 2, 2}, 300, "300", "600", "black", 0.6, 0},
+                                           StakeCase{100, {2, 2, 2}, 600, "600", "1,200", "black", 0.4, 1200},
+                                           StakeCase{100, {2, 2, 2}, 600, "600", "1,200", "red", 0.4, 0},
+                                           StakeCase{250, {0, 0, 0}, 25000, "25,000", "50,000", "red", 0.6, 50000}));
 
 TEST(DonCards, FourCardsAQuarterEachAndNeverACardZero) {
     struct Case {
@@ -266,16 +265,17 @@ TEST_F(DonFixture, AFlatterOverlayStillTakesEveryTapOnTheScreen) {
                     s->ui().soundOnOff, s->ui().lobbyBtn, s->ui().DONbtn})
         tap(e);
     EXPECT_EQ(s->payChart(), nullptr);
-    for (const char* c : {"showLeaderBoard", "displayIncentivizedAd", "openSettingPage true", "changeSoundStatus", "gotoLobby"})
+    for (const char* c :
+         {"showLeaderBoard", "displayIncentivizedAd", "openSettingPage true", "changeSoundStatus", "gotoLobby"})
         EXPECT_EQ(calls(c), 0) << c;
     EXPECT_FALSE(s->reelsTurning());
 }
 
 INSTANTIATE_TEST_SUITE_P(Ratios, DonRatio,
-                         ::testing::Values(RatioCase{1, 1708, 960, 1}, RatioCase{9, 1708, 960, 1}, RatioCase{1, 1920, 960, 1 / 1.15},
-                                           RatioCase{1, 2340, 1080, 1 / 1.15}, RatioCase{1, 1999, 1000, 1},
-                                           RatioCase{8, 2340, 1080, 1}, RatioCase{9, 2340, 1080, 1},
-                                           RatioCase{8, 1080, 2340, 1 / 1.15}, RatioCase{9, 960, 1920, 1 / 1.15},
-                                           RatioCase{9, 1000, 1999, 1}));
+                         ::testing::Values(RatioCase{1, 1708, 960, 1}, RatioCase{9, 1708, 960, 1},
+                                           RatioCase{1, 1920, 960, 1 / 1.15}, RatioCase{1, 2340, 1080, 1 / 1.15},
+                                           RatioCase{1, 1999, 1000, 1}, RatioCase{8, 2340, 1080, 1},
+                                           RatioCase{9, 2340, 1080, 1}, RatioCase{8, 1080, 2340, 1 / 1.15},
+                                           RatioCase{9, 960, 1920, 1 / 1.15}, RatioCase{9, 1000, 1999, 1}));
 
-} // namespace
+}  // namespace

@@ -12,8 +12,8 @@ class FakeHost : public vel::DisplayObject, public MachineHost {
 public:
     explicit FakeHost(vel::Runtime& rt);
 
-    std::vector<std::string> calls;   // operation calls, in order
-    vel::Record playerRecord;         // "myScoresObject"
+    std::vector<std::string> calls;  // operation calls, in order
+    vel::Record playerRecord;        // "myScoresObject"
     std::string soundStatus = "on";
     bool doubleTimerActive = false;
     int countOvers = 0;

@@ -66,8 +66,10 @@ TEST_F(MiniFixture, ABoxDrawsTheMultiplierShownOnTheCongratulationsAndThenBeside
         EXPECT_EQ(box.find("closed").visible, !mine) << i;
         EXPECT_EQ(box.alpha < 1, !mine) << i;
         const std::string v = box.find("value").text();
-        if (mine) EXPECT_EQ(v, "6x");
-        else EXPECT_TRUE(v.size() >= 2 && v.back() == 'x') << i << ": " << v;
+        if (mine)
+            EXPECT_EQ(v, "6x");
+        else
+            EXPECT_TRUE(v.size() >= 2 && v.back() == 'x') << i << ": " << v;
     }
     EXPECT_FALSE(s->find("singleMulLabel").visible);
     EXPECT_FALSE(s->readyForPrompt());
@@ -142,4 +144,4 @@ TEST_F(MiniFixture, ACountOverThatIsNotASpinsClearsTheTextButKeepsTheMultiplier)
     EXPECT_TRUE(s->singleMultiplierArmed());
 }
 
-} // namespace
+}  // namespace

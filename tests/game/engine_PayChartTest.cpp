@@ -71,7 +71,8 @@ TEST(PayChartTexts, TheReturnRowReadsTheSheet) {
     EXPECT_EQ(payChartReturnText(one), "Return to player 316.00 %");
     EXPECT_EQ(payChartRatesText(one), "a win every 2.7 spins \u00b7 bonus wheel 1 in 24");
     // Machine Five's wheel: 5.2575 %, 1 in 19.
-    EXPECT_EQ(payChartRatesText(vel::machineReturn(*vel::machineByName("five"))), "a win every 5.6 spins \u00b7 bonus wheel 1 in 19");
+    EXPECT_EQ(payChartRatesText(vel::machineReturn(*vel::machineByName("five"))),
+              "a win every 5.6 spins \u00b7 bonus wheel 1 in 19");
     vel::MachineReturn none;
     EXPECT_EQ(payChartRatesText(none), "no winning line \u00b7 bonus wheel never");
     EXPECT_EQ(payChartReturnText(none), "Return to player 0.00 %");
@@ -241,4 +242,4 @@ TEST_P(ChartBitmap, BitmapModeLeavesPerTheChartsRule) {
 }
 INSTANTIATE_TEST_SUITE_P(Charts, ChartBitmap, ::testing::ValuesIn(catalogueNumbers()));
 
-} // namespace
+}  // namespace

@@ -84,9 +84,11 @@ TEST_P(FiveForced, LandOnTheBandStops) {
 
 INSTANTIATE_TEST_SUITE_P(Bands, FiveForced,
                          ::testing::Values(ForcedCase{0, {2, 2, 8}}, ForcedCase{3, {2, 2, 8}}, ForcedCase{4, {0, 0, 0}},
-                                           ForcedCase{7, {7, 7, 7}}, ForcedCase{13, {1, 1, 1}}, ForcedCase{19, {3, 3, 3}},
-                                           ForcedCase{27, {6, 6, 6}}, ForcedCase{39, {9, 9, 9}}, ForcedCase{59, {4, 4, 4}},
-                                           ForcedCase{60, {3, 3, 3}}, ForcedCase{80, {2, 2, 2}}, ForcedCase{100, {2, 2, 2}}));
+                                           ForcedCase{7, {7, 7, 7}}, ForcedCase{13, {1, 1, 1}},
+                                           ForcedCase{19, {3, 3, 3}}, ForcedCase{27, {6, 6, 6}},
+                                           ForcedCase{39, {9, 9, 9}}, ForcedCase{59, {4, 4, 4}},
+                                           ForcedCase{60, {3, 3, 3}}, ForcedCase{80, {2, 2, 2}},
+                                           ForcedCase{100, {2, 2, 2}}));
 
 TEST_F(MachineFixture, OddWinRandomOfFifteenIsAFreeSpinAndFourteenIsForced) {
     open(5);
@@ -188,4 +190,4 @@ TEST_F(MachineFixture, APendingMultiplierIsLostOnALosingSpin) {
     EXPECT_EQ(stored("balance"), 5000 - 3 - 3 + 40 * 3);
 }
 
-} // namespace
+}  // namespace

@@ -80,8 +80,7 @@ TEST_P(LowCredit, GiftAfterACountOverAtThreeOrLess) {
     spin({0, 1, 2});  // pays nothing at bet 3
     EXPECT_EQ(calls("openMessageBox"), c.gift ? 1 : 0);
 }
-INSTANTIATE_TEST_SUITE_P(Cases, LowCredit,
-                         ::testing::Values(GiftCase{3, true}, GiftCase{4, false}, GiftCase{0, true}));
+INSTANTIATE_TEST_SUITE_P(Cases, LowCredit, ::testing::Values(GiftCase{3, true}, GiftCase{4, false}, GiftCase{0, true}));
 
 TEST_F(MachineFixture, OnlyTheFirstCountOverAsksForTheRatePrompt) {
     open(5);
@@ -110,10 +109,9 @@ TEST_F(MachineFixture, AWheelTriggerKeepsTheControlsUntilItsPrizeIsCounted) {
 // ---- diamonds and levels --------------------------------------------------------------------------
 
 TEST(Levels, DiamondsPerBet) {
-    std::vector<std::pair<double, double>> table{{3, 1},     {10, 1},    {49, 1},     {50, 2},     {100, 3},
-                                                 {250, 3},   {500, 4},   {1000, 5},   {4999, 5},   {5000, 6},
-                                                 {10000, 7}, {25000, 8}, {50000, 9},  {100000, 10}, {150000, 11},
-                                                 {250000, 12}, {1e9, 12}};
+    std::vector<std::pair<double, double>> table{
+        {3, 1},    {10, 1},    {49, 1},    {50, 2},    {100, 3},     {250, 3},     {500, 4},     {1000, 5}, {4999, 5},
+        {5000, 6}, {10000, 7}, {25000, 8}, {50000, 9}, {100000, 10}, {150000, 11}, {250000, 12}, {1e9, 12}};
     for (auto [bet, d] : table) EXPECT_EQ(MachineScreen::diamondsForBet(bet), d) << bet;
 }
 
@@ -139,9 +137,10 @@ TEST_P(DiamondsPerSpin, AddedAtTheCountOver) {
     EXPECT_EQ(stored("diamond"), c.diamonds);
 }
 INSTANTIATE_TEST_SUITE_P(Ladder, DiamondsPerSpin,
-                         ::testing::Values(DiamondCase{3, 1}, DiamondCase{10, 1}, DiamondCase{50, 2}, DiamondCase{100, 3},
-                                           DiamondCase{250, 3}, DiamondCase{500, 4}, DiamondCase{1000, 5},
-                                           DiamondCase{10000, 7}, DiamondCase{25000, 8}, DiamondCase{50000, 9}));
+                         ::testing::Values(DiamondCase{3, 1}, DiamondCase{10, 1}, DiamondCase{50, 2},
+                                           DiamondCase{100, 3}, DiamondCase{250, 3}, DiamondCase{500, 4},
+                                           DiamondCase{1000, 5}, DiamondCase{10000, 7}, DiamondCase{25000, 8},
+                                           DiamondCase{50000, 9}));
 
 TEST_F(MachineFixture, LevelUpOpensTheMessageAndItsRewardIsCountedOnClose) {
     open(5, 1000, 1, 49);
@@ -233,7 +232,8 @@ TEST_P(UnlockLine, NamesTheMachineTheLevelOpens) {
     EXPECT_EQ(s->levelUpMessage()->unlockText->text(), c.line);
 }
 INSTANTIATE_TEST_SUITE_P(Levels, UnlockLine,
-                         ::testing::Values(UnlockCase{3, "Unlocks Ruby Classic!"}, UnlockCase{9, "Unlocks Cosmic Cherry!"},
+                         ::testing::Values(UnlockCase{3, "Unlocks Ruby Classic!"},
+                                           UnlockCase{9, "Unlocks Cosmic Cherry!"},
                                            UnlockCase{27, "Unlocks Twin Wilds!"}, UnlockCase{5, ""},
                                            UnlockCase{28, ""}),
                          [](const auto& info) { return "level" + std::to_string(int(info.param.reached)); });
@@ -301,7 +301,7 @@ TEST_F(MachineFixture, ARewardClosedDuringASpinDoesNotHandTheControlsBackEarly) 
     EXPECT_TRUE(s->controlsEnabled());
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -336,7 +336,7 @@ TEST_F(MachineFixture, HighlightsBlinkReelByReel) {
     for (auto* a : s->ui().animation) EXPECT_EQ(a->alpha, 0);
 }
 
-} // namespace
+}  // namespace
 
 // A spin paying 20 bets or more shows the screen's burst of sparks; a smaller win or none does not,
 // and the next spin hides it so the next big win bursts again. The pay is the same either way.

@@ -25,14 +25,14 @@ TEST_P(BetLowering, AtSpinStart) {
     EXPECT_EQ(s->bet(), c.spinsAt);
     if (c.spinsAt != c.bet) EXPECT_EQ(s->ui().betText->text(), MachineScreen::formatBet(c.spinsAt));
     EXPECT_EQ(stored("balance"), c.balanceAfter);  // saved at once
-    EXPECT_EQ(s->betStep(), 4);                        // the ladder index stays
+    EXPECT_EQ(s->betStep(), 4);                    // the ladder index stays
     EXPECT_FALSE(s->controlsEnabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BetLowering,
-                         ::testing::Values(LowerCase{7, 50, 3, 4}, LowerCase{60, 100, 50, 10}, LowerCase{100, 100, 100, 0},
-                                           LowerCase{3, 10, 3, 0}, LowerCase{12000, 50000, 10000, 2000},
-                                           LowerCase{9.5, 10, 3, 6.5}));
+                         ::testing::Values(LowerCase{7, 50, 3, 4}, LowerCase{60, 100, 50, 10},
+                                           LowerCase{100, 100, 100, 0}, LowerCase{3, 10, 3, 0},
+                                           LowerCase{12000, 50000, 10000, 2000}, LowerCase{9.5, 10, 3, 6.5}));
 
 // A balance below the lowest bet takes no bet (it would go negative): the host's gift is offered
 // instead and the machine stays ready for the gift's count.
@@ -230,4 +230,4 @@ TEST_F(MachineFixture, TheSoundSwitchShowsTheRunsSettingWhenTheMachineOpens) {
     EXPECT_EQ(s->ui().soundOnOff->currentState(), 2);
 }
 
-} // namespace
+}  // namespace

@@ -44,12 +44,12 @@ TEST_F(ShellFixture, TheBannerIsNeverShownInTheLobbyAndAnUnloadedInterstitialOnl
     // the overlay game's close shows it again.
     shell().adForMini(false);
     shell().showInterAds();
-    EXPECT_EQ(h.calls("ads"), (std::vector<std::string>{"ads loadInterstitial velmora-house/1000000002",
-                                                         "ads bannerVisible false", "ads showInterstitial",
-                                                         "ads bannerVisible false"}));
+    EXPECT_EQ(h.calls("ads"),
+              (std::vector<std::string>{"ads loadInterstitial velmora-house/1000000002", "ads bannerVisible false",
+                                        "ads showInterstitial", "ads bannerVisible false"}));
     shell().adForMini(true);
-    EXPECT_EQ(h.calls("ads"), (std::vector<std::string>{"ads showInterstitial", "ads bannerVisible false",
-                                                         "ads bannerVisible true"}));
+    EXPECT_EQ(h.calls("ads"),
+              (std::vector<std::string>{"ads showInterstitial", "ads bannerVisible false", "ads bannerVisible true"}));
 }
 
 TEST_F(ShellFixture, WithoutAnAdNetworkTheVideoButtonShowsTheToastAndNothingElse) {

@@ -52,4 +52,4 @@ TEST_F(AddedMachine, OpensFromTheSecondPageSpinsAndPaysItsOwnLines) {
     EXPECT_TRUE(listed) << "the chart shows the machine's own two-jackpot pay";
 }
 
-} // namespace
+}  // namespace

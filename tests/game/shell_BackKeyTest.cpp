@@ -95,11 +95,13 @@ TEST_F(BackKeyTest, DeactivationMutesAndActivationRestoresOnlyWithSoundOn) {
         const char* action;
         double volume;
         const char* awake;
+        // clang-format off
     } steps[] = {
         {"deactivate", 0, "false"}, {"activate", 1, "true"},
         {"switch", 0, nullptr},     {"deactivate", 0, "false"}, {"activate", 0, "true"},
         {"switch", 1, nullptr},     {"deactivate", 0, "false"}, {"activate", 1, "true"},
     };
+    // clang-format on
     for (auto s : steps) {
         h.calls("app");
         std::string a = s.action;
@@ -115,4 +117,4 @@ TEST_F(BackKeyTest, DeactivationMutesAndActivationRestoresOnlyWithSoundOn) {
     }
 }
 
-} // namespace
+}  // namespace

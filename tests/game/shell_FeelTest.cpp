@@ -14,9 +14,7 @@ struct FeelTest : ShellFixture {
         const auto& all = h.allCalls("sound");
         return std::find(all.begin(), all.end(), entry) != all.end();
     }
-    std::string storedMusic() {
-        return h.store().open(musicPlayer::kRecordName).text("music").value_or("absent");
-    }
+    std::string storedMusic() { return h.store().open(musicPlayer::kRecordName).text("music").value_or("absent"); }
 };
 
 TEST_F(FeelTest, MusicFollowsTheScreenAndItsSwitchIsKeptAcrossRuns) {
@@ -163,4 +161,4 @@ TEST_F(FeelTest, AutospinEndsWhenThePageIsHiddenOrTheGiftComes) {
     EXPECT_TRUE(five.ui().buttonCont.spinBtn->visible);
 }
 
-} // namespace
+}  // namespace

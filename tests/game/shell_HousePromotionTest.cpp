@@ -32,8 +32,22 @@ TEST(HousePromotion, PromotesTheNextMachineToUnlockOrAnOpenOneNotPlayedForAWhile
         allPlayed[e.number()] = e.number() == 2 ? 1 : 100 + e.number();
     }
     for (const Case& c : {
-             Case{"a new player: the next to unlock", std::nullopt, 5, {}, 0, 1, false, "Opens at level 3: 2 levels to go!"},
-             Case{"a new player's other turn: nothing else is open", 1.0, 5, {}, 1, 1, false, "Opens at level 3: 2 levels to go!"},
+             Case{"a new player: the next to unlock",
+                  std::nullopt,
+                  5,
+                  {},
+                  0,
+                  1,
+                  false,
+                  "Opens at level 3: 2 levels to go!"},
+             Case{"a new player's other turn: nothing else is open",
+                  1.0,
+                  5,
+                  {},
+                  1,
+                  1,
+                  false,
+                  "Opens at level 3: 2 levels to go!"},
              Case{"level 5, next to unlock", 5.0, 5, {}, 0, 2, false, "Opens at level 6: 1 level to go!"},
              Case{"level 5, an open one", 5.0, 5, {}, 1, 1, true, openLine},
              Case{"everything open: one never played", allOpen, 5, {{1, 10}, {2, 20}}, 0, 3, true, openLine},
@@ -107,4 +121,4 @@ TEST_F(PromotionFixture, ALockedOrUnknownMachineOpensNothing) {
     }
 }
 
-} // namespace
+}  // namespace

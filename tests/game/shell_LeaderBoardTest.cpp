@@ -12,8 +12,7 @@ TEST_F(ShellFixture, TheLeaderboardOverTheSettingsOverlayClosesAloneAndTheOverla
         h.runtime().runEvent([&] { shell().showLeaderBoard(); });
         h.services().http.respond(h.runtime(), 200, "{\"status\":\"ok\"}");
         ASSERT_TRUE(h.services().webView.page().has_value()) << close;
-        EXPECT_EQ(h.services().webView.page()->url,
-                  "/get/korvex/webviewleaderboard/alltime/5000/HEADLESS-DEVICE");
+        EXPECT_EQ(h.services().webView.page()->url, "/get/korvex/webviewleaderboard/alltime/5000/HEADLESS-DEVICE");
         if (std::string(close) == "back")
             h.key("back");
         else
@@ -47,5 +46,6 @@ TEST_F(ShellFixture, ABalanceBeyondTwoToThe53IsPostedWithinRange) {
     EXPECT_NE(posts[0].find("&score=9007199254740992&"), std::string::npos) << posts[0];
     h.services().http.respond(h.runtime(), 200, "");
     ASSERT_TRUE(h.services().webView.page().has_value());
-    EXPECT_EQ(h.services().webView.page()->url, "/get/korvex/webviewleaderboard/alltime/9007199254740992/HEADLESS-DEVICE");
+    EXPECT_EQ(h.services().webView.page()->url,
+              "/get/korvex/webviewleaderboard/alltime/9007199254740992/HEADLESS-DEVICE");
 }

@@ -96,7 +96,8 @@ TEST_F(LobbyTest, TilesStandInUnlockOrderFiveARowTenAPage) {
             EXPECT_EQ(h.find("lobby.iconHolder.lockedOrUnlocked" + n).visible, tile.visible);
             EXPECT_EQ(tile.x, 44 + 330 * double(i % 5)) << "tile " << n;
             EXPECT_EQ(tile.y, 150 + 380 * double(i % 10 / 5)) << "tile " << n;
-            EXPECT_EQ(tile.picture()->image, "machines/" + std::string(order[i]->definition->artFolder()) + "/tile.svg");
+            EXPECT_EQ(tile.picture()->image,
+                      "machines/" + std::string(order[i]->definition->artFolder()) + "/tile.svg");
         }
         if (page < pages - 1) EXPECT_TRUE(h.tap("lobby.pageNext"));
     }
@@ -111,8 +112,8 @@ TEST_F(LobbyTest, TilesStandInUnlockOrderFiveARowTenAPage) {
 TEST_F(LobbyTest, LevelBarShowsDiamondsAgainstTheRequirement) {
     struct Case {
         double level, diamond, scale;
-    } cases[] = {{1, 25, 0.5}, {2, 25, 0.25}, {17, 425, 0.5}, {18, 450, 0.5}, {40, 900 * 0.75, 0.75},
-                 {2, 500, 1} /* more than needed: the bar shows full */};
+    } cases[] = {{1, 25, 0.5},   {2, 25, 0.25},          {17, 425, 0.5},
+                 {18, 450, 0.5}, {40, 900 * 0.75, 0.75}, {2, 500, 1} /* more than needed: the bar shows full */};
     for (auto c : cases) {
         h.clearRecord();
         h.setRecordValue("levelNumber", c.level);
@@ -259,4 +260,4 @@ TEST_F(LobbyTest, SoundSwitchFollowsIntoTheMachineButton) {
     EXPECT_EQ(again.ui().soundOnOff->currentState(), 1);
 }
 
-} // namespace
+}  // namespace

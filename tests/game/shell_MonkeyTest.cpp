@@ -81,4 +81,4 @@ TEST_F(SpinBelowZeroTest, aSpinNeverTakesTheBalanceBelowZero) {
     EXPECT_GE(stored("balance"), 0);
 }
 
-} // namespace
+}  // namespace

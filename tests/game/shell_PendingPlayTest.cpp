@@ -23,7 +23,7 @@ TEST_F(PendingPlayTest, ADamagedKeyIsDroppedAloneAndTheRestIsPaid) {
         {nullptr, 0.0, 1400, 9},
         {K::kMachine, std::string("five"), 1400, 9},  // the machine only names the play
         {K::kMachine, 0.5, 1400, 9},
-        {K::kBet, 7.0, 1400, 0},                      // not a rung: credits paid, no diamonds
+        {K::kBet, 7.0, 1400, 0},  // not a rung: credits paid, no diamonds
         {K::kBet, std::string("250"), 1400, 0},
         {K::kSpin, -300.0, 1100, 6},
         {K::kSpin, 2.5, 1100, 6},
@@ -44,7 +44,10 @@ TEST_F(PendingPlayTest, ADamagedKeyIsDroppedAloneAndTheRestIsPaid) {
         h.setRecordValue(K::kWheel, 40.0);
         h.setRecordValue(K::kGamble, 60.0);
         if (c.key) h.setRecordValue(c.key, c.value);
-        if (h.started()) h.restart(); else h.start();
+        if (h.started())
+            h.restart();
+        else
+            h.start();
         EXPECT_EQ(stored("balance"), c.balance);
         EXPECT_EQ(stored("diamond"), c.diamond);
         EXPECT_EQ(stored("levelNumber"), 5);
@@ -115,7 +118,7 @@ TEST_F(PendingPlayTest, TheBoxesAndTheirMultiplierAreLostAsWhenLeavingTheMachine
     };
     for (int i = 0; i < 25; ++i) losingSpin();
     ASSERT_NE(m->miniGameOverlay(), nullptr);  // the run's 25th count-over
-    h.queueRandom(0.35);                        // a multiplier of 8
+    h.queueRandom(0.35);                       // a multiplier of 8
     h.tap("gameFive.miniGame.box1");
     ASSERT_TRUE(m->singleMultiplierArmed());
     const double balance = stored("balance"), diamond = stored("diamond");
@@ -128,4 +131,4 @@ TEST_F(PendingPlayTest, TheBoxesAndTheirMultiplierAreLostAsWhenLeavingTheMachine
     EXPECT_FALSE(m->singleMultiplierArmed());
 }
 
-} // namespace
+}  // namespace

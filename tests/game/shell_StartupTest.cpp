@@ -55,7 +55,10 @@ TEST_F(StartupTest, RestartRefillsAnEmptyBalanceAndKeepsEarnings) {
     } cases[] = {{0, 5000}, {-250, 5000}, {3, 3}, {12345, 12345}};
     for (auto c : cases) {
         h.clearRecord();
-        if (h.started()) h.restart(); else h.start();
+        if (h.started())
+            h.restart();
+        else
+            h.start();
         h.advance(4000);
         shell().record().set("balance", c.balance);
         shell().record().set("diamond", 30.0);
@@ -81,6 +84,7 @@ struct DamagedCase {
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
+// clang-format off
 const DamagedCase kDamaged[] = {
     {"numbers as text are read back", {{"balance", std::string("1200")}, {"diamond", std::string("12")}, {"levelNumber", std::string("4")}, {"totalOpen", std::string("2")}}, 1200, 12, 4, 3},
     {"unreadable text balance", {{"balance", std::string("lots")}}, 5000, 0, 1, 0},
@@ -100,6 +104,7 @@ const DamagedCase kDamaged[] = {
     {"negative start count", {{"totalOpen", -4.0}}, 5000, 0, 1, 1},
     {"text start count", {{"totalOpen", std::string("x")}}, 5000, 0, 1, 0},
 };
+// clang-format on
 
 class DamagedRecordTest : public ShellFixture, public ::testing::WithParamInterface<DamagedCase> {};
 
@@ -125,12 +130,12 @@ TEST_P(DamagedRecordTest, RepairsToPlayableValues) {
     EXPECT_TRUE(m.controlsEnabled());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DamagedRecordTest, ::testing::ValuesIn(kDamaged),
-                         [](const auto& info) {
-                             std::string n = info.param.name;
-                             for (char& ch : n) if (!isalnum((unsigned char)ch)) ch = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedRecordTest, ::testing::ValuesIn(kDamaged), [](const auto& info) {
+    std::string n = info.param.name;
+    for (char& ch : n)
+        if (!isalnum((unsigned char)ch)) ch = '_';
+    return n;
+});
 
 TEST_F(StartupTest, DamagedOptionalKeysAreRepairedOrDroppedAndUnknownKeysKept) {
     h.setRecordValue("notificationStatus", std::string("false"));
@@ -181,13 +186,22 @@ TEST(FormatNumber, GroupsDigitsAsEnUs) {
     struct Case {
         double v;
         const char* text;
-    } cases[] = {{0, "0"}, {3, "3"}, {999, "999"}, {1000, "1,000"}, {5000, "5,000"}, {12345, "12,345"},
-                 {1234567, "1,234,567"}, {-1234, "-1,234"}, {1e15, "1,000,000,000,000,000"},
-                 {1234.5, "1,234.5"}, {0.0004, "0"}, {999.9996, "1,000"}};
+    } cases[] = {{0, "0"},
+                 {3, "3"},
+                 {999, "999"},
+                 {1000, "1,000"},
+                 {5000, "5,000"},
+                 {12345, "12,345"},
+                 {1234567, "1,234,567"},
+                 {-1234, "-1,234"},
+                 {1e15, "1,000,000,000,000,000"},
+                 {1234.5, "1,234.5"},
+                 {0.0004, "0"},
+                 {999.9996, "1,000"}};
     for (auto c : cases) EXPECT_EQ(Main::formatNumber(c.v), c.text) << c.v;
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -215,4 +229,4 @@ TEST_F(StartupTest, RefusedSavesShowOneNoticeThatStaysOnTopAndLetsPlayGoOn) {
     EXPECT_EQ(h.tryFind("saveNotice"), nullptr);
 }
 
-} // namespace
+}  // namespace

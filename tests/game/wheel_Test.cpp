@@ -87,7 +87,7 @@ TEST_F(Wheel, TimelineAndPrizeOfSegmentEightOnMachineOne) {
     h.advance(600);
     EXPECT_EQ(stored("balance"), before + 4000);
     EXPECT_EQ(s->ui().winText->text(), "4,000");
-    EXPECT_TRUE(s->controlsEnabled());  // the prize's count-over finds reel 3 with no stop
+    EXPECT_TRUE(s->controlsEnabled());         // the prize's count-over finds reel 3 with no stop
     EXPECT_FALSE(s->ui().wheel->hasTweens());  // and does not start the wheel again
     EXPECT_TRUE(h.find(s->name() + ".wheelWinMark").visible);
     h.runtime().runEvent([&] { s->moveReel(); });
@@ -104,7 +104,7 @@ TEST_F(Wheel, APayingTriggerCountsFirstAndThePrizeContinuesFromIt) {
     EXPECT_FALSE(s->ui().DONbtn->visible);  // the triggering spin cannot be gambled
     h.advance(6500 + 1000);
     ASSERT_NE(popUp(), nullptr);
-    EXPECT_EQ(popUp()->prize(), 2000);  // segment 0: 20 x 100
+    EXPECT_EQ(popUp()->prize(), 2000);                                  // segment 0: 20 x 100
     EXPECT_EQ(popUp()->find("prizeSum").text(), "20X \u00D7 BET 100");  // how the prize is made
     press(popUp()->collectBtn);
     h.advance(50);
@@ -157,7 +157,7 @@ TEST_F(Wheel, ASecondCollectPressPaysNothingMore) {
 TEST_F(Wheel, ALevelUpRewardCollectedWhileTheWheelTurnsKeepsTheControlsLocked) {
     open(1, 100000, 1, 49);
     queueStops({1, 2, 6});
-    h.queueRandom(8.5 / 12);  // 40 x bet
+    h.queueRandom(8.5 / 12);            // 40 x bet
     press(s->ui().buttonCont.spinBtn);  // bet 3
     h.advance(1750);
     ASSERT_EQ(s->stop(3), -1);
@@ -243,4 +243,4 @@ TEST_F(Wheel, StandAloneOverlayWithoutAMachineParentDoesNothingHarmful) {
     EXPECT_EQ(s->wheelPrizePopUp(), nullptr);
 }
 
-} // namespace
+}  // namespace

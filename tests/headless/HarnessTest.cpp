@@ -42,7 +42,7 @@ void writeWav(const std::filesystem::path& p, uint32_t ms) {
     for (uint32_t i = 0; i < bytes; ++i) o.put(char(128));
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(HarnessTest, TapReachesOnlyVisibleEnabledUncoveredElements) {
     EXPECT_TRUE(h.tap("testScreen.buttons.rollBtn"));
@@ -126,7 +126,8 @@ TEST_F(HarnessTest, DialogsAreAnsweredByLabel) {
     EXPECT_EQ(status(), "dialog YES");
     EXPECT_FALSE(h.dialogOpen());
     EXPECT_THROW(h.answerDialog("YES"), std::invalid_argument);
-    EXPECT_EQ(h.calls("dialog"), (std::vector<std::string>{"dialog yesNo \"EXIT?\" \"Are you sure you want to exit?\" YES NO"}));
+    EXPECT_EQ(h.calls("dialog"),
+              (std::vector<std::string>{"dialog yesNo \"EXIT?\" \"Are you sure you want to exit?\" YES NO"}));
 }
 
 TEST_F(HarnessTest, AdAndNotificationEventsReachTheProgram) {
@@ -147,7 +148,8 @@ TEST_F(HarnessTest, AdAndNotificationEventsReachTheProgram) {
 
     h.setClock("2026-12-22T10:00:00.000");
     h.tap("testScreen.buttons.notifyBtn");
-    EXPECT_EQ(h.calls("notify").back(), "notify schedule 1234 @2026-12-22T11:00:00.000 3600000 \"Hourly bonus\" \"Your bonus is ready!\"");
+    EXPECT_EQ(h.calls("notify").back(),
+              "notify schedule 1234 @2026-12-22T11:00:00.000 3600000 \"Hourly bonus\" \"Your bonus is ready!\"");
     h.notificationReceived();
     EXPECT_EQ(status(), "notification received 1234");
     h.notificationResumed(7);
@@ -169,7 +171,9 @@ TEST_F(HarnessTest, RestartKeepsOnlyWhatWasSaved) {
 }
 
 TEST(HarnessFileStore, RunsOnAFileAcrossHarnesses) {
-    auto file = (std::filesystem::path(::testing::TempDir()) / ("velmora-harness-store-" + std::to_string(::getpid()) + ".json")).string();
+    auto file = (std::filesystem::path(::testing::TempDir()) /
+                 ("velmora-harness-store-" + std::to_string(::getpid()) + ".json"))
+                    .string();
     std::filesystem::remove(file);
     {
         Harness h(makeTestScreen, HarnessOptions{.storeFile = file});
@@ -188,8 +192,10 @@ TEST_F(HarnessTest, WebViewPostAndBrowserCallsAreRecorded) {
               "http://127.0.0.1:8080/get/korvex/webviewleaderboard/alltime/5000/HEADLESS-DEVICE 0 0 970 670");
     h.tap("testScreen.buttons.postBtn");
     h.tap("testScreen.buttons.openBtn");
-    EXPECT_EQ(h.calls("http"), (std::vector<std::string>{
-                                   "post http://127.0.0.1:8080/post/korvex/score/ status=postScore&deviceID=HEADLESS-DEVICE&score=5000"}));
+    EXPECT_EQ(
+        h.calls("http"),
+        (std::vector<std::string>{
+            "post http://127.0.0.1:8080/post/korvex/score/ status=postScore&deviceID=HEADLESS-DEVICE&score=5000"}));
     EXPECT_TRUE(h.respondHttp(200, "ok"));
     EXPECT_EQ(status(), "http 200");
     EXPECT_FALSE(h.respondHttp(200));

@@ -21,7 +21,9 @@ struct FileStoreTest : ::testing::Test {
     fs::path dir;
     std::string file;
     void SetUp() override {
-        dir = fs::path(::testing::TempDir()) / ("velmora-store-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" + std::to_string(::getpid()));
+        dir = fs::path(::testing::TempDir()) /
+              ("velmora-store-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+               std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
         file = (dir / "save.json").string();
@@ -39,7 +41,7 @@ struct FileStoreTest : ::testing::Test {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(MemoryStore, OpenReturnsTheLastSavedCopy) {
     MemoryStore s;
@@ -124,8 +126,10 @@ TEST_F(FileStoreTest, AValueOfAWrongKindDropsThatKeyAlone) {
     for (const char* bad : {"null", "[1]", "{}", "{\"x\": 1}", "{\"date\": \"yesterday\"}", "{\"date\": 5}",
                             "{\"date\": \"2026-02-30T00:00:00.000\"}", "{\"number\": \"lots\"}",
                             "{\"date\": \"2026-12-22T10:15:42.000\", \"x\": 1}"}) {
-        std::string text = std::string("{\"myScoresObject\": {\"balance\": 900, \"diamond\": 7, \"levelNumber\": 4, "
-                                       "\"lastPlayed\": ") + bad + "}, \"other\": {\"k\": true}}";
+        std::string text = std::string(
+                               "{\"myScoresObject\": {\"balance\": 900, \"diamond\": 7, \"levelNumber\": 4, "
+                               "\"lastPlayed\": ") +
+                           bad + "}, \"other\": {\"k\": true}}";
         std::map<std::string, std::map<std::string, Value>> out;
         std::vector<std::string> dropped;
         ASSERT_TRUE(decodeRecords(text, out, &dropped)) << bad;
@@ -138,7 +142,8 @@ TEST_F(FileStoreTest, AValueOfAWrongKindDropsThatKeyAlone) {
         EXPECT_EQ(dropped[0].rfind("record myScoresObject: lastPlayed held ", 0), 0u) << dropped[0];
     }
     // Through the store: kept where it is (not a damaged file), the note names the key and its value.
-    std::ofstream(file) << "{\"myScoresObject\": {\"balance\": 900, \"diamond\": 7, \"levelNumber\": 4, \"lastPlayed\": null}}";
+    std::ofstream(file)
+        << "{\"myScoresObject\": {\"balance\": 900, \"diamond\": 7, \"levelNumber\": 4, \"lastPlayed\": null}}";
     FileStore s(file);
     Record r = s.open("myScoresObject");
     EXPECT_EQ(r.number("balance"), 900);
@@ -153,13 +158,12 @@ TEST_F(FileStoreTest, AValueOfAWrongKindDropsThatKeyAlone) {
 // value, garbage) makes the file damaged, since what follows may be what was lost.
 TEST_F(FileStoreTest, AnythingButOneWholeObjectIsDamage) {
     const std::string good = "{\"myScoresObject\": {\"balance\": 5}}";
-    for (const std::string& bad : {std::string("[1,2]"), std::string("{\"myScoresObject\": 5}"), std::string(""),
-                                   good + bytes("\0"), good + bytes("\0{\"x\":1}"),
-                                   bytes("{\"myScoresObject\": {\"balance\": \"a\0b\"}}"), good + "{}", good + " x",
-                                   bytes("\0") + good,
-                                   // Nested 10,000 deep: refused before a tree that deep is built.
-                                   "{\"myScoresObject\": {\"balance\": " + std::string(10000, '[') +
-                                       std::string(10000, ']') + "}}"}) {
+    for (const std::string& bad :
+         {std::string("[1,2]"), std::string("{\"myScoresObject\": 5}"), std::string(""), good + bytes("\0"),
+          good + bytes("\0{\"x\":1}"), bytes("{\"myScoresObject\": {\"balance\": \"a\0b\"}}"), good + "{}", good + " x",
+          bytes("\0") + good,
+          // Nested 10,000 deep: refused before a tree that deep is built.
+          "{\"myScoresObject\": {\"balance\": " + std::string(10000, '[') + std::string(10000, ']') + "}}"}) {
         std::map<std::string, std::map<std::string, Value>> out;
         EXPECT_FALSE(decodeRecords(bad, out)) << bad;
     }
@@ -181,9 +185,11 @@ TEST_F(FileStoreTest, AnythingButOneWholeObjectIsDamage) {
 
 // The formats written so far still load: every kind of value, the tagged date and non-finite number.
 TEST_F(FileStoreTest, RecordsSavedByEarlierVersionsLoad) {
-    std::ofstream(file) << "{\n\t\"myScoresObject\": {\n\t\t\"balance\": 1234.5,\n\t\t\"lastPlayed\": {\n\t\t\t\"date\": "
-                           "\"2025-12-22T10:15:00.000\"\n\t\t},\n\t\t\"notificationStatus\": false,\n\t\t\"odd\": {\"number\": \"-inf\"},"
-                           "\n\t\t\"ratedStatus\": \"rated\"\n\t}\n}\n";
+    std::ofstream(file)
+        << "{\n\t\"myScoresObject\": {\n\t\t\"balance\": 1234.5,\n\t\t\"lastPlayed\": {\n\t\t\t\"date\": "
+           "\"2025-12-22T10:15:00.000\"\n\t\t},\n\t\t\"notificationStatus\": false,\n\t\t\"odd\": {\"number\": "
+           "\"-inf\"},"
+           "\n\t\t\"ratedStatus\": \"rated\"\n\t}\n}\n";
     FileStore s(file);
     Record r = s.open("myScoresObject");
     EXPECT_EQ(r.number("balance"), 1234.5);
@@ -201,10 +207,10 @@ TEST_F(FileStoreTest, ADamagedBackupIsKeptAsideToo) {
     {
         FileStore s(file);
         EXPECT_TRUE(s.open("myScoresObject").values().empty());
-        EXPECT_EQ(s.notes(), (std::vector<std::string>{
-                                 "kept damaged file " + file + " as " + file + ".damaged-1",
-                                 "backup " + file + ".bak is damaged too; starting empty",
-                                 "kept damaged file " + file + ".bak as " + file + ".damaged-2"}));
+        EXPECT_EQ(s.notes(),
+                  (std::vector<std::string>{"kept damaged file " + file + " as " + file + ".damaged-1",
+                                            "backup " + file + ".bak is damaged too; starting empty",
+                                            "kept damaged file " + file + ".bak as " + file + ".damaged-2"}));
         saveBalance(s, 10);
         saveBalance(s, 20);
         saveBalance(s, 30);
@@ -229,7 +235,8 @@ TEST_F(FileStoreTest, AFailedSaveIsNotedAndRetriedByTheNextSave) {
     other.set("k", true);
     EXPECT_FALSE(other.save());
     ASSERT_EQ(s.notes().size(), 1u);
-    EXPECT_EQ(s.notes()[0].rfind("could not save " + file + " (cannot create " + file + ".tmp: ", 0), 0u) << s.notes()[0];
+    EXPECT_EQ(s.notes()[0].rfind("could not save " + file + " (cannot create " + file + ".tmp: ", 0), 0u)
+        << s.notes()[0];
     EXPECT_EQ(FileStore(file).open("myScoresObject").number("balance"), 100);  // nothing half-written
 
     fs::remove(file + ".tmp");

@@ -17,9 +17,20 @@ const MachineDefinition& M(const char* name) {
 }
 
 TEST(SpinRandom, RoundsHalvesUpToWholeValues0To100) {
-    struct Case { double r; int value; };
-    for (Case c : {Case{0.0, 0}, {0.00499, 0}, {0.005, 1}, {0.0149, 1}, {0.1451, 15}, {0.1449, 14},
-                   {0.5, 50}, {0.99499, 99}, {0.995, 100}, {1 - 0x1.0p-53, 100}})
+    struct Case {
+        double r;
+        int value;
+    };
+    for (Case c : {Case{0.0, 0},
+                   {0.00499, 0},
+                   {0.005, 1},
+                   {0.0149, 1},
+                   {0.1451, 15},
+                   {0.1449, 14},
+                   {0.5, 50},
+                   {0.99499, 99},
+                   {0.995, 100},
+                   {1 - 0x1.0p-53, 100}})
         EXPECT_EQ(spinRandom(c.r), c.value) << c.r;
 }
 
@@ -31,10 +42,18 @@ TEST(SpinRandom, ChancesAreOneHundredthAndHalfAtTheEnds) {
 }
 
 TEST(FreeDraw, StopsAreHalfStepsWithHalfChanceAtTheEnds) {
-    struct Case { double r; double stop; };
+    struct Case {
+        double r;
+        double stop;
+    };
     // R = 6: floor(12 r + 0.5) / 2.
-    for (Case c : {Case{0.0, 0}, {1 / 24.0 - 1e-9, 0}, {1 / 24.0, 0.5}, {0.5, 3}, {23 / 24.0 - 1e-9, 5.5},
-                   {23 / 24.0, 6}, {1 - 0x1.0p-53, 6}})
+    for (Case c : {Case{0.0, 0},
+                   {1 / 24.0 - 1e-9, 0},
+                   {1 / 24.0, 0.5},
+                   {0.5, 3},
+                   {23 / 24.0 - 1e-9, 5.5},
+                   {23 / 24.0, 6},
+                   {1 - 0x1.0p-53, 6}})
         EXPECT_EQ(freeDrawStop(6, c.r), c.stop) << c.r;
 
     for (const MachineDefinition* m : allMachines()) {
@@ -45,7 +64,7 @@ TEST(FreeDraw, StopsAreHalfStepsWithHalfChanceAtTheEnds) {
             if (k % 2) halves += p[k];
         }
         EXPECT_NEAR(total, 1, 1e-12) << m->name;
-        EXPECT_NEAR(halves, 0.5, 1e-12) << m->name; // half stops take one half on every reel
+        EXPECT_NEAR(halves, 0.5, 1e-12) << m->name;  // half stops take one half on every reel
         if (!m->freeDraw.twoRanges()) {
             const int R = m->topStop;
             EXPECT_NEAR(p.front(), 1.0 / (4 * R), 1e-12) << m->name;
@@ -61,13 +80,17 @@ TEST(FreeDraw, TwoRangeMachinesDrawTheRangePerReel) {
     EXPECT_EQ(freeDrawRange(two.freeDraw, 0.8999), 5);
     EXPECT_EQ(freeDrawRange(two.freeDraw, 0.9), 7);
     std::vector<double> p = par::freeDrawChances(two);
-    EXPECT_NEAR(p[14], 1.0 / 280, 1e-15);                    // stop 7
-    EXPECT_NEAR(p[12], 0.1 / 14, 1e-15);                     // stop 6
-    EXPECT_NEAR(p[10], 0.9 / 20 + 0.1 / 14, 1e-15);          // stop 5: end of the short range
-    EXPECT_NEAR(p[0], 0.9 / 20 + 0.1 / 28, 1e-15);           // stop 0
+    EXPECT_NEAR(p[14], 1.0 / 280, 1e-15);            // stop 7
+    EXPECT_NEAR(p[12], 0.1 / 14, 1e-15);             // stop 6
+    EXPECT_NEAR(p[10], 0.9 / 20 + 0.1 / 14, 1e-15);  // stop 5: end of the short range
+    EXPECT_NEAR(p[0], 0.9 / 20 + 0.1 / 28, 1e-15);   // stop 0
     // Each reel draws its range chance first, then the stop: two values per reel.
     std::deque<double> q{0.95, 0.999, 0.1, 0.999, 0.95, 0.5};
-    auto next = [&] { double r = q.front(); q.pop_front(); return r; };
+    auto next = [&] {
+        double r = q.front();
+        q.pop_front();
+        return r;
+    };
     SpinRandoms free{50, 50};
     EXPECT_EQ(drawReelStop(two, 1, free, next), 7);
     EXPECT_EQ(drawReelStop(two, 2, free, next), 5);
@@ -77,7 +100,12 @@ TEST(FreeDraw, TwoRangeMachinesDrawTheRangePerReel) {
 
 // Forced draws: (machine, oddRandom) -> stops of reels 1..3, -1 where the free draw stays.
 TEST(ForcedDraw, BandTablesGiveTheRowsStops) {
-    struct Case { const char* m; int odd; double s1, s2, s3; };
+    struct Case {
+        const char* m;
+        int odd;
+        double s1, s2, s3;
+    };
+    // clang-format off
     const Case cases[] = {
         {"one", 0, -1, -1, 6},   {"one", 4, -1, -1, 6},   {"one", 5, 0, 0, 0},    {"one", 16, 1, 1, 1},
         {"one", 17, 5, 5, 5},    {"one", 66, 2, 2, 2},    {"one", 99, 3, 3, 3},   {"one", 100, -1, -1, -1},
@@ -91,6 +119,7 @@ TEST(ForcedDraw, BandTablesGiveTheRowsStops) {
         {"nine", 2, -1, -1, 8},
         {"three", 5, 0, 0, 0},   {"four", 27, 11, 11, 11}, {"three", 4, -1, -1, 8}, {"four", 100, -1, -1, -1},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const MachineDefinition& m = M(c.m);
         const double expected[3] = {c.s1, c.s2, c.s3};
@@ -98,8 +127,9 @@ TEST(ForcedDraw, BandTablesGiveTheRowsStops) {
             SpinRandoms forced{c.odd, 14};
             // A free draw of 0.5 (never a band's stop) shows whether the row replaced it.
             double stop = applyForcedDraw(m, reel, forced, 0.5);
-            EXPECT_EQ(stop, expected[reel - 1] < 0 ? 0.5 : expected[reel - 1]) << c.m << " odd " << c.odd << " reel " << reel;
-            SpinRandoms freeSpin{c.odd, 15}; // 15 is a free spin
+            EXPECT_EQ(stop, expected[reel - 1] < 0 ? 0.5 : expected[reel - 1])
+                << c.m << " odd " << c.odd << " reel " << reel;
+            SpinRandoms freeSpin{c.odd, 15};  // 15 is a free spin
             EXPECT_EQ(applyForcedDraw(m, reel, freeSpin, 0.5), 0.5) << c.m;
         }
     }
@@ -115,8 +145,16 @@ TEST(ForcedDraw, SimulationDrawMatchesTheGameDrawEverywhere) {
                     for (int i = 0; i < 20; ++i) {
                         double a = src.next(), b = src.next();
                         std::deque<double> q1{a, b}, q2{a, b};
-                        auto n1 = [&] { double r = q1.front(); q1.pop_front(); return r; };
-                        auto n2 = [&] { double r = q2.front(); q2.pop_front(); return r; };
+                        auto n1 = [&] {
+                            double r = q1.front();
+                            q1.pop_front();
+                            return r;
+                        };
+                        auto n2 = [&] {
+                            double r = q2.front();
+                            q2.pop_front();
+                            return r;
+                        };
                         SpinRandoms sr{odd, win};
                         double game = drawReelStop(*m, reel, sr, n1);
                         int fast = par::fastReelHalfSteps(f, reel, sr, n2);
@@ -146,14 +184,14 @@ TEST(Hooks, LandingLightsFastSpinAndWheelTrigger) {
     EXPECT_TRUE(landingLight(M("five"), 1, 7));
     EXPECT_FALSE(landingLight(M("one"), 1, 0.5));
     EXPECT_TRUE(triggersWheel(M("one"), 6));
-    EXPECT_FALSE(triggersWheel(M("one"), -1)); // cleared after the wheel started
+    EXPECT_FALSE(triggersWheel(M("one"), -1));  // cleared after the wheel started
     EXPECT_TRUE(triggersWheel(M("five"), 8));
     EXPECT_TRUE(triggersWheel(M("ten"), 5));
 }
 
 TEST(Catalogue, FindsEveryMachineByNameAndScreen) {
     const char* names[] = {"one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten"};
-    const char* screens[] = {"gameOne", "gameTwo", "gameThree", "gameFour", "gameFive",
+    const char* screens[] = {"gameOne", "gameTwo",   "gameThree", "gameFour", "gameFive",
                              "gameSix", "gameSeven", "gameEight", "gameNine", "gameTen"};
     ASSERT_EQ(allMachines().size(), 10u);
     for (int i = 0; i < 10; ++i) {
@@ -165,7 +203,7 @@ TEST(Catalogue, FindsEveryMachineByNameAndScreen) {
         EXPECT_EQ(m->wheelPrizes.size(), 12u);
         int sum = 0;
         for (int p : m->wheelPrizes) sum += p;
-        EXPECT_EQ(sum, 215) << names[i]; // mean prize 215/12 on every table
+        EXPECT_EQ(sum, 215) << names[i];  // mean prize 215/12 on every table
     }
     EXPECT_EQ(machineByName("eleven"), nullptr);
     EXPECT_EQ(machineByScreen("gameone"), nullptr);
@@ -177,7 +215,7 @@ TEST(Wheel, SegmentAngleAndPrize) {
     EXPECT_EQ(wheelSegment(8.5 / 12), 8);
     EXPECT_EQ(wheelSegment(1 - 0x1.0p-53), 11);
     const MachineDefinition& one = M("one");
-    EXPECT_EQ(one.wheelAngles[8], 240); // bet 100, segment 8: rests at 240 degrees, pays 4000
+    EXPECT_EQ(one.wheelAngles[8], 240);  // bet 100, segment 8: rests at 240 degrees, pays 4000
     EXPECT_EQ(one.wheelPrizes[8] * 100, 4000);
     EXPECT_EQ(M("nine").wheelAngles[0], 15);
     EXPECT_EQ(M("six").wheelPrizes[0], 15);
@@ -199,5 +237,5 @@ TEST(Logs, ReelStopAndEvaluationTexts) {
         EXPECT_FALSE(M(quiet).logsAtReelStops || M(quiet).logsAtEvaluation) << quiet;
 }
 
-} // namespace
-} // namespace vel
+}  // namespace
+}  // namespace vel

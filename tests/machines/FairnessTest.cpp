@@ -15,11 +15,17 @@ namespace vel::par {
 namespace {
 
 TEST(ChiSquare, TailMatchesTheLawsTables) {
-    struct Case { double x; int df; double p; };
+    struct Case {
+        double x;
+        int df;
+        double p;
+    };
+    // clang-format off
     const Case cases[] = {
         {3.841458820694124, 1, 0.05}, {6.634896601021214, 1, 0.01}, {23.209251158954356, 10, 0.01},
         {9.342, 10, 0.5}, {0, 5, 1.0},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_NEAR(chiSquareTail(c.x, c.df), c.p, 1e-3 * c.p) << c.x << " " << c.df;
 }
 
@@ -78,16 +84,18 @@ public:
 };
 
 TEST(Fairness, BiasedGeneratorFailsWhereTheSoundOnePasses) {
-    const MachineDefinition& m = machineOne; // R = 6: stop 3 is drawn for r in [5.5/12, 6.5/12)
+    const MachineDefinition& m = machineOne;  // R = 6: stop 3 is drawn for r in [5.5/12, 6.5/12)
     const Sheet exact = computeSheet(m);
     const SimOptions opt{1'000'000, 2, 11};
     // 0.2 % of all values moved onto stop 3's band: about 2 % more stop 3 on each reel.
-    const FairnessReport skewed = fairnessReport(m, exact, fairnessCounts(m, opt, SkewedFactory(5.5 / 12, 6.5 / 12, 0.002)));
+    const FairnessReport skewed =
+        fairnessReport(m, exact, fairnessCounts(m, opt, SkewedFactory(5.5 / 12, 6.5 / 12, 0.002)));
     const FairnessReport sound = fairnessReport(m, exact, fairnessCounts(m, opt, PlainFactory()));
     EXPECT_FALSE(fairnessPasses({skewed}, 1e-4));
     EXPECT_TRUE(fairnessPasses({sound}, 1e-4));
     ASSERT_EQ(skewed.tests.size(), 6u);
-    for (int reel = 0; reel < 3; ++reel) EXPECT_LT(skewed.tests[size_t(reel)].p, 1e-8) << skewed.tests[size_t(reel)].name;
+    for (int reel = 0; reel < 3; ++reel)
+        EXPECT_LT(skewed.tests[size_t(reel)].p, 1e-8) << skewed.tests[size_t(reel)].name;
     EXPECT_NE(fairnessText(skewed).find("FAIL"), std::string::npos);
     EXPECT_NE(fairnessSummary({skewed}, 1e-4).find("verdict at 99.99 % over all 6 tests"), std::string::npos);
 }
@@ -140,7 +148,7 @@ TEST(RawStream, IsTheRulesSourceWordByWord) {
     EXPECT_EQ(std::ftell(f), 80000);
     std::rewind(f);
     PcgSource words(77);
-    QueuedSource rules(77); // the runtime's rules' source with nothing queued
+    QueuedSource rules(77);  // the runtime's rules' source with nothing queued
     for (int i = 0; i < 10000; ++i) {
         unsigned char b[8];
         ASSERT_EQ(std::fread(b, 1, 8, f), 8u);
@@ -154,8 +162,14 @@ TEST(RawStream, IsTheRulesSourceWordByWord) {
 
 TEST(UnitMapping, EveryDrawSplitsTheUnitValuesEvenly) {
     // 53 bits into 12: no value takes a unit value more than its share.
-    EXPECT_LE(unitSplit("wheel", [](double r) { return wheelSegment(r); }, [](int) { return 1.0 / 12; }).worst, 1.0);
-    EXPECT_LE(unitSplit("spin", [](double r) { return spinRandom(r); }, [](int v) { return spinRandomChance(v); }).worst, 1.0);
+    EXPECT_LE(unitSplit(
+                  "wheel", [](double r) { return wheelSegment(r); }, [](int) { return 1.0 / 12; })
+                  .worst,
+              1.0);
+    EXPECT_LE(unitSplit(
+                  "spin", [](double r) { return spinRandom(r); }, [](int v) { return spinRandomChance(v); })
+                  .worst,
+              1.0);
     // A 32-bit draw scaled into 12 (what a modulo or a short mantissa does) is caught: 2^32 is not
     // a multiple of 12, so some values take 2^21 unit values too many.
     const UnitSplit coarse = unitSplit(
@@ -169,5 +183,5 @@ TEST(UnitMapping, EveryDrawSplitsTheUnitValuesEvenly) {
     EXPECT_GT(chiSquare(obs, expd).p, 1e-4);
 }
 
-} // namespace
-} // namespace vel::par
+}  // namespace
+}  // namespace vel::par

@@ -15,7 +15,11 @@ TEST(Nudge, AllThreeReelsUp) {
     ASSERT_EQ(p.count, 3);
     EXPECT_EQ(p.stops, (Stops{1, 10, 12}));
     EXPECT_EQ(p.evaluationDelay, 1.0);
-    struct Want { int reel; double from, to, delay; int a1, a2; };
+    struct Want {
+        int reel;
+        double from, to, delay;
+        int a1, a2;
+    };
     const Want want[] = {{1, 0.5, 1, 0, 1, 2}, {2, 9.5, 10, 0.5, 2, 3}, {3, 11.5, 12, 1, 3, 4}};
     for (int i = 0; i < 3; ++i) {
         const NudgeStep& s = p.steps[size_t(i)];
@@ -27,7 +31,7 @@ TEST(Nudge, AllThreeReelsUp) {
         EXPECT_EQ(s.startDelay, want[i].delay);
         EXPECT_EQ(s.arrows, (std::array<int, 2>{want[i].a1, want[i].a2}));
     }
-    EXPECT_EQ(evaluate(three(), p.stops).pay, 1); // highBar, midBar, lowBar
+    EXPECT_EQ(evaluate(three(), p.stops).pay, 1);  // highBar, midBar, lowBar
 }
 
 TEST(Nudge, MiddleReelUpCompletesTheJackpotLine) {
@@ -43,13 +47,13 @@ TEST(Nudge, MiddleReelUpCompletesTheJackpotLine) {
 TEST(Nudge, UpwardTestsRunBeforeDownwardOnes) {
     NudgePlan p = planNudges(three(), {4.5, 0.5, 3});
     ASSERT_EQ(p.count, 2);
-    EXPECT_EQ(p.steps[0].reel, 2); // reel 2's upward test first, starting at once
+    EXPECT_EQ(p.steps[0].reel, 2);  // reel 2's upward test first, starting at once
     EXPECT_TRUE(p.steps[0].up);
     EXPECT_EQ(p.steps[0].startDelay, 0);
-    EXPECT_EQ(p.steps[1].reel, 1); // reel 1's downward nudge also at once
+    EXPECT_EQ(p.steps[1].reel, 1);  // reel 1's downward nudge also at once
     EXPECT_FALSE(p.steps[1].up);
     EXPECT_EQ(p.steps[1].startDelay, 0);
-    EXPECT_TRUE(p.steps[1].arrowsTurned); // arrowAnim2 ends turned: shown last by a downward nudge
+    EXPECT_TRUE(p.steps[1].arrowsTurned);  // arrowAnim2 ends turned: shown last by a downward nudge
     EXPECT_EQ(p.steps[1].arrows, (std::array<int, 2>{1, 2}));
     EXPECT_EQ(p.evaluationDelay, 1.0);
     EXPECT_EQ(p.stops, (Stops{4, 1, 3}));
@@ -101,5 +105,5 @@ TEST(Nudge, MachinesWithoutNudgesKeepTheirStops) {
     }
 }
 
-} // namespace
-} // namespace vel
+}  // namespace
+}  // namespace vel

@@ -19,11 +19,11 @@ const MachineDefinition& M(const char* name) { return *machineByName(name); }
 // Stated figures, each with half a unit of its last printed digit as tolerance.
 struct Stated {
     const char* machine;
-    double wheel, wheelTol;   // percent
-    double hit, hitTol;       // percent
-    double mean, meanTol;     // x bet
-    double anim = -1, animTol = 0;   // percent, -1: not stated
-    double nudge = -1, nudgeTol = 0; // percent
+    double wheel, wheelTol;           // percent
+    double hit, hitTol;               // percent
+    double mean, meanTol;             // x bet
+    double anim = -1, animTol = 0;    // percent, -1: not stated
+    double nudge = -1, nudgeTol = 0;  // percent
 };
 
 class StatedChances : public ::testing::TestWithParam<Stated> {};
@@ -56,7 +56,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.machine); });
 
 TEST(StatedChances, WheelRatesEqualTheirClosedForms) {
-    struct Case { const char* m; double rate; };
+    struct Case {
+        const char* m;
+        double rate;
+    };
     const Case cases[] = {
         {"one", 0.855 / 24 + 0.145 * (0.045 + 0.005 / 24)},
         {"ten", 0.855 / 20 + 0.145 * 0.045},
@@ -123,7 +126,7 @@ TEST(Sheet, FiguresHangTogether) {
         for (const LineFigure& l : s.lines) EXPECT_NEAR(l.hits, l.probability * s.cycle, 0.5 + 1e-6 * l.hits);
     }
     Sheet two = computeSheet(M("two"));
-    EXPECT_EQ(two.largestPay, 5000); // jackpot + multiplier + red7
+    EXPECT_EQ(two.largestPay, 5000);  // jackpot + multiplier + red7
     Sheet eight = computeSheet(M("eight"));
     EXPECT_EQ(eight.largestPay, 2160);
 }
@@ -143,7 +146,7 @@ TEST(Simulation, IntervalHoldsTheExactReturnOnEveryMachine) {
 
 TEST(Simulation, SameSeedSameResultWhateverTheThreads) {
     const MachineDefinition& m = M("three");
-    const uint64_t n = 3 * kSimChunk + 12345; // a ragged last chunk
+    const uint64_t n = 3 * kSimChunk + 12345;  // a ragged last chunk
     SimResult a = simulate(m, {n, 1, 7});
     SimResult b = simulate(m, {n, 5, 7});
     SimResult c = simulate(m, {n, 2, 8});
@@ -154,14 +157,14 @@ TEST(Simulation, SameSeedSameResultWhateverTheThreads) {
     EXPECT_EQ(a.nudged, b.nudged);
     EXPECT_TRUE(a.winSq == b.winSq);
     EXPECT_EQ(a.spins, n);
-    EXPECT_NE(a.paySum, c.paySum); // another seed plays other spins
+    EXPECT_NE(a.paySum, c.paySum);  // another seed plays other spins
 }
 
 // The simulation's cut-point tables against the game's formulas on both sides of every cut and at
 // both ends. As the formulas are nondecreasing in r, agreement there is agreement everywhere.
 TEST(Simulation, CutPointTablesEqualTheGameFormulasAtEveryBoundary) {
     const uint64_t last = (uint64_t(1) << 53) - 1;
-    auto r = [](uint64_t u) { return unitFromBits(u << 11); }; // the game's conversion of a raw draw
+    auto r = [](uint64_t u) { return unitFromBits(u << 11); };  // the game's conversion of a raw draw
     auto checkTable = [&](const StepTable& t, const std::function<int(double)>& f, const char* what,
                           std::string_view machine) {
         EXPECT_EQ(t.cuts.size(), size_t(f(r(last)) - f(r(0)))) << what << " " << machine;
@@ -178,21 +181,26 @@ TEST(Simulation, CutPointTablesEqualTheGameFormulasAtEveryBoundary) {
         size_t mixed = 0;
         for (uint64_t lo = 0; lo < last; lo += width) {
             mixed += t.coarse[lo / width] == StepTable::kMixed;
-            for (uint64_t u : {lo, lo + width - 1}) ASSERT_EQ(t.lookup(u), f(r(u))) << what << " " << machine << " u " << u;
+            for (uint64_t u : {lo, lo + width - 1})
+                ASSERT_EQ(t.lookup(u), f(r(u))) << what << " " << machine << " u " << u;
         }
         EXPECT_LE(mixed, t.cuts.size()) << what;
         for (uint64_t c : t.cuts)
-            for (uint64_t u : {c - 1, c}) ASSERT_EQ(t.fineDraw(u << 11), f(r(u))) << what << " " << machine << " u " << u;
+            for (uint64_t u : {c - 1, c})
+                ASSERT_EQ(t.fineDraw(u << 11), f(r(u))) << what << " " << machine << " u " << u;
     };
     for (const MachineDefinition* m : allMachines()) {
         const SimTables t = simTables(*m);
-        checkTable(t.spinRandom, [](double x) { return spinRandom(x); }, "spin random", m->name);
-        checkTable(t.wheel, [](double x) { return wheelSegment(x); }, "wheel", m->name);
+        checkTable(
+            t.spinRandom, [](double x) { return spinRandom(x); }, "spin random", m->name);
+        checkTable(
+            t.wheel, [](double x) { return wheelSegment(x); }, "wheel", m->name);
         const FreeDraw& fd = m->freeDraw;
-        checkTable(t.free[0], [&](double x) { return halfIndex(freeDrawStop(fd.range, x)); }, "free", m->name);
+        checkTable(
+            t.free[0], [&](double x) { return halfIndex(freeDrawStop(fd.range, x)); }, "free", m->name);
         if (fd.twoRanges()) {
-            checkTable(t.free[1], [&](double x) { return halfIndex(freeDrawStop(fd.otherRange, x)); }, "other",
-                       m->name);
+            checkTable(
+                t.free[1], [&](double x) { return halfIndex(freeDrawStop(fd.otherRange, x)); }, "other", m->name);
             const uint64_t c = t.firstRangeBelow;
             EXPECT_EQ(freeDrawRange(fd, r(c - 1)), fd.range) << m->name;
             EXPECT_EQ(freeDrawRange(fd, r(c)), fd.otherRange) << m->name;
@@ -250,7 +258,10 @@ TEST(Simulation, FastPathAtTheEndsOfTheForcedShare) {
 }
 
 TEST(Vectors, OneLinePerLandedTripleInOrder) {
-    struct Case { const char* m; const char* line; };
+    struct Case {
+        const char* m;
+        const char* line;
+    };
     const Case cases[] = {
         {"one", "0 0 0 0 0 0 100 0 0 1 1 1"},
         {"one", "0 3 1 0 3 1 6 0 0 1 1 0"},
@@ -274,7 +285,7 @@ TEST(Vectors, OneLinePerLandedTripleInOrder) {
     while (std::getline(in, line)) ++lines;
     EXPECT_EQ(lines, 19u * 19u * 19u);
     EXPECT_EQ(first, "0 0 0 0 0 0 150 0 0 1 1 1");
-    EXPECT_EQ(second.substr(0, 8), "0 0 0.5 "); // reel 3 changes fastest
+    EXPECT_EQ(second.substr(0, 8), "0 0 0.5 ");  // reel 3 changes fastest
 }
 
 TEST(Output, JsonAndSvgCarryTheSheet) {
@@ -293,5 +304,5 @@ TEST(Output, JsonAndSvgCarryTheSheet) {
     EXPECT_NE(svg.find("</svg>"), std::string::npos);
 }
 
-} // namespace
-} // namespace vel::par
+}  // namespace
+}  // namespace vel::par

@@ -86,4 +86,4 @@ TEST(PayLineText, TheSheetShowsEachLineAsTheChartDoes) {
     }
 }
 
-} // namespace
+}  // namespace

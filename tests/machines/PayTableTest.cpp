@@ -15,7 +15,7 @@ struct PayCase {
     int pay;
     bool anim = false;
     bool wheel = false;
-    const char* highlight = ""; // "110": reels 1 and 2 light up; "" not checked
+    const char* highlight = "";  // "110": reels 1 and 2 light up; "" not checked
 };
 
 std::ostream& operator<<(std::ostream& o, const PayCase& c) {
@@ -45,6 +45,7 @@ TEST_P(PayTable, PaysAsTheRulesSay) {
     }
 }
 
+// clang-format off
 const PayCase kOne[] = {
     {"one", 0, 0, 0, 100}, {"one", 0, 0, 1, 270}, {"one", 1, 0, 0, 270}, {"one", 0, 1, 0, 270},
     {"one", 0, 1, 1, 90},  {"one", 1, 1, 1, 30},  {"one", 2, 4, 5, 1},   {"one", 0, 2, 4, 3},
@@ -56,6 +57,8 @@ const PayCase kOne[] = {
     {"one", 1, 1, 2, 0, false, false, "000"},   {"one", 2, 2, 2, 6, false, false, "111"},
     {"one", 3, 2, 5, 1, false, false, "100"},
 };
+// clang-format on
+// clang-format off
 const PayCase kTen[] = {
     {"ten", 0, 0, 0, 100}, {"ten", 0, 0, 1, 294}, {"ten", 0, 0, 3, 392}, {"ten", 0, 0, 4, 490},
     {"ten", 0, 0, 2, 147}, {"ten", 0, 1, 1, 42},  {"ten", 0, 3, 3, 56},  {"ten", 0, 4, 4, 70},
@@ -64,8 +67,16 @@ const PayCase kTen[] = {
     {"ten", 2, 2, 2, 3},   {"ten", 5, 5, 1, 6},   {"ten", 5, 0, 0, 294}, {"ten", 0, 0, 5, 0, false, true},
     {"ten", 2, 2, 5, 2, false, true, "110"},      {"ten", 0, 1.5, 2, 14}, {"ten", 0, 0, 2.5, 0},
 };
+// clang-format on
 // Pays of Two, Six and Seven side by side: {two, six, seven}.
-struct Triple { double s1, s2, s3; int two, six, seven; bool anim = false; bool wheel = false; const char* hl = ""; };
+struct Triple {
+    double s1, s2, s3;
+    int two, six, seven;
+    bool anim = false;
+    bool wheel = false;
+    const char* hl = "";
+};
+// clang-format off
 const Triple kTwoSixSeven[] = {
     {0, 0, 6, 100, 100, 100, true},  {0, 0, 0, 50, 50, 50, true},  {6, 6, 4, 6, 6, 6},
     {7, 2, 2, 4, 4, 4},              {6, 6, 6, 600, 600, 60},      {7, 7, 7, 0, 0, 0, false, true},
@@ -76,6 +87,8 @@ const Triple kTwoSixSeven[] = {
     {2, 3, 6, 200, 200, 20},         {2, 4, 6, 100, 100, 10},      {3, 3, 5, 2, 2, 2},
     {0, 2, 6, 800, 1200, 120},       {1, 0, 6, 5000, 7500, 750},   {2, 4, 5, 1, 1, 1},
 };
+// clang-format on
+// clang-format off
 const PayCase kEight[] = {
     {"eight", 0, 0, 0, 120, true},  {"eight", 6, 6, 6, 40, true},  {"eight", 0, 0, 6, 20},
     {"eight", 6, 6, 0, 20},         {"eight", 0, 0, 1, 2160},      {"eight", 0, 6, 1, 180},
@@ -85,6 +98,8 @@ const PayCase kEight[] = {
     {"eight", 0, 0, 0.5, 0},        {"eight", 1, 1, 1, 15},        {"eight", 2, 4, 5, 1},
     {"eight", 0, 2, 4, 12},         {"eight", 6, 2, 4, 1},         {"eight", 0, 6, 3, 36, false, false, "111"},
 };
+// clang-format on
+// clang-format off
 const PayCase kFive[] = {
     {"five", 0, 0, 0, 150}, {"five", 7, 7, 7, 100}, {"five", 0, 0, 7, 50}, {"five", 7, 0, 0, 50},
     {"five", 7, 7, 0, 50},  {"five", 0, 7, 7, 50},  {"five", 0, 0, 1, 360}, {"five", 0, 7, 1, 240},
@@ -95,6 +110,8 @@ const PayCase kFive[] = {
     {"five", 8, 8, 8, 0, false, true}, {"five", 1, 1.5, 1, 0}, {"five", 2.5, 2.5, 2.5, 0},
     {"five", 1, 1, 2, 0},   {"five", 3, 6, 9, 5},   {"five", 7, 9, 6, 10},  {"five", 5, 5, 5, 10},
 };
+// clang-format on
+// clang-format off
 const PayCase kNine[] = {
     {"nine", 0, 0, 0, 100, true}, {"nine", 0, 6, 0, 40, true}, {"nine", 0, 8, 0, 20, true},
     {"nine", 0, 0, 1, 750},  {"nine", 1, 0, 1, 375},  {"nine", 1, 1, 1, 15},  {"nine", 0, 6, 2, 40},
@@ -106,8 +123,16 @@ const PayCase kNine[] = {
     {"nine", 6, 1, 6, 0},    {"nine", 0, 6, 1.5, 0},  {"nine", 1.5, 0, 0, 0}, {"nine", 0, 1, 0, 60},
     {"nine", 3, 6, 1, 20, false, false, "110"},       {"nine", 3, 0, 3, 75, false, false, "111"},
 };
+// clang-format on
 // Three and Four: {three, four} on the stops as they rest after any nudge.
-struct Pair { double s1, s2, s3; int three, four; bool anim = false; bool wheel = false; const char* hl = ""; };
+struct Pair {
+    double s1, s2, s3;
+    int three, four;
+    bool anim = false;
+    bool wheel = false;
+    const char* hl = "";
+};
+// clang-format off
 const Pair kThreeFour[] = {
     {0, 0, 0, 100, 100, true}, {1, 4, 7, 10, 10},  {8, 8, 8, 0, 0, false, true}, {8, 8, 3, 6, 6},
     {0, 6, 2, 4, 6, false, false, "110"},          {6, 6, 0, 6, 9},  {0, 1, 0, 40, 90},
@@ -116,6 +141,7 @@ const Pair kThreeFour[] = {
     {6, 2, 3, 1, 1, false, false, "100"},          {0, 2, 10, 16, 24},    {0, 0, 8, 0, 0, false, true},
     {6, 6, 6, 3, 3},         {0, 1, 2, 2, 3},      {3, 5, 12, 6, 6},
 };
+// clang-format on
 
 std::vector<PayCase> allCases() {
     std::vector<PayCase> v;
@@ -152,7 +178,7 @@ TEST(Highlight, VisualStatesUseLandedStopsOrNinesEvaluatedValues) {
     EXPECT_EQ(nine.highlightState, (std::array<double, 3>{1, 11, 1}));
     Evaluation nine2 = evaluate(*machineByName("nine"), {8, 8, 2});
     EXPECT_EQ(nine2.highlightState, (std::array<double, 3>{3, 10, 3}));
-    EXPECT_EQ(nine2.pay, 10); // smallMultiplier between two 1bar: group 8, line d
+    EXPECT_EQ(nine2.pay, 10);  // smallMultiplier between two 1bar: group 8, line d
 }
 
 TEST(JackpotAnimation, CutAtTheNextSpinOnTheMachinesThatHaveIt) {
@@ -164,18 +190,21 @@ TEST(JackpotAnimation, CutAtTheNextSpinOnTheMachinesThatHaveIt) {
 }
 
 TEST(Definition, ScreenItemsOfEachMachine) {
-    struct Item { const char* m; int base; const char* sound; bool cut; bool inverted; int level; const char* tile; };
+    struct Item {
+        const char* m;
+        int base;
+        const char* sound;
+        bool cut;
+        bool inverted;
+        int level;
+        const char* tile;
+    };
     const Item items[] = {
-        {"one", 235, "spinSnd", false, false, 3, "game3"},
-        {"two", 235, "spinSnd1", true, false, 6, "game1"},
-        {"three", 247, "spinSnd1", false, false, 21, "game5"},
-        {"four", 247, "spinSnd", false, false, 24, "game6"},
-        {"five", 235, "spinSnd", true, false, 1, "game2"},
-        {"six", 247, "spinSnd1", true, false, 18, "game4"},
-        {"seven", 235, "spinSnd", true, false, 12, "game8"},
-        {"eight", 247, "spinSnd1", true, true, 27, "game9"},
-        {"nine", 247, "spinSnd", true, true, 15, "game7"},
-        {"ten", 235, "spinSnd", false, false, 9, "game10"},
+        {"one", 235, "spinSnd", false, false, 3, "game3"},     {"two", 235, "spinSnd1", true, false, 6, "game1"},
+        {"three", 247, "spinSnd1", false, false, 21, "game5"}, {"four", 247, "spinSnd", false, false, 24, "game6"},
+        {"five", 235, "spinSnd", true, false, 1, "game2"},     {"six", 247, "spinSnd1", true, false, 18, "game4"},
+        {"seven", 235, "spinSnd", true, false, 12, "game8"},   {"eight", 247, "spinSnd1", true, true, 27, "game9"},
+        {"nine", 247, "spinSnd", true, true, 15, "game7"},     {"ten", 235, "spinSnd", false, false, 9, "game10"},
     };
     for (const Item& i : items) {
         const MachineDefinition& m = *machineByName(i.m);
@@ -196,5 +225,5 @@ TEST(Definition, ScreenItemsOfEachMachine) {
     EXPECT_EQ(machineByName("one")->symbolName(1, 13), "");
 }
 
-} // namespace
-} // namespace vel
+}  // namespace
+}  // namespace vel

@@ -65,7 +65,9 @@ TEST_F(RuntimeTest, PressReleaseAndClickBubbleToAncestors) {
     auto& face = box("face", 0, 0, &button);
     std::vector<std::string> seen;
     auto log = [&](const char* what) {
-        return [&seen, what](PointerEvent& e) { seen.push_back(std::string(what) + ":" + e.currentTarget->name() + "<" + e.target->name()); };
+        return [&seen, what](PointerEvent& e) {
+            seen.push_back(std::string(what) + ":" + e.currentTarget->name() + "<" + e.target->name());
+        };
     };
     button.onPress = log("press");
     button.onRelease = log("release");
@@ -73,7 +75,8 @@ TEST_F(RuntimeTest, PressReleaseAndClickBubbleToAncestors) {
     face.onClick = log("click");
     rt.pointerDown(10, 10);
     rt.pointerUp(20, 20);
-    EXPECT_EQ(seen, (std::vector<std::string>{"press:button<face", "release:button<face", "click:face<face", "click:button<face"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"press:button<face", "release:button<face", "click:face<face",
+                                              "click:button<face"}));
 
     // Released elsewhere: no click, but the pressed element hears the release.
     seen.clear();
@@ -181,7 +184,7 @@ struct Screen : DisplayObject {
     void onAddedToStage() override { log.push_back(name()); }
     std::vector<std::string>& log;
 };
-} // namespace
+}  // namespace
 
 TEST_F(RuntimeTest, AddedToStageRunsOnceParentsFirst) {
     std::vector<std::string> log;

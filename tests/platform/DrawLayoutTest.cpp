@@ -40,7 +40,7 @@ int number(const std::string& js, const std::string& name) {
     std::smatch m;
     return std::regex_search(js, m, std::regex("export const " + name + " = ([0-9]+);")) ? std::stoi(m[1]) : -1;
 }
-} // namespace
+}  // namespace
 
 TEST(DrawLayout, PageLayoutMatchesTheHeader) {
     const std::string js = generated();

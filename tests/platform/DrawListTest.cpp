@@ -14,7 +14,7 @@ std::vector<std::string> names(const DrawList& l) {
     }
     return out;
 }
-} // namespace
+}  // namespace
 
 TEST_F(RuntimeTest, DrawListFollowsDrawingOrderAndSkipsWhatCannotBeSeen) {
     auto& a = box("a");
@@ -52,7 +52,8 @@ TEST_F(RuntimeTest, TintsCompose) {
 TEST_F(RuntimeTest, WrapWindowRepeatsTheStripWhereItMeetsTheWindow) {
     // A reel: strip of 5 symbols at 200 px pitch (1000 high), window y 65..555.
     auto& reel = group("reel1");
-    for (int k = 0; k < 5; ++k) box("sym" + std::to_string(k), 0, 200.0 * k, &reel).setShape(ShapeContent{ShapeContent::Rect, 200, 200});
+    for (int k = 0; k < 5; ++k)
+        box("sym" + std::to_string(k), 0, 200.0 * k, &reel).setShape(ShapeContent{ShapeContent::Rect, 200, 200});
     reel.setWrapWindow(Rect{0, 65, 200, 490});
     reel.y = 235 - 200 * 4;  // stop 4: the strip starts above the window
     const DrawList& l = rt.drawList();
@@ -116,7 +117,7 @@ struct TenPerChar : TextMetrics {
         return double(line.size()) * 10 * size / 20;
     }
 };
-} // namespace
+}  // namespace
 
 // A text wider than its box is drawn smaller about its alignment's anchor, so it stays whole inside
 // the box; a text that fits, or has no box, is drawn as it is.
@@ -124,11 +125,11 @@ TEST_F(RuntimeTest, TextsWiderThanTheirBoxShrinkToFitAboutTheirAnchor) {
     struct Case {
         const char* text;
         TextAlign align;
-        double scale;     // expected
-        double anchorX;   // stage x that stays put: the box's left, centre or right
+        double scale;    // expected
+        double anchorX;  // stage x that stays put: the box's left, centre or right
     };
     const Case cases[] = {
-        {"12345", TextAlign::Center, 1, 250},                     // 50 wide in a 100 box
+        {"12345", TextAlign::Center, 1, 250},  // 50 wide in a 100 box
         {"999,999,999,999,999", TextAlign::Center, 100.0 / 190 * 0.94, 250},
         {"999,999,999,999,999", TextAlign::Left, 100.0 / 190 * 0.94, 200},
         {"999,999,999,999,999", TextAlign::Right, 100.0 / 190 * 0.94, 300},
@@ -156,7 +157,9 @@ TEST_F(RuntimeTest, TextsWiderThanTheirBoxShrinkToFitAboutTheirAnchor) {
         EXPECT_NEAR(cmd.m.d, c.scale, 1e-9);
         // The drawn box (its width in stage units) is the layout's box, and the anchor is where it was.
         EXPECT_NEAR(cmd.width * cmd.m.a, 100, 1e-9);
-        double ax = c.align == TextAlign::Left ? cmd.x : c.align == TextAlign::Center ? cmd.x + cmd.width / 2 : cmd.x + cmd.width;
+        double ax = c.align == TextAlign::Left     ? cmd.x
+                    : c.align == TextAlign::Center ? cmd.x + cmd.width / 2
+                                                   : cmd.x + cmd.width;
         double sx, sy;
         cmd.m.apply(ax, cmd.y, sx, sy);
         EXPECT_NEAR(sx, c.anchorX, 1e-9);

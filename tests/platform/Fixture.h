@@ -14,11 +14,11 @@ namespace vel::test {
 
 struct RuntimeTest : ::testing::Test {
     // One folder per test: CTest runs the tests of this program in parallel processes.
-    std::string assets = (std::filesystem::path(::testing::TempDir()) /
-                          (std::string("velmora-assets-") + ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() +
-                           "." + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
-                           std::to_string(::getpid())))
-                             .string();
+    std::string assets =
+        (std::filesystem::path(::testing::TempDir()) /
+         (std::string("velmora-assets-") + ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() +
+          "." + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" + std::to_string(::getpid())))
+            .string();
     Runtime rt{Services{}, assets, 7};
     void TearDown() override {
         std::error_code ec;
@@ -43,4 +43,4 @@ struct RuntimeTest : ::testing::Test {
     }
 };
 
-} // namespace vel::test
+}  // namespace vel::test

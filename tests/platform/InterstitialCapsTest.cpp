@@ -25,7 +25,8 @@ int shownOf(vel::InterstitialCaps& caps, const std::vector<double>& requests) {
 // Two minutes of ordinary play as the game asks for interstitials in it (a machine opened at once,
 // then after gambles, wheel prizes, the boxes' close, a level-up collect, leaderboard closes and a
 // change of machine): ten requests.
-const std::vector<double> kTwoMinutes = {2 * kS, 14 * kS, 27 * kS, 41 * kS, 55 * kS, 63 * kS, 78 * kS, 92 * kS, 105 * kS, 118 * kS};
+const std::vector<double> kTwoMinutes = {2 * kS,  14 * kS, 27 * kS, 41 * kS,  55 * kS,
+                                         63 * kS, 78 * kS, 92 * kS, 105 * kS, 118 * kS};
 
 TEST(InterstitialCaps, TwoMinutesOfOrdinaryPlayBringNoneInTheFirstSessionAndAtMostOneLater) {
     vel::InterstitialCaps first({}, /*firstSession*/ true, 0);
@@ -33,7 +34,8 @@ TEST(InterstitialCaps, TwoMinutesOfOrdinaryPlayBringNoneInTheFirstSessionAndAtMo
     vel::InterstitialCaps later({}, false, 0);
     EXPECT_EQ(shownOf(later, kTwoMinutes), 1);  // the first request after the session's first minute
     // Without caps every request would have shown one.
-    vel::InterstitialCaps uncapped({.noneInFirstSession = false, .sessionStartMs = 0, .minGapMs = 0, .afterVideoMs = 0}, true, 0);
+    vel::InterstitialCaps uncapped({.noneInFirstSession = false, .sessionStartMs = 0, .minGapMs = 0, .afterVideoMs = 0},
+                                   true, 0);
     EXPECT_EQ(shownOf(uncapped, kTwoMinutes), 10);
 }
 
@@ -68,4 +70,4 @@ TEST(InterstitialCaps, TheFirstSessionNeverFillsHoweverLongItLasts) {
     for (double t : {0.0, kMin, 10 * kMin, 600 * kMin}) EXPECT_FALSE(caps.mayShow(t)) << t;
 }
 
-} // namespace
+}  // namespace

@@ -20,8 +20,10 @@ TEST(LayoutDocs, ListTheKeysOfTheLoader) {
     std::smatch m;
     while (std::getline(in, line)) {
         if (std::regex_search(line, m, topKey)) documented.insert(m[1]);
-        if (line.rfind("| key |", 0) == 0) inElementTable = true;
-        else if (line.rfind('|', 0) != 0) inElementTable = false;
+        if (line.rfind("| key |", 0) == 0)
+            inElementTable = true;
+        else if (line.rfind('|', 0) != 0)
+            inElementTable = false;
         if (!inElementTable || line.rfind("| `", 0) != 0) continue;
         // The first cell: `x`, `y`, `scaleX` ...
         std::string cell = line.substr(1, line.find('|', 1) - 1);

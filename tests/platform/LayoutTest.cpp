@@ -12,7 +12,8 @@ namespace {
 struct LayoutTest : RuntimeTest {
     void SetUp() override {
         write("images/t/knob.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="120px" height="80">..</svg>)");
-        write("images/t/viewbox.svg", R"(<?xml version="1.0"?><svg viewBox="0 0 64 32" xmlns="http://www.w3.org/2000/svg"/>)");
+        write("images/t/viewbox.svg",
+              R"(<?xml version="1.0"?><svg viewBox="0 0 64 32" xmlns="http://www.w3.org/2000/svg"/>)");
         write("images/t/nosize.svg", R"(<svg xmlns="http://www.w3.org/2000/svg"></svg>)");
     }
     // The message of the LayoutError a layout gives.
@@ -27,7 +28,7 @@ struct LayoutTest : RuntimeTest {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(LayoutTest, BuildsTheElementTree) {
     write("layouts/lobby.json", R"({
@@ -52,8 +53,8 @@ TEST_F(LayoutTest, BuildsTheElementTree) {
     EXPECT_EQ(g1.picture()->height, 80);
     EXPECT_EQ(g1.alpha, 0.5);
     auto& g2 = lobby->find("iconHolder.game2");
-    EXPECT_EQ(g2.picture()->width, 10);  // given
-    EXPECT_EQ(g2.picture()->height, 32); // from the viewBox
+    EXPECT_EQ(g2.picture()->width, 10);   // given
+    EXPECT_EQ(g2.picture()->height, 32);  // from the viewBox
     EXPECT_FALSE(g2.input);
     auto& t = lobby->find("creditText");
     EXPECT_EQ(t.text(), "5,000");
@@ -93,6 +94,7 @@ TEST_F(LayoutTest, ErrorsNameTheScreenTheElementAndTheFault) {
         const char* screen;
         const char* text;
         const char* message;
+        // clang-format off
     } cases[] = {
         {"nofile", nullptr, "layout 'nofile': layout file "},
         {"broken", "{ \"children\": [ }", "layout 'broken': malformed JSON: "},
@@ -111,6 +113,7 @@ TEST_F(LayoutTest, ErrorsNameTheScreenTheElementAndTheFault) {
         {"unnamed", R"({"children":[{"name":"a","children":[{},{"type":"text","size":"big"}]}]})", "layout 'unnamed', element 'a.[1]': 'size' must be a number"},
         {"colour", R"({"children":[{"name":"r","type":"rect","fill":"red"}]})", "layout 'colour', element 'r': 'fill' must be a colour"},
     };
+    // clang-format on
     write("layouts/cycleB.json", R"({"extends":"cycleA"})");
     for (auto& c : cases) {
         std::string msg;
@@ -136,21 +139,17 @@ TEST_F(LayoutTest, ViewBoxGivesThePictureSizeOnlyWhenItIsFourNumbers) {
         const char* viewBox;
         double w, h;  // 0: the layout fails for want of a size
     } cases[] = {
-        {"0,0,64,32", 64, 32},
-        {"  -10 -5   48.5 16  ", 48.5, 16},
-        {"0 0 1e2 20", 100, 20},
-        {"0 0 64", 0, 0},
-        {"0 0 64px 32", 0, 0},
-        {"0 0 inf 32", 0, 0},
-        {"0 0 nan 32", 0, 0},
-        {"0 0 0 32", 0, 0},
-        {"0 0 64 -32", 0, 0},
-        {"", 0, 0},
+        {"0,0,64,32", 64, 32},   {"  -10 -5   48.5 16  ", 48.5, 16},
+        {"0 0 1e2 20", 100, 20}, {"0 0 64", 0, 0},
+        {"0 0 64px 32", 0, 0},   {"0 0 inf 32", 0, 0},
+        {"0 0 nan 32", 0, 0},    {"0 0 0 32", 0, 0},
+        {"0 0 64 -32", 0, 0},    {"", 0, 0},
     };
     int n = 0;
     for (const auto& c : cases) {
         const std::string screen = "vb" + std::to_string(n++), image = "t/" + screen + ".svg";
-        write("images/" + image, std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox=")") + c.viewBox + R"("/>)");
+        write("images/" + image,
+              std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox=")") + c.viewBox + R"("/>)");
         const std::string layout = R"({"children":[{"name":"p","type":"picture","image":")" + image + R"("}]})";
         if (c.w == 0) {
             EXPECT_NE(error(screen, layout).find("has no width/height or viewBox"), std::string::npos) << c.viewBox;
@@ -182,7 +181,8 @@ TEST_F(LayoutTest, MissingPictureFilesTakeTheirSizeFromTheIndex) {
 }
 
 TEST_F(LayoutTest, LoadsIntoAScreenClass) {
-    write("layouts/settings.json", R"({ "children": [ { "name": "soundOnOff", "type": "rect", "width": 5, "height": 5 } ] })");
+    write("layouts/settings.json",
+          R"({ "children": [ { "name": "soundOnOff", "type": "rect", "width": 5, "height": 5 } ] })");
     DisplayObject screen(rt);
     rt.loadLayoutInto(screen, "settings");
     EXPECT_EQ(screen.name(), "settings");
@@ -197,17 +197,25 @@ TEST_F(LayoutTest, KeysOnlyWhereTheyMayStandAndOnTheirKindOfElement) {
     } cases[] = {
         {R"({"type":"text"})", "'placed0': 'type' cannot be changed here"},
         {R"({"children":[{"name":"a"}],"set":{"a":{"name":"b"}}})", "element 'a': 'name' cannot be changed here"},
-        {R"({"children":[{"name":"a","extends":"other"}]})", "element 'a': 'extends' is only allowed at the top of a layout"},
-        {R"({"children":[{"name":"a"}],"set":{"a":{"set":{}}}})", "element 'a': 'set' is only allowed at the top of a layout"},
-        {R"({"children":[{"name":"a","states":[{}]}],"set":{"a":{"states":[{}]}}})", "element 'a': the element already has its states"},
-        {R"({"children":[{"name":"t","type":"text","fill":"#000000"}]})", "element 't': 'fill' on an element that is not a shape"},
-        {R"({"children":[{"name":"r","type":"rect","bold":true}]})", "element 'r': 'bold' on an element that is not a text"},
-        {R"({"children":[{"name":"r","type":"ellipse","image":"t/knob.svg"}]})", "element 'r': 'image' on an element that is not a picture"},
+        {R"({"children":[{"name":"a","extends":"other"}]})",
+         "element 'a': 'extends' is only allowed at the top of a layout"},
+        {R"({"children":[{"name":"a"}],"set":{"a":{"set":{}}}})",
+         "element 'a': 'set' is only allowed at the top of a layout"},
+        {R"({"children":[{"name":"a","states":[{}]}],"set":{"a":{"states":[{}]}}})",
+         "element 'a': the element already has its states"},
+        {R"({"children":[{"name":"t","type":"text","fill":"#000000"}]})",
+         "element 't': 'fill' on an element that is not a shape"},
+        {R"({"children":[{"name":"r","type":"rect","bold":true}]})",
+         "element 'r': 'bold' on an element that is not a text"},
+        {R"({"children":[{"name":"r","type":"ellipse","image":"t/knob.svg"}]})",
+         "element 'r': 'image' on an element that is not a picture"},
         {R"({"children":[{"name":"g","height":10}]})", "element 'g': 'height' on a group (it has no size of its own)"},
-        {R"({"children":[{"name":"t","type":"text","align":"middle"}]})", "element 't': 'align' must be left, center or right"},
+        {R"({"children":[{"name":"t","type":"text","align":"middle"}]})",
+         "element 't': 'align' must be left, center or right"},
         {R"({"children":[{"name":"t","type":"text","font":3}]})", "element 't': 'font' must be a string"},
         {R"({"children":[{"name":"g","input":1}]})", "element 'g': 'input' must be true or false"},
-        {R"({"children":[{"name":"g","clip":{"width":1,"height":1,"period":2}}]})", "element 'g': unknown key 'clip.period'"},
+        {R"({"children":[{"name":"g","clip":{"width":1,"height":1,"period":2}}]})",
+         "element 'g': unknown key 'clip.period'"},
     };
     int n = 0;
     for (auto& c : cases) {
@@ -215,7 +223,8 @@ TEST_F(LayoutTest, KeysOnlyWhereTheyMayStandAndOnTheirKindOfElement) {
         EXPECT_NE(msg.find(c.message), std::string::npos) << c.text << ": " << msg;
     }
     // A text's and a shape's own keys apply to their own kind.
-    write("layouts/kinds.json", R"({"children":[{"name":"t","type":"text","width":50,"color":"#112233","align":"center"},
+    write("layouts/kinds.json",
+          R"({"children":[{"name":"t","type":"text","width":50,"color":"#112233","align":"center"},
         {"name":"r","type":"roundRect","width":8,"radius":3,"strokeWidth":2}]})");
     auto screen = rt.loadLayout("kinds");
     EXPECT_EQ(screen->find("t").textContent()->width, 50);
@@ -239,28 +248,32 @@ struct Probe : DisplayObject {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(LayoutTest, KindsAreBuiltByTheirFactoryAndToldOnceTheWholeLayoutIsBuilt) {
     rt.registerKind("probe", [](Runtime& r, const std::string& name) { return std::make_unique<Probe>(r, name); });
-    write("layouts/base.json", R"({ "children": [ { "name": "shine", "kind": "probe", "type": "rect", "width": 4, "height": 4,
+    write("layouts/base.json",
+          R"({ "children": [ { "name": "shine", "kind": "probe", "type": "rect", "width": 4, "height": 4,
         "x": 7, "children": [ { "name": "inside", "x": 1 } ] } ] })");
     write("layouts/screen.json", R"({ "extends": "base", "set": { "shine.inside": { "x": 50 } } })");
     auto screen = rt.loadLayout("screen");
     auto* probe = dynamic_cast<Probe*>(&screen->find("shine"));
     ASSERT_NE(probe, nullptr);
     EXPECT_EQ(probe->name(), "shine");
-    EXPECT_EQ(probe->x, 7);                       // the layout's keys apply to the kind's element
+    EXPECT_EQ(probe->x, 7);  // the layout's keys apply to the kind's element
     EXPECT_EQ(probe->shape()->width, 4);
     EXPECT_EQ(probe->told, 1);
-    EXPECT_EQ(probe->childXWhenTold, 50);         // after the extending layout's "set"
+    EXPECT_EQ(probe->childXWhenTold, 50);  // after the extending layout's "set"
 
     EXPECT_NE(error("unknown", R"({"children":[{"name":"a","kind":"sparkle"}]})")
-                  .find("layout 'unknown', element 'a': unknown kind 'sparkle'"), std::string::npos);
+                  .find("layout 'unknown', element 'a': unknown kind 'sparkle'"),
+              std::string::npos);
     EXPECT_NE(error("setkind", R"({"children":[{"name":"a"}],"set":{"a":{"kind":"probe"}}})")
-                  .find("element 'a': 'kind' cannot be changed here"), std::string::npos);
+                  .find("element 'a': 'kind' cannot be changed here"),
+              std::string::npos);
     // The element's own check fails the load with the screen and path named.
-    EXPECT_NE(error("noinside", R"({"children":[{"name":"b","kind":"probe"}]})").find("layout 'noinside'"), std::string::npos);
+    EXPECT_NE(error("noinside", R"({"children":[{"name":"b","kind":"probe"}]})").find("layout 'noinside'"),
+              std::string::npos);
 }
 
 // A screen gives an element of its template its states with "set", and a screen class may load its
@@ -269,7 +282,8 @@ TEST_F(LayoutTest, StatesBySetAndALayoutFromAGivenDocument) {
     write("layouts/plain.json", R"({ "children": [ { "name": "lamp", "x": 3 } ] })");
     write("layouts/lit.json", R"({ "extends": "plain", "set": { "lamp": { "y": 4 } } })");
     nlohmann::json doc = rt.layoutDocument("lit");
-    doc["set"]["lamp"]["states"] = nlohmann::json::parse(R"([{"label": "off"}, {"label": "on", "children": [{"name": "glow"}]}])");
+    doc["set"]["lamp"]["states"] =
+        nlohmann::json::parse(R"([{"label": "off"}, {"label": "on", "children": [{"name": "glow"}]}])");
     doc["set"]["lamp"]["state"] = "on";
     DisplayObject screen(rt, "lit");
     rt.loadLayoutInto(screen, "lit", doc);

@@ -11,8 +11,8 @@ using vel::test::RuntimeTest;
 TEST_F(RuntimeTest, ThrowComesToRestWithinItsLimits) {
     struct Case {
         double y0, v;
-    } cases[] = {{0, 0}, {0, -800}, {0, 800}, {-500, -5000}, {-500, 5000}, {-1990, -300}, {-10, 50},
-                 {100, 0}, {-2600, 0}, {-2600, -2000}, {300, 4000}};
+    } cases[] = {{0, 0},    {0, -800}, {0, 800},   {-500, -5000},  {-500, 5000}, {-1990, -300},
+                 {-10, 50}, {100, 0},  {-2600, 0}, {-2600, -2000}, {300, 4000}};
     const double lo = -2000, hi = 0;
     for (auto& c : cases) {
         auto& chart = box("chart");

@@ -37,9 +37,9 @@ TEST_F(RuntimeTest, TweenSampledAtFramesEndsOnTargetAndCompletesOnce) {
     int done = 0;
     double seenAtDone = -1;
     b.tween(1.0, TweenProps{.x = 200}, TweenOptions{.ease = Ease::Linear, .onComplete = [&] {
-                                            ++done;
-                                            seenAtDone = b.x;
-                                        }});
+                                                        ++done;
+                                                        seenAtDone = b.x;
+                                                    }});
     rt.advance(500);
     EXPECT_NEAR(b.x, 100, 1e-9);  // frame 30 is at exactly 500 ms
     rt.advance(499);
@@ -58,14 +58,16 @@ TEST_F(RuntimeTest, RepeatAndYoyoLengthsAndEndValues) {
         int repeat;
         bool yoyo;
         double doneAt, end;
-    } cases[] = {{0, false, 300, 10}, {1, false, 600, 10}, {1, true, 600, 0}, {2, true, 900, 10}, {3, true, 1200, 0},
-                 {10, true, 3300, 10}};  // the fast-spin light: 0.3 s, 10 repeats, yoyo = 3.3 s
+    } cases[] = {{0, false, 300, 10}, {1, false, 600, 10}, {1, true, 600, 0}, {2, true, 900, 10},
+                 {3, true, 1200, 0},  {10, true, 3300, 10}};  // the fast-spin light: 0.3 s, 10 repeats, yoyo = 3.3 s
     for (auto& c : cases) {
         auto& b = box("b" + std::to_string(c.repeat) + (c.yoyo ? "y" : ""));
         double start = rt.now();
         double doneAt = -1;
-        b.tween(0.3, TweenProps{.alpha = 10}, TweenOptions{.ease = Ease::Linear, .repeat = c.repeat, .yoyo = c.yoyo,
-                                                            .onComplete = [&] { doneAt = rt.now() - start; }});
+        b.tween(0.3, TweenProps{.alpha = 10},
+                TweenOptions{.ease = Ease::Linear, .repeat = c.repeat, .yoyo = c.yoyo, .onComplete = [&] {
+                                 doneAt = rt.now() - start;
+                             }});
         b.alpha = 0;  // the start value was read when the tween started (alpha 1)
         rt.advance(c.doneAt + 100);
         EXPECT_NEAR(doneAt, c.doneAt, 1e-6) << c.repeat << c.yoyo;
@@ -86,8 +88,8 @@ TEST_F(RuntimeTest, YoyoRunsTheSameCurveBackwards) {
 TEST_F(RuntimeTest, DelayIsWaitedOnceAndStartValuesAreReadAfterIt) {
     auto& b = box("b");
     double doneAt = -1;
-    b.tween(0.5, TweenProps{.x = by(100)}, TweenOptions{.ease = Ease::Linear, .delay = 1.0, .repeat = 1,
-                                                          .onComplete = [&] { doneAt = rt.now(); }});
+    b.tween(0.5, TweenProps{.x = by(100)},
+            TweenOptions{.ease = Ease::Linear, .delay = 1.0, .repeat = 1, .onComplete = [&] { doneAt = rt.now(); }});
     rt.advance(500);
     b.x = 50;  // moved during the delay: the relative base is 50
     rt.advance(500);
@@ -116,7 +118,8 @@ TEST_F(RuntimeTest, RelativeTargetChainsScrollWithoutDrift) {
 TEST_F(RuntimeTest, ForeverTweenNeverCompletes) {
     auto& b = box("b");
     bool done = false;
-    b.tween(0.1, TweenProps{.rotation = 360}, TweenOptions{.ease = Ease::Linear, .repeat = -1, .onComplete = [&] { done = true; }});
+    b.tween(0.1, TweenProps{.rotation = 360},
+            TweenOptions{.ease = Ease::Linear, .repeat = -1, .onComplete = [&] { done = true; }});
     rt.advance(60000);
     EXPECT_FALSE(done);
     EXPECT_TRUE(b.hasTweens());
@@ -125,7 +128,8 @@ TEST_F(RuntimeTest, ForeverTweenNeverCompletes) {
 TEST_F(RuntimeTest, KillStopsWhereItIsWithoutCallbacks) {
     auto& b = box("b");
     bool done = false;
-    b.tween(1.0, TweenProps{.x = 100, .alpha = 0}, TweenOptions{.ease = Ease::Linear, .onComplete = [&] { done = true; }});
+    b.tween(1.0, TweenProps{.x = 100, .alpha = 0},
+            TweenOptions{.ease = Ease::Linear, .onComplete = [&] { done = true; }});
     rt.advance(500);
     b.killTweens();
     double x = b.x;
@@ -142,9 +146,9 @@ TEST_F(RuntimeTest, CallbackMayKillOrStartTweensOfItsOwnElement) {
     // A second tween on another property is killed from the first one's completion.
     b.tween(2.0, TweenProps{.y = 100}, TweenOptions{.onComplete = [&] { otherDone = true; }});
     b.tween(0.5, TweenProps{.x = 100}, TweenOptions{.onComplete = [&] {
-                                           b.killTweens();
-                                           b.tween(0.5, TweenProps{.x = 0}, TweenOptions{.ease = Ease::Linear});
-                                       }});
+                b.killTweens();
+                b.tween(0.5, TweenProps{.x = 0}, TweenOptions{.ease = Ease::Linear});
+            }});
     rt.advance(750);
     EXPECT_NEAR(b.x, 50, 1e-9);
     rt.advance(1500);
@@ -168,11 +172,12 @@ TEST_F(RuntimeTest, ElementDestroyedByItsTweenCallbackIsSafe) {
 TEST_F(RuntimeTest, NewestTweenWinsAProperty) {
     auto& b = box("b");
     bool firstDone = false, secondDone = false;
-    b.tween(1.0, TweenProps{.x = 1000, .y = 1000}, TweenOptions{.ease = Ease::Linear, .onComplete = [&] { firstDone = true; }});
+    b.tween(1.0, TweenProps{.x = 1000, .y = 1000},
+            TweenOptions{.ease = Ease::Linear, .onComplete = [&] { firstDone = true; }});
     rt.advance(500);
     b.tween(1.0, TweenProps{.x = -100}, TweenOptions{.ease = Ease::Linear, .onComplete = [&] { secondDone = true; }});
     rt.advance(500);
-    EXPECT_EQ(b.y, 1000);   // the first keeps y and completes
+    EXPECT_EQ(b.y, 1000);  // the first keeps y and completes
     EXPECT_TRUE(firstDone);
     EXPECT_NEAR(b.x, 500 + (-100 - 500) * 0.5, 1e-9);  // x follows the newer tween only
     rt.advance(500);

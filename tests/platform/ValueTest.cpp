@@ -10,8 +10,16 @@ TEST(Value, NumbersPrintInTheShortestFormThatReadsBack) {
     struct Case {
         double v;
         const char* text;
-    } cases[] = {{5000, "5000"}, {0.5, "0.5"}, {1.15, "1.15"}, {-3, "-3"}, {0, "0"}, {-0.0, "0"},
-                 {0.1 + 0.2, "0.30000000000000004"}, {1e21, "1e+21"}, {123456789012, "123456789012"}, {2.5e-7, "2.5e-07"}};
+    } cases[] = {{5000, "5000"},
+                 {0.5, "0.5"},
+                 {1.15, "1.15"},
+                 {-3, "-3"},
+                 {0, "0"},
+                 {-0.0, "0"},
+                 {0.1 + 0.2, "0.30000000000000004"},
+                 {1e21, "1e+21"},
+                 {123456789012, "123456789012"},
+                 {2.5e-7, "2.5e-07"}};
     for (auto& c : cases) {
         EXPECT_EQ(formatNumber(c.v), c.text) << c.text;
         if (c.v != 0) EXPECT_EQ(std::strtod(formatNumber(c.v).c_str(), nullptr), c.v);

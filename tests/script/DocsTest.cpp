@@ -25,8 +25,10 @@ std::vector<std::vector<std::string>> rows(const std::string& heading) {
         if (!inSection || line.rfind("| `", 0) != 0) continue;
         std::vector<std::string> cells{""};
         for (size_t i = 1; i < line.size(); ++i) {
-            if (line[i] == '|' && line[i - 1] != '\\') cells.emplace_back();
-            else cells.back() += line[i];
+            if (line[i] == '|' && line[i - 1] != '\\')
+                cells.emplace_back();
+            else
+                cells.back() += line[i];
         }
         cells.pop_back();  // after the closing '|'
         out.push_back(cells);
@@ -70,4 +72,4 @@ TEST(ScriptDocs, ListTheCallKindsOfTheRecorder) {
     EXPECT_EQ(documented, kinds);
 }
 
-} // namespace
+}  // namespace

@@ -30,8 +30,9 @@ public:
         const double rate = seconds > 0 ? double(done) / seconds : 0;
         const double left = rate > 0 && total_ > done ? double(total_ - done) / rate : 0;
         std::fprintf(stderr, "\r\033[K  %s of %s %s (%.0f %%), %s/s, %s left", scaled(double(done)).c_str(),
-                     scaled(double(total_)).c_str(), what_.c_str(), total_ ? 100.0 * double(done) / double(total_) : 100.0,
-                     scaled(rate).c_str(), duration(left).c_str());
+                     scaled(double(total_)).c_str(), what_.c_str(),
+                     total_ ? 100.0 * double(done) / double(total_) : 100.0, scaled(rate).c_str(),
+                     duration(left).c_str());
         std::fflush(stderr);
         shown_ = true;
     }
@@ -43,17 +44,24 @@ public:
 
     static std::string scaled(double v) {
         char b[32];
-        if (v >= 1e9) std::snprintf(b, sizeof b, "%.2f G", v / 1e9);
-        else if (v >= 1e6) std::snprintf(b, sizeof b, "%.1f M", v / 1e6);
-        else if (v >= 1e4) std::snprintf(b, sizeof b, "%.0f k", v / 1e3);
-        else std::snprintf(b, sizeof b, "%.0f", v);
+        if (v >= 1e9)
+            std::snprintf(b, sizeof b, "%.2f G", v / 1e9);
+        else if (v >= 1e6)
+            std::snprintf(b, sizeof b, "%.1f M", v / 1e6);
+        else if (v >= 1e4)
+            std::snprintf(b, sizeof b, "%.0f k", v / 1e3);
+        else
+            std::snprintf(b, sizeof b, "%.0f", v);
         return b;
     }
     static std::string duration(double s) {
         char b[32];
-        if (s >= 3600) std::snprintf(b, sizeof b, "%d h %02d min", int(s / 3600), int(s / 60) % 60);
-        else if (s >= 60) std::snprintf(b, sizeof b, "%d min %02d s", int(s / 60), int(s) % 60);
-        else std::snprintf(b, sizeof b, "%.0f s", s);
+        if (s >= 3600)
+            std::snprintf(b, sizeof b, "%d h %02d min", int(s / 3600), int(s / 60) % 60);
+        else if (s >= 60)
+            std::snprintf(b, sizeof b, "%d min %02d s", int(s / 60), int(s) % 60);
+        else
+            std::snprintf(b, sizeof b, "%.0f s", s);
         return b;
     }
 
@@ -67,4 +75,4 @@ private:
     Clock::time_point last_ = start_;
 };
 
-} // namespace vel::tools
+}  // namespace vel::tools

@@ -39,8 +39,8 @@ struct LineFigure {
     int pay = 0;
     bool jackpotAnimation = false;
     double probability = 0;
-    double hits = 0;        // landed combinations paying this line in one cycle (see Sheet::cycle)
-    double returnShare = 0; // share of the return including the wheel
+    double hits = 0;         // landed combinations paying this line in one cycle (see Sheet::cycle)
+    double returnShare = 0;  // share of the return including the wheel
 };
 
 struct WinBucket {
@@ -58,23 +58,23 @@ struct Sheet {
     std::string machine, screen;
     int topStop = 0;
     double forcedRate = 0;
-    double hitFrequency = 0;          // spin pays something (before the wheel)
-    double meanPay = 0;               // spin pay per spin, in bets
+    double hitFrequency = 0;  // spin pays something (before the wheel)
+    double meanPay = 0;       // spin pay per spin, in bets
     double wheelRate = 0;
     double meanWheelPrize = 0;
-    double wheelReturn = 0;           // wheelRate * meanWheelPrize
-    double totalReturn = 0;           // meanPay + wheelReturn
+    double wheelReturn = 0;  // wheelRate * meanWheelPrize
+    double totalReturn = 0;  // meanPay + wheelReturn
     double jackpotAnimationRate = 0;
     double nudgeRate = 0;
-    double sd = 0;                    // of the whole win of a spin (pay + wheel prize)
+    double sd = 0;  // of the whole win of a spin (pay + wheel prize)
     double vi90 = 0, vi95 = 0, vi99 = 0;
-    std::vector<Interval> intervals;  // return after 10^3 .. 10^7 spins at 90/95/99 %
-    double largestPay = 0, largestPayChance = 0;   // largest spin pay
-    double largestWin = 0, largestWinChance = 0;   // largest pay + wheel prize
-    double cycle = 0;                 // equally likely elementary outcomes behind `hits`
-    std::vector<LineFigure> lines;    // every pay line, in rule order
-    std::vector<WinBucket> payDistribution; // spin pay only
-    std::vector<WinBucket> winDistribution; // pay + wheel prize
+    std::vector<Interval> intervals;              // return after 10^3 .. 10^7 spins at 90/95/99 %
+    double largestPay = 0, largestPayChance = 0;  // largest spin pay
+    double largestWin = 0, largestWinChance = 0;  // largest pay + wheel prize
+    double cycle = 0;                             // equally likely elementary outcomes behind `hits`
+    std::vector<LineFigure> lines;                // every pay line, in rule order
+    std::vector<WinBucket> payDistribution;       // spin pay only
+    std::vector<WinBucket> winDistribution;       // pay + wheel prize
 };
 Sheet computeSheet(const MachineDefinition& m);
 
@@ -84,11 +84,10 @@ Sheet computeSheet(const MachineDefinition& m);
 struct FastDraw {
     FreeDraw free;
     int threshold = 15;
-    std::array<std::array<int8_t, 101>, 3> forcedHalf{}; // half steps of the row's stop, -1: keep
+    std::array<std::array<int8_t, 101>, 3> forcedHalf{};  // half steps of the row's stop, -1: keep
 };
 FastDraw fastDraw(const MachineDefinition& m);
-template <class Next>
-inline int fastReelHalfSteps(const FastDraw& f, int reel, const SpinRandoms& sr, Next& next) {
+template <class Next> inline int fastReelHalfSteps(const FastDraw& f, int reel, const SpinRandoms& sr, Next& next) {
     int range = f.free.range;
     if (f.free.twoRanges()) range = freeDrawRange(f.free, next());
     int k = halfIndex(freeDrawStop(range, next()));
@@ -111,12 +110,12 @@ inline int fastReelHalfSteps(const FastDraw& f, int reel, const SpinRandoms& sr,
 struct StepTable {
     static constexpr int kBucketBits = 8;
     static constexpr int kShift = 53 - kBucketBits;
-    static constexpr uint64_t kLow = 0x7ff; // the 11 bits of a draw below u
+    static constexpr uint64_t kLow = 0x7ff;  // the 11 bits of a draw below u
     static constexpr int kCoarseBits = 12;
-    static constexpr uint8_t kMixed = 0xff; // values are below this
+    static constexpr uint8_t kMixed = 0xff;  // values are below this
     std::array<uint8_t, 1u << kCoarseBits> coarse{};
     std::array<uint64_t, 1u << kBucketBits> words{};
-    std::vector<uint64_t> cuts; // every step's first u, in order (for tests)
+    std::vector<uint64_t> cuts;  // every step's first u, in order (for tests)
     // The value of the 64-bit draw `bits` (as the generator returns it).
     int lookupDraw(uint64_t bits) const {
         const unsigned v = coarse[bits >> (64 - kCoarseBits)];
@@ -150,7 +149,7 @@ struct SimOptions {
     uint64_t spins = 0;
     int threads = 1;
     uint64_t seed = 1;
-    bool progress = false; // a progress line on stderr (the caller checks that it is a terminal)
+    bool progress = false;  // a progress line on stderr (the caller checks that it is a terminal)
 };
 struct SimResult {
     uint64_t spins = 0, hits = 0, wheels = 0, anims = 0, nudged = 0;
@@ -159,7 +158,7 @@ struct SimResult {
     double seconds = 0;
     int threads = 1;
 };
-inline constexpr uint64_t kSimChunk = 1u << 20; // spins per chunk; chunk c jumps ahead c * 16 * kSimChunk values
+inline constexpr uint64_t kSimChunk = 1u << 20;  // spins per chunk; chunk c jumps ahead c * 16 * kSimChunk values
 SimResult simulate(const MachineDefinition& m, const SimOptions& opt);
 
 // How the simulations cut a run: chunk c of kSimChunk spins plays kSimLanes lanes, lane l starting
@@ -219,9 +218,9 @@ public:
 // and spin count both play the very same spins.
 struct FairnessCounts {
     uint64_t spins = 0, seed = 0;
-    int steps = 0;                     // half steps per reel (2R + 1)
-    std::vector<uint64_t> triples;     // spins by landed triple, before nudges (LandedDistribution::index)
-    std::array<uint64_t, 12> segments{}; // wheel turns by segment
+    int steps = 0;                        // half steps per reel (2R + 1)
+    std::vector<uint64_t> triples;        // spins by landed triple, before nudges (LandedDistribution::index)
+    std::array<uint64_t, 12> segments{};  // wheel turns by segment
     double seconds = 0;
     int threads = 1;
 };
@@ -235,7 +234,7 @@ struct ChiSquare {
     static constexpr double kMinExpected = 20;
     double statistic = 0;
     int df = 0;
-    int cells = 0; // after pooling
+    int cells = 0;  // after pooling
     double p = 1;
 };
 ChiSquare chiSquare(const std::vector<double>& observed, const std::vector<double>& expected);
@@ -244,8 +243,8 @@ double chiSquareTail(double x, int df);
 
 struct FairnessTest {
     std::string name;
-    double statistic = 0; // chi-square, or |z| for the return
-    int df = 0;           // 0 for the return
+    double statistic = 0;  // chi-square, or |z| for the return
+    int df = 0;            // 0 for the return
     double p = 1;
 };
 struct FairnessReport {
@@ -253,8 +252,8 @@ struct FairnessReport {
     uint64_t spins = 0, seed = 0;
     double seconds = 0;
     int threads = 1;
-    std::vector<FairnessTest> tests; // three reels' landed stops, pay lines, wheel segments, return
-    double exactReturn = 0, simReturn = 0, low = 0, high = 0; // 99 % interval around simReturn
+    std::vector<FairnessTest> tests;  // three reels' landed stops, pay lines, wheel segments, return
+    double exactReturn = 0, simReturn = 0, low = 0, high = 0;  // 99 % interval around simReturn
 };
 // The tests of one run against the machine's exact sheet.
 FairnessReport fairnessReport(const MachineDefinition& m, const Sheet& exact, const FairnessCounts& c);
@@ -271,7 +270,7 @@ std::string fairnessSummary(const std::vector<FairnessReport>& reports, double a
 // in r = u 2^-53, values first .. last), the number of u with f = v, against its ideal share given.
 struct UnitSplit {
     std::string name;
-    double worst = 0; // largest |count - ideal 2^53 share|, in unit values (1 = 2^-53 of chance)
+    double worst = 0;  // largest |count - ideal 2^53 share|, in unit values (1 = 2^-53 of chance)
     int values = 0;
 };
 UnitSplit unitSplit(const std::string& name, const std::function<int(double)>& f,
@@ -286,4 +285,4 @@ std::string simulationText(const MachineDefinition& m, const SimOptions& opt, co
 // One line per landed triple: s1 s2 s3 n1 n2 n3 pay anim wheel h1 h2 h3.
 std::string vectorsText(const MachineDefinition& m);
 
-} // namespace vel::par
+}  // namespace vel::par

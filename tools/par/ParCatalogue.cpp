@@ -37,4 +37,4 @@ std::string catalogueJson() {
     return nlohmann::ordered_json{{"machines", std::move(rows)}}.dump(1) + "\n";
 }
 
-} // namespace vel::par
+}  // namespace vel::par

@@ -10,4 +10,4 @@ namespace vel::par {
 // top stop, rest offset, each reel's symbols, the wheel's trigger stop, prizes and landing angles.
 std::string catalogueJson();
 
-} // namespace vel::par
+}  // namespace vel::par

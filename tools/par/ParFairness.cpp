@@ -19,9 +19,8 @@ constexpr uint64_t kLaneSpins = kSimChunk / kSimLanes;
 
 // One lane's spins, value by value through the game's functions. Src is the concrete source type,
 // so the game's PcgSource is called without a virtual call.
-template <class Src>
-void playLane(const MachineDefinition& m, const OutcomeTable& outcome, Src& src, uint64_t spins,
-              std::vector<uint64_t>& triples, std::array<uint64_t, 12>& segments) {
+template <class Src> void playLane(const MachineDefinition& m, const OutcomeTable& outcome, Src& src, uint64_t spins,
+                                   std::vector<uint64_t>& triples, std::array<uint64_t, 12>& segments) {
     const size_t steps = size_t(outcome.steps);
     auto next = [&src] { return src.next(); };
     for (uint64_t spin = 0; spin < spins; ++spin) {
@@ -68,7 +67,7 @@ FairnessCounts countRun(const MachineDefinition& m, const SimOptions& opt, MakeS
     return out;
 }
 
-} // namespace
+}  // namespace
 
 FairnessCounts fairnessCounts(const MachineDefinition& m, const SimOptions& opt) {
     return countRun(m, opt, [&](uint64_t offset) {
@@ -90,7 +89,7 @@ double chiSquareTail(double x, int df) {
 
 ChiSquare chiSquare(const std::vector<double>& observed, const std::vector<double>& expected) {
     ChiSquare r;
-    std::vector<std::pair<double, double>> cells; // expected, observed
+    std::vector<std::pair<double, double>> cells;  // expected, observed
     double poolE = 0, poolO = 0;
     bool impossibleSeen = false;
     for (size_t i = 0; i < expected.size(); ++i) {
@@ -109,7 +108,7 @@ ChiSquare chiSquare(const std::vector<double>& observed, const std::vector<doubl
     if (poolE > 0) {
         if (poolE >= ChiSquare::kMinExpected || cells.empty()) {
             cells.emplace_back(poolE, poolO);
-        } else { // a pool still too small joins the smallest cell
+        } else {  // a pool still too small joins the smallest cell
             auto smallest = std::min_element(cells.begin(), cells.end());
             smallest->first += poolE;
             smallest->second += poolO;
@@ -134,7 +133,8 @@ FairnessReport fairnessReport(const MachineDefinition& m, const Sheet& exact, co
     const int steps = c.steps;
     const LandedDistribution d = landedDistribution(m);
     const OutcomeTable t = outcomeTable(m);
-    if (d.steps != steps || d.p.size() != c.triples.size()) throw std::logic_error("fairnessReport: counts of another machine");
+    if (d.steps != steps || d.p.size() != c.triples.size())
+        throw std::logic_error("fairnessReport: counts of another machine");
 
     // Each reel's landed stops: the marginals of the triples.
     for (int reel = 0; reel < 3; ++reel) {
@@ -206,7 +206,7 @@ std::string fmt(const char* f, double v) {
     return buf;
 }
 std::string pText(double p) { return p >= 1e-4 ? fmt("%.4f", p) : fmt("%.2e", p); }
-} // namespace
+}  // namespace
 
 std::string fairnessText(const FairnessReport& r) {
     std::ostringstream o;
@@ -220,7 +220,8 @@ std::string fairnessText(const FairnessReport& r) {
         o << line;
     }
     char ret[200];
-    std::snprintf(ret, sizeof ret, "  return per spin: exact %.6f, simulated %.6f, 99 %% interval [%.6f, %.6f], exact %s\n",
+    std::snprintf(ret, sizeof ret,
+                  "  return per spin: exact %.6f, simulated %.6f, 99 %% interval [%.6f, %.6f], exact %s\n",
                   r.exactReturn, r.simReturn, r.low, r.high,
                   r.exactReturn >= r.low && r.exactReturn <= r.high ? "inside" : "OUTSIDE");
     o << ret;
@@ -240,14 +241,14 @@ std::string fairnessSummary(const std::vector<FairnessReport>& reports, double a
         threads = std::max(threads, r.threads);
     }
     std::ostringstream o;
-    o << tests << " tests, " << under << " with p below 0.01 (a sound generator: about " << fmt("%.1f", 0.01 * double(tests))
-      << " on average)\n";
+    o << tests << " tests, " << under << " with p below 0.01 (a sound generator: about "
+      << fmt("%.1f", 0.01 * double(tests)) << " on average)\n";
     o << "verdict at " << fmt("%g", 100 * (1 - alpha)) << " % over all " << tests << " tests (each p at least "
-      << fmt("%.3g", alpha / double(std::max<size_t>(1, tests))) << "): "
-      << (fairnessPasses(reports, alpha) ? "pass" : "FAIL") << "\n";
-    o << fmt("%.1f", seconds) << " s, " << fmt("%.1f", seconds > 0 ? double(spins) / seconds / 1e6 : 0) << " M spins/s on "
-      << threads << " thread(s)\n";
+      << fmt("%.3g", alpha / double(std::max<size_t>(1, tests)))
+      << "): " << (fairnessPasses(reports, alpha) ? "pass" : "FAIL") << "\n";
+    o << fmt("%.1f", seconds) << " s, " << fmt("%.1f", seconds > 0 ? double(spins) / seconds / 1e6 : 0)
+      << " M spins/s on " << threads << " thread(s)\n";
     return o.str();
 }
 
-} // namespace vel::par
+}  // namespace vel::par

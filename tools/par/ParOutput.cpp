@@ -22,7 +22,7 @@ std::string pct(double p, int digits = 4) {
 }
 std::string oneIn(double p) { return p > 0 ? "1 in " + fmt("%.6g", 1 / p) : "never"; }
 std::string num(double v) { return fmt("%.15g", v); }
-} // namespace
+}  // namespace
 
 std::string sheetText(const Sheet& s) {
     std::ostringstream o;
@@ -67,7 +67,8 @@ std::string sheetText(const Sheet& s) {
     o << "  win distribution per spin (pay + wheel prize, x bet):\n";
     for (const WinBucket& b : s.winDistribution) {
         char buf[128];
-        std::snprintf(buf, sizeof buf, "    %6s  %.10f  %s\n", num(b.win).c_str(), b.probability, oneIn(b.probability).c_str());
+        std::snprintf(buf, sizeof buf, "    %6s  %.10f  %s\n", num(b.win).c_str(), b.probability,
+                      oneIn(b.probability).c_str());
         o << buf;
     }
     return o.str();
@@ -94,12 +95,19 @@ static nlohmann::json sheetObject(const Sheet& s) {
     j["largestWin"] = {{"win", s.largestWin}, {"probability", s.largestWinChance}};
     j["cycle"] = s.cycle;
     json iv = json::array();
-    for (const Interval& i : s.intervals) iv.push_back({{"spins", i.spins}, {"level", i.level}, {"low", i.low}, {"high", i.high}});
+    for (const Interval& i : s.intervals)
+        iv.push_back({{"spins", i.spins}, {"level", i.level}, {"low", i.low}, {"high", i.high}});
     j["returnIntervals"] = iv;
     json lines = json::array();
     for (const LineFigure& l : s.lines)
-        lines.push_back({{"id", l.id}, {"label", l.label}, {"text", l.text}, {"pay", l.pay}, {"jackpotAnimation", l.jackpotAnimation},
-                         {"probability", l.probability}, {"hits", l.hits}, {"returnShare", l.returnShare}});
+        lines.push_back({{"id", l.id},
+                         {"label", l.label},
+                         {"text", l.text},
+                         {"pay", l.pay},
+                         {"jackpotAnimation", l.jackpotAnimation},
+                         {"probability", l.probability},
+                         {"hits", l.hits},
+                         {"returnShare", l.returnShare}});
     j["lines"] = lines;
     j["wheel"] = {{"probability", s.wheelRate}, {"returnShare", s.totalReturn > 0 ? s.wheelReturn / s.totalReturn : 0}};
     json pd = json::array(), wd = json::array();
@@ -144,8 +152,8 @@ std::string sheetSvg(const std::vector<Sheet>& sheets) {
             double h = plotH * (1 - lg / minLog);
             double x = margin + bw * double(i);
             double y = top + margin + plotH - h;
-            o << "<rect x=\"" << x + 1 << "\" y=\"" << y << "\" width=\"" << std::max(1.0, bw - 2) << "\" height=\"" << h
-              << "\" fill=\"#c0392b\"><title>" << num(b.win) << " x bet: " << b.probability << "</title></rect>\n";
+            o << "<rect x=\"" << x + 1 << "\" y=\"" << y << "\" width=\"" << std::max(1.0, bw - 2) << "\" height=\""
+              << h << "\" fill=\"#c0392b\"><title>" << num(b.win) << " x bet: " << b.probability << "</title></rect>\n";
             if (n <= 60 || i % 3 == 0)
                 o << "<text x=\"" << x + bw / 2 << "\" y=\"" << top + panelH - margin + 14
                   << "\" text-anchor=\"middle\" font-size=\"9\">" << num(b.win) << "</text>\n";
@@ -193,4 +201,4 @@ std::string vectorsText(const MachineDefinition& m) {
     return out;
 }
 
-} // namespace vel::par
+}  // namespace vel::par

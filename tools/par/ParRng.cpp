@@ -24,7 +24,7 @@ uint64_t writeRawStream(uint64_t seed, uint64_t words, std::FILE* out) {
             uint64_t v = src.nextBits();
             for (int b = 0; b < 8; ++b) buf[i * 8 + size_t(b)] = static_cast<unsigned char>(v >> (8 * b));
         }
-        if (std::fwrite(buf.data(), 8, n, out) != n) break; // the reader closed the pipe: done
+        if (std::fwrite(buf.data(), 8, n, out) != n) break;  // the reader closed the pipe: done
         written += n;
     }
     std::fflush(out);
@@ -41,4 +41,4 @@ std::vector<uint64_t> unitBinCounts(uint64_t seed, uint64_t draws, unsigned bins
     return counts;
 }
 
-} // namespace vel::par
+}  // namespace vel::par

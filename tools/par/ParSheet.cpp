@@ -16,13 +16,16 @@ double freeDenominator(const std::vector<double>& p) {
         bool whole = true;
         for (double x : p) {
             double n = x * d;
-            if (std::fabs(n - std::round(n)) > 1e-7) { whole = false; break; }
+            if (std::fabs(n - std::round(n)) > 1e-7) {
+                whole = false;
+                break;
+            }
         }
         if (whole) return d;
     }
     return 0;
 }
-} // namespace
+}  // namespace
 
 Sheet computeSheet(const MachineDefinition& m) {
     Sheet s;
@@ -36,7 +39,8 @@ Sheet computeSheet(const MachineDefinition& m) {
     const std::vector<double> chance = lineChances(m, d, t);
     for (size_t i = 0; i < m.lines.size(); ++i) {
         const PayLine& l = m.lines[i];
-        s.lines.push_back({std::string(l.id), std::string(l.label), showPayLine(m, l).text, l.pay, l.jackpotAnimation, chance[i], 0, 0});
+        s.lines.push_back({std::string(l.id), std::string(l.label), showPayLine(m, l).text, l.pay, l.jackpotAnimation,
+                           chance[i], 0, 0});
     }
 
     // The headline figures as the pay chart shows them (machineReturn), the rest from the same cells.
@@ -70,15 +74,22 @@ Sheet computeSheet(const MachineDefinition& m) {
     s.vi99 = kZ99 * s.sd;
     for (double n = 1e3; n <= 1e7 * 1.0001; n *= 10)
         for (auto [lvl, z] : {std::pair{0.90, kZ90}, {0.95, kZ95}, {0.99, kZ99}})
-            s.intervals.push_back({n, lvl, s.totalReturn - z * s.sd / std::sqrt(n), s.totalReturn + z * s.sd / std::sqrt(n)});
+            s.intervals.push_back(
+                {n, lvl, s.totalReturn - z * s.sd / std::sqrt(n), s.totalReturn + z * s.sd / std::sqrt(n)});
 
     for (auto& [w, p] : pays) {
         s.payDistribution.push_back({w, p});
-        if (p > 0 && w >= s.largestPay) { s.largestPay = w; s.largestPayChance = p; }
+        if (p > 0 && w >= s.largestPay) {
+            s.largestPay = w;
+            s.largestPayChance = p;
+        }
     }
     for (auto& [w, p] : wins) {
         s.winDistribution.push_back({w, p});
-        if (p > 0 && w >= s.largestWin) { s.largestWin = w; s.largestWinChance = p; }
+        if (p > 0 && w >= s.largestWin) {
+            s.largestWin = w;
+            s.largestWinChance = p;
+        }
     }
 
     // A cycle: oddRandom and oddWinRandom in 1/200 steps, each reel's free draw in 1/D steps.
@@ -91,4 +102,4 @@ Sheet computeSheet(const MachineDefinition& m) {
     return s;
 }
 
-} // namespace vel::par
+}  // namespace vel::par

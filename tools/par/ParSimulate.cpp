@@ -21,35 +21,45 @@ struct Counters {
     uint64_t spins = 0, hits = 0, wheels = 0, anims = 0, nudged = 0, paySum = 0, prizeSum = 0;
     unsigned __int128 paySq = 0, prizeSq = 0, winSq = 0;
     void add(const Counters& o) {
-        spins += o.spins; hits += o.hits; wheels += o.wheels; anims += o.anims; nudged += o.nudged;
-        paySum += o.paySum; prizeSum += o.prizeSum; paySq += o.paySq; prizeSq += o.prizeSq; winSq += o.winSq;
+        spins += o.spins;
+        hits += o.hits;
+        wheels += o.wheels;
+        anims += o.anims;
+        nudged += o.nudged;
+        paySum += o.paySum;
+        prizeSum += o.prizeSum;
+        paySq += o.paySq;
+        prizeSq += o.prizeSq;
+        winSq += o.winSq;
     }
 };
 
 // A chunk plays kLanes lanes, each from its own stretch of the seed's generator: lane l of chunk c
 // starts (c * kLanes + l) * kLaneDraws values in (a spin takes at most kMaxSpinDraws values and a
-// lane draws one value ahead, so stretches never overlap). The result depends only on the seed and the spin count, never on the
-// threads.
+// lane draws one value ahead, so stretches never overlap). The result depends only on the seed and the spin count,
+// never on the threads.
 constexpr int kLanes = kSimLanes;
 constexpr uint64_t kLaneSpins = kSimChunk / kLanes;
 constexpr uint64_t kLaneDraws = kLaneSpins * 16;
-constexpr int kMaxSpinDraws = 2 + 3 * 2 + 1; // spin randoms, range chance + free draw per reel, wheel
+constexpr int kMaxSpinDraws = 2 + 3 * 2 + 1;  // spin randoms, range chance + free draw per reel, wheel
 static_assert(kMaxSpinDraws < 16);
 
-constexpr uint64_t kUnitEnd = uint64_t(1) << 53; // raw 53-bit draws are 0 .. 2^53 - 1
+constexpr uint64_t kUnitEnd = uint64_t(1) << 53;  // raw 53-bit draws are 0 .. 2^53 - 1
 
 // The first u in [0, 2^53) for which `pred` holds, 2^53 when none; pred is false then true.
 uint64_t firstTrue(const std::function<bool(uint64_t)>& pred) {
-    uint64_t lo = 0, hi = kUnitEnd; // answer in [lo, hi]
+    uint64_t lo = 0, hi = kUnitEnd;  // answer in [lo, hi]
     while (lo < hi) {
         uint64_t mid = lo + (hi - lo) / 2;
-        if (pred(mid)) hi = mid;
-        else lo = mid + 1;
+        if (pred(mid))
+            hi = mid;
+        else
+            lo = mid + 1;
     }
     return lo;
 }
 
-double unitOf(uint64_t u) { return double(u) * 0x1.0p-53; } // unitFromBits(u << 11)
+double unitOf(uint64_t u) { return double(u) * 0x1.0p-53; }  // unitFromBits(u << 11)
 
 // Counters of one lane of the reference path. The squares gather in 64 bits and are flushed into the
 // 128-bit sums after every spin.
@@ -89,7 +99,7 @@ inline void count(const MachineDefinition& m, const OutcomeCell& cell, int segme
 // arithmetic on pays.
 
 constexpr int kNoSegment = 12;
-constexpr int kSegments = 13; // wheel segments 0 .. 11, and none
+constexpr int kSegments = 13;  // wheel segments 0 .. 11, and none
 
 // The outcome table reduced to a class per landed triple, for the loop: the triple (s1, s2, s3) in
 // half steps indexes classOf at (s1 << 2b) | (s2 << b) | s3, b = 4 bits per reel for up to 16 half
@@ -97,9 +107,9 @@ constexpr int kSegments = 13; // wheel segments 0 .. 11, and none
 // wheel come last, from wheelFrom on, so that one comparison tells.
 struct ClassTable {
     int bits = 4;
-    std::vector<uint8_t> classOf;     // 2^(3 bits) entries, by packed triple
-    std::vector<OutcomeCell> classes; // one cell per class
-    unsigned wheelFrom = 0;           // first class that turns the wheel
+    std::vector<uint8_t> classOf;      // 2^(3 bits) entries, by packed triple
+    std::vector<OutcomeCell> classes;  // one cell per class
+    unsigned wheelFrom = 0;            // first class that turns the wheel
 };
 
 ClassTable classTable(const OutcomeTable& o) {
@@ -108,7 +118,7 @@ ClassTable classTable(const OutcomeTable& o) {
         return a.pay == b.pay && a.anim == b.anim && a.wheel == b.wheel && a.nudged == b.nudged;
     };
     ClassTable c;
-    for (int pass = 0; pass < 2; ++pass) { // the classes without the wheel, then those with it
+    for (int pass = 0; pass < 2; ++pass) {  // the classes without the wheel, then those with it
         if (pass == 1) c.wheelFrom = unsigned(c.classes.size());
         for (const OutcomeCell& cell : o.cells) {
             if ((cell.wheel != 0) != (pass == 1)) continue;
@@ -154,14 +164,14 @@ struct LoopTables {
     const SimTables& t;
     const ClassTable& ct;
     std::array<std::array<uint32_t, 101>, 2> mix;
-    uint64_t forcedBits = 0; // a 64-bit draw below this forces the spin (u < forcedBelow)
+    uint64_t forcedBits = 0;  // a 64-bit draw below this forces the spin (u < forcedBelow)
 };
 
 LoopTables loopTables(const SimTables& t, const ClassTable& ct) {
     LoopTables lt{t, ct, rowMix(t, ct.bits)};
     if (t.forcedBelow < kUnitEnd) {
         lt.forcedBits = t.forcedBelow << 11;
-    } else { // every spin forced: the free spin's rows are the forced ones
+    } else {  // every spin forced: the free spin's rows are the forced ones
         lt.mix[0] = lt.mix[1];
     }
     return lt;
@@ -211,7 +221,7 @@ inline void spinFused(const LoopTables& lt, unsigned wheelFrom, pcg64& g, uint64
 
 template <bool kTwoRanges, unsigned kBits>
 std::vector<uint64_t> runChunkFused(const LoopTables& lt, uint64_t seed, uint64_t chunk, uint64_t spins) {
-    const unsigned wheelFrom = lt.ct.wheelFrom; // a local: the counts' stores cannot change it
+    const unsigned wheelFrom = lt.ct.wheelFrom;  // a local: the counts' stores cannot change it
     std::array<uint64_t, kLanes> todo{};
     for (int l = 0; l < kLanes; ++l) {
         const uint64_t first = uint64_t(l) * kLaneSpins;
@@ -219,7 +229,7 @@ std::vector<uint64_t> runChunkFused(const LoopTables& lt, uint64_t seed, uint64_
     }
     // Each lane counts into its own table, so that the lanes' increments never wait on each other.
     std::vector<uint32_t> laneCounts(kLaneCells * kLanes, 0);
-    for (int l = 0; l < kLanes; l += 2) { // two lanes side by side, their chains overlapping
+    for (int l = 0; l < kLanes; l += 2) {  // two lanes side by side, their chains overlapping
         pcg64 ga = laneGenerator(seed, chunk, l), gb = laneGenerator(seed, chunk, l + 1);
         uint64_t ca = ga(), cb = gb();
         uint32_t* const na = laneCounts.data() + size_t(l) * kLaneCells;
@@ -303,24 +313,31 @@ SimResult toResult(const std::vector<Counters>& perChunk) {
     Counters all;
     for (const Counters& c : perChunk) all.add(c);
     SimResult r;
-    r.spins = all.spins; r.hits = all.hits; r.wheels = all.wheels; r.anims = all.anims; r.nudged = all.nudged;
-    r.paySum = all.paySum; r.prizeSum = all.prizeSum; r.paySq = all.paySq; r.prizeSq = all.prizeSq; r.winSq = all.winSq;
+    r.spins = all.spins;
+    r.hits = all.hits;
+    r.wheels = all.wheels;
+    r.anims = all.anims;
+    r.nudged = all.nudged;
+    r.paySum = all.paySum;
+    r.prizeSum = all.prizeSum;
+    r.paySq = all.paySq;
+    r.prizeSq = all.prizeSq;
+    r.winSq = all.winSq;
     return r;
 }
 
-} // namespace
+}  // namespace
 
 StepTable stepTable(const std::function<int(double)>& f) {
     StepTable t;
     const int first = f(0.0), last = f(unitOf(kUnitEnd - 1));
     if (first < 0 || last >= int(StepTable::kMixed)) throw std::logic_error("stepTable: value out of range");
-    for (int v = first + 1; v <= last; ++v)
-        t.cuts.push_back(firstTrue([&](uint64_t u) { return f(unitOf(u)) >= v; }));
+    for (int v = first + 1; v <= last; ++v) t.cuts.push_back(firstTrue([&](uint64_t u) { return f(unitOf(u)) >= v; }));
     constexpr uint64_t width = uint64_t(1) << StepTable::kShift;
     for (size_t b = 0; b < t.words.size(); ++b) {
-        const uint64_t lo = b * width, hi = lo + width; // [lo, hi)
+        const uint64_t lo = b * width, hi = lo + width;  // [lo, hi)
         const int base = f(unitOf(lo));
-        uint64_t cut = lo; // none: every u of the bucket is at or past it
+        uint64_t cut = lo;  // none: every u of the bucket is at or past it
         for (uint64_t c : t.cuts)
             if (c > lo && c < hi) {
                 if (cut != lo || f(unitOf(c)) != base + 1) throw std::logic_error("stepTable: two steps in one bucket");
@@ -373,8 +390,7 @@ SimTables simTables(const MachineDefinition& m) {
 
 namespace {
 
-template <class RunChunk>
-SimResult runChunks(const SimOptions& opt, RunChunk run) {
+template <class RunChunk> SimResult runChunks(const SimOptions& opt, RunChunk run) {
     const uint64_t chunks = (opt.spins + kSimChunk - 1) / kSimChunk;
     std::vector<Counters> perChunk(static_cast<size_t>(chunks));
     const ChunkRun timing = runInChunks(opt, [&](uint64_t k, uint64_t n) { perChunk[size_t(k)] = run(k, n); });
@@ -384,7 +400,7 @@ SimResult runChunks(const SimOptions& opt, RunChunk run) {
     return r;
 }
 
-} // namespace
+}  // namespace
 
 uint64_t laneOffset(uint64_t chunk, int lane) { return (chunk * kLanes + uint64_t(lane)) * kLaneDraws; }
 
@@ -417,7 +433,8 @@ SimResult simulate(const MachineDefinition& m, const SimOptions& opt) {
     const LoopTables lt = loopTables(t, ct);
     auto run = m.freeDraw.twoRanges() ? (ct.bits == 4 ? runChunkFused<true, 4> : runChunkFused<true, 5>)
                                       : (ct.bits == 4 ? runChunkFused<false, 4> : runChunkFused<false, 5>);
-    return runChunks(opt, [&](uint64_t chunk, uint64_t n) { return fromCounts(m, ct, run(lt, opt.seed, chunk, n), n); });
+    return runChunks(opt,
+                     [&](uint64_t chunk, uint64_t n) { return fromCounts(m, ct, run(lt, opt.seed, chunk, n), n); });
 }
 
 DrawRate drawRate(uint64_t draws, uint64_t seed) {
@@ -477,7 +494,7 @@ std::vector<SimFigure> simFigures(const Sheet& x, const SimResult& r) {
     return out;
 }
 
-} // namespace vel::par
+}  // namespace vel::par
 
 namespace vel::par {
 FastDraw fastDraw(const MachineDefinition& m) {
@@ -491,4 +508,4 @@ FastDraw fastDraw(const MachineDefinition& m) {
         }
     return f;
 }
-} // namespace vel::par
+}  // namespace vel::par

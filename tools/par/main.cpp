@@ -66,7 +66,8 @@ CLI::Option* machineOption(CLI::App* cmd, std::string& into, bool withAll, bool 
 int runSheet(const std::string& which, bool json, const std::string& svg) {
     std::vector<vel::par::Sheet> sheets;
     for (const vel::MachineDefinition* m : selectMachines(which)) sheets.push_back(vel::par::computeSheet(*m));
-    if (json) std::cout << vel::par::sheetJson(sheets, which != "all");
+    if (json)
+        std::cout << vel::par::sheetJson(sheets, which != "all");
     else
         for (size_t i = 0; i < sheets.size(); ++i) std::cout << (i ? "\n" : "") << vel::par::sheetText(sheets[i]);
     if (!svg.empty()) {
@@ -82,7 +83,7 @@ int runSheet(const std::string& which, bool json, const std::string& svg) {
 
 int runSimulate(const std::string& which, vel::par::SimOptions opt) {
     const vel::MachineDefinition& m = *findMachine(which);
-    opt.progress = ::isatty(2) == 1; // a progress line on a terminal only
+    opt.progress = ::isatty(2) == 1;  // a progress line on a terminal only
     vel::par::Sheet exact = vel::par::computeSheet(m);
     vel::par::SimResult r = vel::par::simulate(m, opt);
     std::cout << vel::par::simulationText(m, opt, vel::par::simFigures(exact, r), r);
@@ -113,35 +114,43 @@ int runUnitCheck(uint64_t seed, uint64_t draws, unsigned bins) {
     std::printf("how the 2^53 unit values split (largest difference from the ideal share, in unit values of 2^-53):\n");
     const double b = bins;
     const vel::par::UnitSplit splits[] = {
-        vel::par::unitSplit("floor(" + std::to_string(bins) + " r)", [b](double r) { return int(std::floor(b * r)); },
-                            [b](int) { return 1 / b; }),
-        vel::par::unitSplit("spin random floor(100 r + 0.5)", [](double r) { return vel::spinRandom(r); },
-                            [](int v) { return vel::spinRandomChance(v); }),
-        vel::par::unitSplit("wheel segment floor(12 r)", [](double r) { return vel::wheelSegment(r); },
-                            [](int) { return 1.0 / 12; }),
-        vel::par::unitSplit("free draw R = 5", [](double r) { return vel::halfIndex(vel::freeDrawStop(5, r)); },
-                            [](int k) { return (k == 0 || k == 10 ? 0.5 : 1.0) / 10; }),
-        vel::par::unitSplit("free draw R = 6", [](double r) { return vel::halfIndex(vel::freeDrawStop(6, r)); },
-                            [](int k) { return (k == 0 || k == 12 ? 0.5 : 1.0) / 12; }),
-        vel::par::unitSplit("free draw R = 7", [](double r) { return vel::halfIndex(vel::freeDrawStop(7, r)); },
-                            [](int k) { return (k == 0 || k == 14 ? 0.5 : 1.0) / 14; }),
+        vel::par::unitSplit(
+            "floor(" + std::to_string(bins) + " r)", [b](double r) { return int(std::floor(b * r)); },
+            [b](int) { return 1 / b; }),
+        vel::par::unitSplit(
+            "spin random floor(100 r + 0.5)", [](double r) { return vel::spinRandom(r); },
+            [](int v) { return vel::spinRandomChance(v); }),
+        vel::par::unitSplit(
+            "wheel segment floor(12 r)", [](double r) { return vel::wheelSegment(r); }, [](int) { return 1.0 / 12; }),
+        vel::par::unitSplit(
+            "free draw R = 5", [](double r) { return vel::halfIndex(vel::freeDrawStop(5, r)); },
+            [](int k) { return (k == 0 || k == 10 ? 0.5 : 1.0) / 10; }),
+        vel::par::unitSplit(
+            "free draw R = 6", [](double r) { return vel::halfIndex(vel::freeDrawStop(6, r)); },
+            [](int k) { return (k == 0 || k == 12 ? 0.5 : 1.0) / 12; }),
+        vel::par::unitSplit(
+            "free draw R = 7", [](double r) { return vel::halfIndex(vel::freeDrawStop(7, r)); },
+            [](int k) { return (k == 0 || k == 14 ? 0.5 : 1.0) / 14; }),
     };
-    for (const vel::par::UnitSplit& s : splits) std::printf("  %-34s %3d values, at most %.2f\n", s.name.c_str(), s.values, s.worst);
+    for (const vel::par::UnitSplit& s : splits)
+        std::printf("  %-34s %3d values, at most %.2f\n", s.name.c_str(), s.values, s.worst);
     return x.p >= 0.01 ? 0 : 1;
 }
 
 // `catalogue --json`: the machine catalogue as JSON (its only form; the art tools read it).
 CLI::App* catalogueCommand(CLI::App& app) {
-    auto* cmd = app.add_subcommand("catalogue", "The machine catalogue as the game reads it (the art tools' machine list)");
+    auto* cmd =
+        app.add_subcommand("catalogue", "The machine catalogue as the game reads it (the art tools' machine list)");
     cmd->add_flag("--json")->description("JSON for programs (the only form)")->required();
     return cmd;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"velmora-par: each machine's exact math sheet, a simulation of it, the rules' generator and a "
-                 "fairness check"};
+    CLI::App app{
+        "velmora-par: each machine's exact math sheet, a simulation of it, the rules' generator and a "
+        "fairness check"};
     app.require_subcommand(1);
 
     std::string which = "all", svg;
@@ -155,41 +164,51 @@ int main(int argc, char** argv) {
     sim.threads = defaultThreads();
     sim.seed = 1;
     auto spinsOption = [&](CLI::App* cmd) {
-        cmd->add_option("--spins", sim.spins, "Spins to play")->required()->check(CLI::Range(uint64_t(1), UINT64_MAX / 2));
+        cmd->add_option("--spins", sim.spins, "Spins to play")
+            ->required()
+            ->check(CLI::Range(uint64_t(1), UINT64_MAX / 2));
         cmd->add_option("--threads", sim.threads, "Threads (the result is the same for any number)")
             ->check(CLI::Range(1, 1024))
             ->capture_default_str();
         cmd->add_option("--seed", sim.seed, "Seed of the game's generator")->capture_default_str();
     };
-    auto* simulate = app.add_subcommand("simulate", "Play N spins with the game's generator; each figure beside the exact one");
+    auto* simulate =
+        app.add_subcommand("simulate", "Play N spins with the game's generator; each figure beside the exact one");
     machineOption(simulate, which, false, true);
     spinsOption(simulate);
 
-    auto* vectors = app.add_subcommand("vectors", "One line per landed stop triple: test vectors for other implementations");
+    auto* vectors =
+        app.add_subcommand("vectors", "One line per landed stop triple: test vectors for other implementations");
     machineOption(vectors, which, false, true);
 
     uint64_t seed = 1, words = 0;
-    auto* rng = app.add_subcommand("rng", "Write the rules' generator stream raw to standard output (for dieharder -g 200)");
+    auto* rng =
+        app.add_subcommand("rng", "Write the rules' generator stream raw to standard output (for dieharder -g 200)");
     rng->add_option("--seed", seed, "Seed, as the game's rules' source takes it")->capture_default_str();
     rng->add_option("--words", words, "Stop after this many 64-bit words (0: until the reader closes the pipe)")
         ->capture_default_str();
 
     uint64_t draws = 100'000'000;
     unsigned bins = 1000;
-    auto* unit = app.add_subcommand("unit-check", "Check the mapping of draws to [0, 1): a chi-square over equal bins "
-                                                  "and how the 2^53 unit values split over each draw's values");
+    auto* unit = app.add_subcommand("unit-check",
+                                    "Check the mapping of draws to [0, 1): a chi-square over equal bins "
+                                    "and how the 2^53 unit values split over each draw's values");
     unit->add_option("--seed", seed, "Seed of the game's generator")->capture_default_str();
-    unit->add_option("--draws", draws, "Unit values to draw")->check(CLI::Range(uint64_t(1), uint64_t(1) << 40))->capture_default_str();
+    unit->add_option("--draws", draws, "Unit values to draw")
+        ->check(CLI::Range(uint64_t(1), uint64_t(1) << 40))
+        ->capture_default_str();
     unit->add_option("--bins", bins, "Equal bins")->check(CLI::Range(2u, 1u << 20))->capture_default_str();
 
     double alpha = 0.01;
     auto* fairness = app.add_subcommand(
-        "fairness", "Play N spins through the game's draws; chi-square of each reel's landed stops, the pay lines and "
-                    "the wheel segments against their exact chances, and the return against the exact return. "
-                    "Exits 1 when the verdict over all tests fails");
+        "fairness",
+        "Play N spins through the game's draws; chi-square of each reel's landed stops, the pay lines and "
+        "the wheel segments against their exact chances, and the return against the exact return. "
+        "Exits 1 when the verdict over all tests fails");
     machineOption(fairness, which, true, true);
     spinsOption(fairness);
-    fairness->add_option("--alpha", alpha, "Chance that a sound generator fails the whole run (Bonferroni over its tests)")
+    fairness
+        ->add_option("--alpha", alpha, "Chance that a sound generator fails the whole run (Bonferroni over its tests)")
         ->check(CLI::Range(1e-12, 0.5))
         ->capture_default_str();
 
@@ -213,7 +232,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (*rng) {
-            std::signal(SIGPIPE, SIG_IGN); // a reader that closes the pipe ends the stream quietly
+            std::signal(SIGPIPE, SIG_IGN);  // a reader that closes the pipe ends the stream quietly
             vel::par::writeRawStream(seed, words, stdout);
             return 0;
         }

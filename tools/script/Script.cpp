@@ -138,8 +138,7 @@ const AdEvent kAdEvents[] = {
 };
 
 // "a, b, c" from the names of a table's rows.
-template <class Rows>
-std::string nameList(const Rows& rows, std::string out = "") {
+template <class Rows> std::string nameList(const Rows& rows, std::string out = "") {
     for (const auto& r : rows) out += (out.empty() ? "" : ", ") + std::string(r.name);
     return out;
 }
@@ -195,7 +194,8 @@ private:
         if (t.size() != 3) usage(l.command);
         std::string v = t[2].quoted ? vel::quoted(t[2].text) : t[2].text;
         auto value = parseValue(v);
-        if (!value) throw ScriptError("not a value: " + v + " (a number, true, false, \"text\" or @2026-12-22T10:15:42.000)");
+        if (!value)
+            throw ScriptError("not a value: " + v + " (a number, true, false, \"text\" or @2026-12-22T10:15:42.000)");
         h_.setRecordValue(t[1].text, *value);
         return true;
     }
@@ -240,9 +240,12 @@ private:
         needStarted();
         double x = number(l.t[1].text, "X"), y = number(l.t[2].text, "Y");
         const std::string& name = l.command.name;
-        if (name == "down") h_.down(x, y);
-        else if (name == "move") h_.move(x, y);
-        else h_.up(x, y);
+        if (name == "down")
+            h_.down(x, y);
+        else if (name == "move")
+            h_.move(x, y);
+        else
+            h_.up(x, y);
         return true;
     }
     bool key(const Line& l) {
@@ -269,7 +272,8 @@ private:
         auto& t = l.t;
         std::string what = t.size() > 1 ? t[1].text : "";
         if (what == "video-ready") {
-            if (t.size() != 3 || (t[2].text != "yes" && t[2].text != "no")) throw ScriptError("usage: ad video-ready yes|no");
+            if (t.size() != 3 || (t[2].text != "yes" && t[2].text != "no"))
+                throw ScriptError("usage: ad video-ready yes|no");
             h_.setVideoReady(t[2].text == "yes");
             return true;
         }
@@ -290,15 +294,19 @@ private:
             if (n != std::floor(n) || std::fabs(n) > 2147483647) throw ScriptError("ID must be a whole number");
             id = int(n);
         }
-        if (t[1].text == "receive") h_.notificationReceived(id);
-        else if (t[1].text == "resume") h_.notificationResumed(id);
-        else usage(l.command);
+        if (t[1].text == "receive")
+            h_.notificationReceived(id);
+        else if (t[1].text == "resume")
+            h_.notificationResumed(id);
+        else
+            usage(l.command);
         return true;
     }
     bool http(const Line& l) {
         needStarted();
         double s = number(l.t[1].text, "STATUS");
-        if (!h_.respondHttp(int(s), l.t.size() == 3 ? l.t[2].text : "")) throw ScriptError("no HTTP request is waiting");
+        if (!h_.respondHttp(int(s), l.t.size() == 3 ? l.t[2].text : ""))
+            throw ScriptError("no HTTP request is waiting");
         return true;
     }
     bool calls(const Line& l) {
@@ -382,7 +390,8 @@ const std::vector<Command>& Runner::commands() {
     std::string kinds;
     for (auto k : kCallKinds) kinds += (kinds.empty() ? "" : "|") + std::string(k);
     static const std::vector<Command> table = {
-        {"store", 0, any, "store KEY VALUE | store clear | store file \"TEXT\" | store fail on|off", false, &Runner::store},
+        {"store", 0, any, "store KEY VALUE | store clear | store file \"TEXT\" | store fail on|off", false,
+         &Runner::store},
         {"start", 0, 0, "start", false, &Runner::start},
         {"restart", 0, 0, "restart", false, &Runner::restart},
         {"random", 1, any, "random R1 R2 ...", false, &Runner::random},
@@ -396,7 +405,8 @@ const std::vector<Command>& Runner::commands() {
         {"activate", 0, 0, "activate", false, &Runner::activate},
         {"deactivate", 0, 0, "deactivate", false, &Runner::activate},
         {"dialog", 1, 1, "dialog LABEL", false, &Runner::dialog},
-        {"ad", 0, any, "ad video-ready yes|no | video-start | video-reward | video-close | inter-dismiss", false, &Runner::ad},
+        {"ad", 0, any, "ad video-ready yes|no | video-start | video-reward | video-close | inter-dismiss", false,
+         &Runner::ad},
         {"notify", 1, 2, "notify receive|resume [ID]", false, &Runner::notify},
         {"http", 1, 2, "http STATUS [BODY]", false, &Runner::http},
         {"calls", 1, 1, "calls " + kinds, false, &Runner::calls},
@@ -406,7 +416,7 @@ const std::vector<Command>& Runner::commands() {
     return table;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<ScriptCommand> scriptCommands() {
     std::vector<ScriptCommand> out;
@@ -450,4 +460,4 @@ int runScript(std::istream& in, std::ostream& out, std::ostream& err, Harness::R
     return 0;
 }
 
-} // namespace vel
+}  // namespace vel

@@ -27,4 +27,4 @@ struct ScriptCommand {
 std::vector<ScriptCommand> scriptCommands();
 std::vector<std::string> scriptProperties();
 
-} // namespace vel
+}  // namespace vel

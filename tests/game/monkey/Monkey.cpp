@@ -33,16 +33,16 @@ std::string MonkeyReport::summary() const {
                   "%ld paid at the next start), %ld quiet checks; "
                   "ledger breaks %ld, below zero %ld, locked controls %ld, unreadable records %ld, exceptions %ld",
                   static_cast<unsigned long long>(seed), virtualHours, actions, countOvers, restarts, inPlay,
-                  kinds.empty() ? "none" : kinds.c_str(), settledAtStart, quietChecks, ledgerBreaks,
-                  negativeBalances, lockedControls, unreadableRecords, exceptions);
+                  kinds.empty() ? "none" : kinds.c_str(), settledAtStart, quietChecks, ledgerBreaks, negativeBalances,
+                  lockedControls, unreadableRecords, exceptions);
     return buf;
 }
 
 namespace {
 
 constexpr const char* kRecord = "myScoresObject";
-constexpr int kQuietMs = 30000;          // longer than any reel, count or wheel turn
-constexpr double kQuietEveryMs = 180000; // a quiet check at least this often (virtual time)
+constexpr int kQuietMs = 30000;           // longer than any reel, count or wheel turn
+constexpr double kQuietEveryMs = 180000;  // a quiet check at least this often (virtual time)
 constexpr size_t kFaultsKept = 8;
 constexpr double kRestartInPlay = 0.08;  // per action while a play is under way
 constexpr size_t kActionsShown = 14;
@@ -60,7 +60,8 @@ void collectInputs(const DisplayObject& d, std::vector<const DisplayObject*>& ou
 class Monkey {
 public:
     explicit Monkey(const MonkeyOptions& o)
-        : o_(o), rng_(o.seed * 0x9E3779B97F4A7C15ull + 17),
+        : o_(o),
+          rng_(o.seed * 0x9E3779B97F4A7C15ull + 17),
           h_([](Runtime& rt) { return makeGameRoot(rt); }, HarnessOptions{.seed = o.seed, .storeFile = o.storeFile}) {
         report_.seed = o.seed;
     }
@@ -112,9 +113,12 @@ private:
     }
     void pointer(const char* kind, double x, double y) {
         line(std::string(kind) + " " + num(x) + " " + num(y));
-        if (kind[0] == 'd') h_.down(x, y);
-        else if (kind[0] == 'm') h_.move(x, y);
-        else h_.up(x, y);
+        if (kind[0] == 'd')
+            h_.down(x, y);
+        else if (kind[0] == 'm')
+            h_.move(x, y);
+        else
+            h_.up(x, y);
     }
     void tapAt(double x, double y) {
         pointer("down", x, y);
@@ -165,12 +169,30 @@ private:
     }
     void adEvent() {
         switch (below(7)) {
-        case 0: line("ad video-ready yes"); h_.setVideoReady(true); break;
-        case 1: line("ad video-ready no"); h_.setVideoReady(false); break;
-        case 2: line("ad video-start"); h_.videoStarted(); break;
-        case 3: line("ad video-reward"); h_.videoRewarded(); break;
-        case 4: line("ad video-close"); h_.videoClosed(); break;
-        case 5: line("ad inter-dismiss"); h_.interstitialDismissed(); break;
+        case 0:
+            line("ad video-ready yes");
+            h_.setVideoReady(true);
+            break;
+        case 1:
+            line("ad video-ready no");
+            h_.setVideoReady(false);
+            break;
+        case 2:
+            line("ad video-start");
+            h_.videoStarted();
+            break;
+        case 3:
+            line("ad video-reward");
+            h_.videoRewarded();
+            break;
+        case 4:
+            line("ad video-close");
+            h_.videoClosed();
+            break;
+        case 5:
+            line("ad inter-dismiss");
+            h_.interstitialDismissed();
+            break;
         default:  // a whole rewarded video
             line("ad video-start");
             h_.videoStarted();
@@ -259,7 +281,8 @@ private:
         case 0: return activation();
         case 1: return clockJump();
         case 2: return backKey();
-        default: if (chance(0.1)) restart();
+        default:
+            if (chance(0.1)) restart();
         }
     }
 
@@ -267,13 +290,16 @@ private:
         if (!playUnderWay().empty() && chance(kRestartInPlay)) {
             restartInPlay();
         } else if (h_.dialogOpen()) {
-            if (chance(0.8)) answerDialog();
-            else deviceEvent();
+            if (chance(0.8))
+                answerDialog();
+            else
+                deviceEvent();
         } else {
             struct Choice {
                 int weight;
                 void (Monkey::*act)();
             };
+            // clang-format off
             static const Choice kChoices[] = {
                 {400, &Monkey::tapInput}, {40, &Monkey::tapAnywhere}, {40, &Monkey::drag},
                 {40, &Monkey::backKey},   {20, &Monkey::strayKey},    {30, &Monkey::activation},
@@ -281,6 +307,7 @@ private:
                 {5, &Monkey::idle},      {4, &Monkey::restart},
                 {20, &Monkey::httpAnswer},
             };
+            // clang-format on
             int total = 0;
             for (const auto& c : kChoices) total += c.weight;
             int r = below(total);
@@ -325,14 +352,15 @@ private:
             lastUnpaid_ = unpaid;
             if (unpaid != 0) {
                 ++report_.ledgerBreaks;
-                fault("ledger break: outcomes decided and not paid come to " +
-                      num(h_.services().ledger.outstanding()) + ", the record owes " + num(owedBy(m.record())));
+                fault("ledger break: outcomes decided and not paid come to " + num(h_.services().ledger.outstanding()) +
+                      ", the record owes " + num(owedBy(m.record())));
             }
         }
         const bool negative = balance < 0;
         if (negative && !wasNegative_) {
             ++report_.negativeBalances;
-            fault(std::string(o_.tolerateSpinBelowZero ? "known fault spin-below-zero (tolerated)" : "balance below zero") +
+            fault(std::string(o_.tolerateSpinBelowZero ? "known fault spin-below-zero (tolerated)"
+                                                       : "balance below zero") +
                   ": " + num(balance));
         }
         wasNegative_ = negative;
@@ -390,7 +418,8 @@ private:
             machine_ = m.machinePage();
             machineAlive_ = machine_->lifetime();
             baseline_.clear();
-            for (const DisplayObject* d : {static_cast<const DisplayObject*>(&m), static_cast<const DisplayObject*>(machine_)})
+            for (const DisplayObject* d :
+                 {static_cast<const DisplayObject*>(&m), static_cast<const DisplayObject*>(machine_)})
                 for (const auto& c : d->children()) baseline_.insert(c.get());
         }
     }
@@ -443,8 +472,9 @@ private:
     void fault(const std::string& what) {
         if (report_.faults.size() >= kFaultsKept) return;
         char where[120];
-        std::snprintf(where, sizeof where, "seed %llu, action %ld (virtual hour %.2f): ",
-                      static_cast<unsigned long long>(o_.seed), report_.actions, elapsed_ / 3600e3);
+        std::snprintf(where, sizeof where,
+                      "seed %llu, action %ld (virtual hour %.2f): ", static_cast<unsigned long long>(o_.seed),
+                      report_.actions, elapsed_ / 3600e3);
         std::string f = where + what + "\n    last actions:";
         for (const auto& l : recent_) f += "\n      " + l;
         report_.faults.push_back(f);
@@ -454,8 +484,8 @@ private:
     std::mt19937_64 rng_;
     Harness h_;
     MonkeyReport report_;
-    double start_ = 0;     // the stored balance before the first start
-    double elapsed_ = 0;   // virtual ms over all runs
+    double start_ = 0;    // the stored balance before the first start
+    double elapsed_ = 0;  // virtual ms over all runs
     double lastQuiet_ = 0;
     double lastDiff_ = 0;
     double lastUnpaid_ = 0;
@@ -468,21 +498,23 @@ private:
     std::set<const DisplayObject*> baseline_;
 };
 
-} // namespace
+}  // namespace
 
 MonkeyReport runMonkey(const MonkeyOptions& options) {
     MonkeyOptions o = options;
     if (o.storeFile.empty())
-        o.storeFile = (std::filesystem::temp_directory_path() / ("velmora-monkey-" + std::to_string(o.seed) + ".store")).string();
+        o.storeFile =
+            (std::filesystem::temp_directory_path() / ("velmora-monkey-" + std::to_string(o.seed) + ".store")).string();
     // A new player: the store file and everything the store keeps beside it are removed.
     std::filesystem::path p(o.storeFile);
     std::error_code ec;
     if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
     for (const auto& e : std::filesystem::directory_iterator(p.has_parent_path() ? p.parent_path() : ".", ec))
-        if (auto n = e.path().filename().string(); n == p.filename().string() || n.rfind(p.filename().string() + ".", 0) == 0)
+        if (auto n = e.path().filename().string();
+            n == p.filename().string() || n.rfind(p.filename().string() + ".", 0) == 0)
             std::filesystem::remove(e.path(), ec);
     Monkey m(o);
     return m.run();
 }
 
-} // namespace vel
+}  // namespace vel

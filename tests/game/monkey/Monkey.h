@@ -36,20 +36,21 @@ struct MonkeyReport {
     // Restarts in the middle of a play, by what was under way: "spin" (reels turning), "count",
     // "wheel", "gamble", "boxes", "level-up".
     std::map<std::string, long> restartsInPlay;
-    long settledAtStart = 0;    // starts that paid a play the run before left unfinished
-    long ledgerBreaks = 0;      // times the balance stopped matching the journal, or the outcomes
-                                // decided stopped matching what was paid and what the record owes
-    long negativeBalances = 0;  // times the balance went below zero
-    long lockedControls = 0;    // quiet checks that found the controls locked with nothing waiting
-    long unreadableRecords = 0; // times the stored record did not read back as held
-    long exceptions = 0;        // the game threw (the run stops there)
+    long settledAtStart = 0;     // starts that paid a play the run before left unfinished
+    long ledgerBreaks = 0;       // times the balance stopped matching the journal, or the outcomes
+                                 // decided stopped matching what was paid and what the record owes
+    long negativeBalances = 0;   // times the balance went below zero
+    long lockedControls = 0;     // quiet checks that found the controls locked with nothing waiting
+    long unreadableRecords = 0;  // times the stored record did not read back as held
+    long exceptions = 0;         // the game threw (the run stops there)
     // Each flow of the journal: its entries and their sum.
     std::map<std::string, std::pair<long, double>> flows;
     // The first faults, each with the action number, the virtual hour and the last actions.
     std::vector<std::string> faults;
     // Faults that count as failures (tolerated ones are reported but excluded).
     long failures(const MonkeyOptions& o) const {
-        return ledgerBreaks + lockedControls + unreadableRecords + exceptions + (o.tolerateSpinBelowZero ? 0 : negativeBalances);
+        return ledgerBreaks + lockedControls + unreadableRecords + exceptions +
+               (o.tolerateSpinBelowZero ? 0 : negativeBalances);
     }
     // "seed 3: 2.0 virtual hours, 5120 actions, 880 count-overs, ..., ledger breaks 0"
     std::string summary() const;
@@ -57,4 +58,4 @@ struct MonkeyReport {
 
 MonkeyReport runMonkey(const MonkeyOptions& options);
 
-} // namespace vel
+}  // namespace vel

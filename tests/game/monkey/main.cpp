@@ -19,7 +19,7 @@ int usage(const std::string& why) {
                  "[--tolerate spin-below-zero] [--script FILE]\n";
     return 2;
 }
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     uint64_t first = 1, count = 3;
@@ -33,11 +33,16 @@ int main(int argc, char** argv) {
             return argv[++i];
         };
         try {
-            if (a == "--seeds") count = std::stoull(value());
-            else if (a == "--seed") first = std::stoull(value()), count = 1;
-            else if (a == "--hours") hours = std::stod(value());
-            else if (a == "--store-dir") storeDir = value();
-            else if (a == "--script") scriptFile = value();
+            if (a == "--seeds")
+                count = std::stoull(value());
+            else if (a == "--seed")
+                first = std::stoull(value()), count = 1;
+            else if (a == "--hours")
+                hours = std::stod(value());
+            else if (a == "--store-dir")
+                storeDir = value();
+            else if (a == "--script")
+                scriptFile = value();
             else if (a == "--tolerate") {
                 std::string f = value();
                 if (f != "spin-below-zero") return usage("unknown fault " + f);
@@ -83,11 +88,13 @@ int main(int argc, char** argv) {
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     long inPlay = 0;
     for (const auto& [kind, n] : total.restartsInPlay) inPlay += n;
-    std::printf("total: %llu seeds, %.1f virtual hours, %ld actions, %ld count-overs, %ld restarts (%ld in a play, "
-                "%ld paid at the next start), %ld ledger breaks, "
-                "%ld below zero%s, %ld locked controls, %ld unreadable records, %ld exceptions (%.1f s)\n",
-                static_cast<unsigned long long>(count), total.virtualHours, total.actions, total.countOvers,
-                total.restarts, inPlay, total.settledAtStart, total.ledgerBreaks, total.negativeBalances, base.tolerateSpinBelowZero ? " (tolerated)" : "",
-                total.lockedControls, total.unreadableRecords, total.exceptions, secs);
+    std::printf(
+        "total: %llu seeds, %.1f virtual hours, %ld actions, %ld count-overs, %ld restarts (%ld in a play, "
+        "%ld paid at the next start), %ld ledger breaks, "
+        "%ld below zero%s, %ld locked controls, %ld unreadable records, %ld exceptions (%.1f s)\n",
+        static_cast<unsigned long long>(count), total.virtualHours, total.actions, total.countOvers, total.restarts,
+        inPlay, total.settledAtStart, total.ledgerBreaks, total.negativeBalances,
+        base.tolerateSpinBelowZero ? " (tolerated)" : "", total.lockedControls, total.unreadableRecords,
+        total.exceptions, secs);
     return failures ? 1 : 0;
 }
