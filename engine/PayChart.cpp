@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "engine/MachineScreen.h"
 #include "machines/ExactSheet.h"
@@ -224,7 +226,8 @@ void PayChart::throwComplete() {
 void MachineScreen::openPayChart() {
     // One chart at a time: closePayChart removes only the chart it knows.
     if (payChartPage) return;
-    auto chart = std::make_unique<PayChart>(*this, def_);
+    std::unique_ptr<PayChart> chart = std::move(payChartAhead_);
+    if (!chart) chart = std::make_unique<PayChart>(*this, def_);
     chart->closeBtn->onClick = guard([this](vel::PointerEvent&) { closePayChart(); });
     payChartPage = add(std::move(chart));
 }
@@ -234,4 +237,22 @@ void MachineScreen::closePayChart() {
     auto* page = payChartPage;
     payChartPage = nullptr;
     page->removeFromParent();
+    buildPayChartAhead();
+}
+
+// The chart's rows come from the exact enumeration of the machine's draws (the first time, some
+// milliseconds) and its layout: built ahead, its opening only adds it. A chart built ahead is the
+// one a tap would build: its construction reads nothing but the definition and its layout.
+void MachineScreen::buildPayChartAhead() {
+    runtime().whenIdle(*this, [this] {
+        if (payChartAhead_) return;
+        try {
+            payChartAhead_ = std::make_unique<PayChart>(*this, def_);
+        } catch (const std::exception& e) {
+            // The tap builds it again; the error shows there as it would without this.
+            if (auto* log = runtime().services().log) log->line(std::string("pay chart built ahead: ") + e.what());
+            return;
+        }
+        runtime().prepareDrawing(*payChartAhead_);
+    });
 }

@@ -17,6 +17,7 @@
 #include "engine/PlayerProgress.h"
 #include "shell/HourlyBonus.h"
 #include "shell/LeaderBoard.h"
+#include "shell/MachinesAhead.h"
 #include "shell/RatePrompt.h"
 #include "shell/RewardedDoubling.h"
 
@@ -97,6 +98,7 @@ public:
     splashScreen* splashPage() const { return splashPage_; }     // while the splash is shown
     lobby* lobbyPage() const { return lobbyPage_; }              // the current lobby (none while a machine is open)
     MachineScreen* machinePage() const { return machinePage_; }  // the open machine screen
+    const MachinesAhead& machinesAhead() const { return machinesAhead_; }
     vel::DisplayObject* settingPage() const { return settingPage_; }  // the settings overlay
     adManager* adSelector() const { return adSelector_.get(); }       // the ad manager, from start-up on
     // The sound switch of this run. It starts on; a stored "off" mutes the lobby without turning it.
@@ -152,6 +154,7 @@ private:
     int promotionPending_ = 0;                  // the machine a house ad's tap asked for (0: none)
     int promotionTurn_ = 0;                     // ads shown: the promotion alternates its kind
     std::map<int, double> lastOpened_;          // machine -> when it was last opened in this run
+    MachinesAhead machinesAhead_{*this};        // machine screens built while the lobby shows
     bool giftOpen_ = false;                     // the gift dialog is up
     vel::DisplayObject* giftShower_ = nullptr;  // the coins over the stage while the gift is offered
     void startGiftShower();

@@ -76,6 +76,11 @@ void WebDraw::draw(const DrawList& list) {
     if (frame_ % 600 == 0) std::erase_if(clips_, [](const auto& kv) { return kv.second.alive.expired(); });
 }
 
+void WebDraw::prepare(const DrawList& list) {
+    for (const DrawCommand& c : list.commands)
+        if (c.kind == DrawCommand::Picture) imageId(c.ref);
+}
+
 int WebDraw::clipId(const DisplayObject* source) {
     auto it = clips_.find(source);
     if (it != clips_.end() && !it->second.alive.expired()) return it->second.id;

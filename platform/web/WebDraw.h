@@ -16,6 +16,9 @@ class WebDraw {
 public:
     // Packs list and has the page draw it.
     void draw(const DrawList& list);
+    // Defines on the page the pictures a screen not shown yet will draw (Runtime::prepareDrawing),
+    // so that its first frame finds them loaded; draws nothing.
+    void prepare(const DrawList& list);
     // The packed buffer of the last frame (for tests of the packing itself).
     const std::vector<double>& buffer() const { return buf_; }
     size_t liveTexts() const { return texts_.size(); }

@@ -89,11 +89,13 @@ export function warmPicture(url, fit) {
 // opens; a machine's pictures are those under assets/images/machines/<name>/.
 const PREPARED_MAX_PIXELS = 16e6;
 let preparedPixels = 0, family = '', preparing = false;
-const defined = new Set();
+const defined = new Map();  // address -> its picture resource, once the module has defined it
+// Whether a defined picture still needs a raster: not drawn yet, none made or on its way.
+const undrawn = (res) => !res.drawn && !res.pendingRaster && !res.rasters.length;
 export function openFamily() { return family; }
 export function prepareAhead() {
   if (preparing || !family) return false;
-  const next = decodedPictures(family).find(([url]) => !defined.has(url) && !warm.has(url));
+  const next = decodedPictures(family).find(([url]) => !warm.has(url) && (!defined.has(url) || undrawn(defined.get(url))));
   if (!next) return false;
   const [url, img] = next, [w, h] = sizeAt(img, view.kx);
   if (!(img.naturalWidth > 0) || preparedPixels + w * h > PREPARED_MAX_PIXELS) return false;
@@ -102,9 +104,12 @@ export function prepareAhead() {
   preparing = true;
   bitmapRaster(img, w, h).then((r) => {
     if (warm.get(url) !== entry) { r.canvas.close(); return; }  // dropped meanwhile
+    stats.prepared++;
+    // A picture defined ahead of its first frame (a screen built ahead) takes it at once.
+    const res = defined.get(url);
+    if (res && undrawn(res)) { res.rasters.push(r); entry.prepared = false; return; }
     entry.raster = r;
     preparedPixels += w * h;
-    stats.prepared++;
   }, () => {}).finally(() => { preparing = false; });
   return true;
 }
@@ -121,8 +126,7 @@ function noteFamily(url) {
 
 export function defineImage(id, url) {
   const res = { img: new Image(), ready: false, failed: false, rasters: [], wanted: new Map(), turned: new Map(), lastNew: -1e9, url };
-  defined.add(url);
-  noteFamily(url);
+  defined.set(url, res);
   const early = warm.get(url);
   if (early && early.raster) {
     res.rasters.push(early.raster);
@@ -329,6 +333,7 @@ function firstRastersReady(buf, n, t0) {
     const o = i * STRIDE;
     if (buf[o + Kind] !== K_PICTURE) continue;
     const res = images[buf[o + Resource]];
+    if (res) noteUse(res);
     if (!res || res.failed || res.drawn || res.syncOnly) continue;
     if (!res.ready || res.pendingRaster) { ready = false; continue; }
     const a = buf[o + A], b = buf[o + B], c = buf[o + C], d = buf[o + D];
@@ -343,8 +348,17 @@ function firstRastersReady(buf, n, t0) {
   return ready;
 }
 
+// A machine's picture drawn for the first time makes its machine the one whose pictures are made
+// ahead (pictures may be defined earlier, for a screen built ahead, without being drawn).
+function noteUse(res) {
+  if (res.noted) return;
+  res.noted = true;
+  noteFamily(res.url);
+}
+
 function drawPicture(buf, o, tint) {
   const res = images[buf[o + Resource]];
+  if (res) noteUse(res);
   if (!res || !res.ready || res.pendingRaster) { if (res && !res.failed) frameIncomplete = true; return; }
   res.drawn = true;
   const w = buf[o + Width], h = buf[o + Height];
@@ -596,11 +610,29 @@ export function drawFrame(buf, n) {
   }
 }
 
+// Whether a command's content lies wholly outside the raster being drawn (a cached window's): a
+// tall scrolled content has most of its rows outside, and their rasters need not be made until
+// they scroll in. Texts without a box are always drawn; a margin of half the box's height covers
+// glyphs that reach past it.
+function outsideRaster(buf, o) {
+  const w = buf[o + Width], h = buf[o + Height];
+  if (!(w > 0 && h > 0)) return false;
+  const m = buf[o + Kind] === K_PICTURE ? 1 : h / 2 + 2;
+  const x0 = buf[o + X] - m, y0 = buf[o + Y] - m, x1 = buf[o + X] + w + m, y1 = buf[o + Y] + h + m;
+  const a = kx * buf[o + A], b = ky * buf[o + B], c = kx * buf[o + C], d = ky * buf[o + D];
+  const tx = kx * buf[o + Tx] - ox, ty = ky * buf[o + Ty] - oy;
+  const xs = [a * x0 + c * y0, a * x1 + c * y0, a * x0 + c * y1, a * x1 + c * y1];
+  const ys = [b * x0 + d * y0, b * x1 + d * y0, b * x0 + d * y1, b * x1 + d * y1];
+  const W = ctx.canvas.width, H = ctx.canvas.height;
+  return Math.max(...xs) + tx < 0 || Math.min(...xs) + tx > W || Math.max(...ys) + ty < 0 || Math.min(...ys) + ty > H;
+}
+
 function execRange(buf, start, end, inCache) {
   let clips = 0;
   for (let i = start; i < end; i++) {
     const o = i * STRIDE;
     const kind = buf[o + Kind];
+    if (inCache && kind !== K_PUSH_CLIP && kind !== K_POP_CLIP && outsideRaster(buf, o)) continue;
     let tint = null;
     if (buf[o + RMul] !== 1 || buf[o + GMul] !== 1 || buf[o + BMul] !== 1 || buf[o + ROff] !== 0 || buf[o + GOff] !== 0 || buf[o + BOff] !== 0)
       tint = [buf[o + RMul], buf[o + GMul], buf[o + BMul], buf[o + ROff], buf[o + GOff], buf[o + BOff]];
