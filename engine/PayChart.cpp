@@ -52,6 +52,13 @@ const std::vector<PayChartLine>& payChartLines(const vel::MachineDefinition& m) 
     return cache.emplace(&m, std::move(lines)).first->second;
 }
 
+const vel::MachineReturn& payChartReturn(const vel::MachineDefinition& m) {
+    static std::map<const vel::MachineDefinition*, vel::MachineReturn> cache;
+    auto it = cache.find(&m);
+    if (it == cache.end()) it = cache.emplace(&m, vel::machineReturn(m)).first;
+    return it->second;
+}
+
 std::string payChartPayText(int pay) { return "x " + vel::formatEnUs(pay); }
 
 std::string payChartChanceText(double chance) {
@@ -138,19 +145,17 @@ void PayChart::fill(const vel::MachineDefinition& def) {
         y += kRowHeight;
     }
     // The last row: what the machine gives back as a whole, on the same plate as the lines.
-    static std::map<const vel::MachineDefinition*, vel::MachineReturn> returns;
-    auto it = returns.find(&def);
-    if (it == returns.end()) it = returns.emplace(&def, vel::machineReturn(def)).first;
+    const vel::MachineReturn& whole = payChartReturn(def);
     auto row = std::make_unique<vel::DisplayObject>(rt, "returnRow");
     row->y = y;
     row->input = false;
     auto plate = std::make_unique<vel::DisplayObject>(rt, "plate");
     plate->setPicture({base + "payChartRow.svg", 1094, kRowHeight});
     row->addChild(std::move(plate));
-    row->addChild(textElement(rt, "return", payChartReturnText(it->second), 24, 26, 1046, 48, 0xFFFFD45A,
-                              vel::TextAlign::Center));
     row->addChild(
-        textElement(rt, "rates", payChartRatesText(it->second), 24, 96, 1046, 30, 0xFFFFFFFF, vel::TextAlign::Center));
+        textElement(rt, "return", payChartReturnText(whole), 24, 26, 1046, 48, 0xFFFFD45A, vel::TextAlign::Center));
+    row->addChild(
+        textElement(rt, "rates", payChartRatesText(whole), 24, 96, 1046, 30, 0xFFFFFFFF, vel::TextAlign::Center));
     iconHolder->addChild(std::move(row));
 }
 
@@ -244,6 +249,9 @@ void MachineScreen::closePayChart() {
 // milliseconds) and its layout: built ahead, its opening only adds it. A chart built ahead is the
 // one a tap would build: its construction reads nothing but the definition and its layout.
 void MachineScreen::buildPayChartAhead() {
+    // Three pieces, each a frame's spare time: the lines' chances, the machine's return, the chart.
+    runtime().whenIdle(*this, [this] { payChartLines(def_); });
+    runtime().whenIdle(*this, [this] { payChartReturn(def_); });
     runtime().whenIdle(*this, [this] {
         if (payChartAhead_) return;
         try {

@@ -94,14 +94,13 @@ TEST(WorkAhead, WorkQueuedByTheLobbyIsDroppedWhenAMachineOpensFirst) {
     EXPECT_EQ(g.h.runtime().idleWorkWaiting(), vel::catalogue().size());
     ASSERT_TRUE(g.h.tap("lobby.iconHolder.game2"));
     // The lobby's pieces went with it; what waits now is the machine's own (its pay chart).
-    EXPECT_EQ(g.h.runtime().idleWorkWaiting(), 1u);
-    EXPECT_TRUE(g.h.runtime().runIdleWork());
-    EXPECT_FALSE(g.h.runtime().runIdleWork());
+    EXPECT_EQ(g.h.runtime().idleWorkWaiting(), 3u);
+    g.ahead = true;
+    g.workAheadIfAsked();
     EXPECT_EQ(g.shell().machinesAhead().built(), 0u);
     // The next lobby queues them again, and they are built.
     ASSERT_TRUE(g.h.tap("gameFive.lobbyBtn"));
     g.h.advance(4000);
-    g.ahead = true;
     g.workAheadIfAsked();
     EXPECT_EQ(g.shell().machinesAhead().built(), vel::catalogue().size());
 }

@@ -93,8 +93,61 @@ const defined = new Map();  // address -> its picture resource, once the module 
 // Whether a defined picture still needs a raster: not drawn yet, none made or on its way.
 const undrawn = (res) => !res.drawn && !res.pendingRaster && !res.rasters.length;
 export function openFamily() { return family; }
+
+// Screens built ahead (Runtime::prepareDrawing): the module hands over what each will draw first,
+// and idle frames make those rasters at the exact size that frame will draw them (off the main
+// thread, one at a time), then draw each cached window of it (a pay chart's rows) into the raster
+// its first frame will show. Rasters made so are kept within AHEAD_MAX_PIXELS until drawn; a screen
+// that does not fit is left for its first frame to make, as without this. A cached window drawn
+// ahead is kept until that frame uses it, the newest one only.
+const AHEAD_MAX_PIXELS = 24e6;  // 96 MB
+const aheadScreens = [];         // { buf, n }, oldest first
+let aheadPixels = 0;
+export function prepareFrame(buf, n) {
+  if (!stats.firstCompleteFrameAt) return;
+  aheadScreens.push({ buf: Float64Array.from(buf), n });
+}
+// One piece of the oldest screen's work: true when something was started or drawn.
+function prepareScreen() {
+  while (aheadScreens.length) {
+    const job = aheadScreens[0];
+    kx = view.kx;
+    ky = view.ky;
+    let loading = false;
+    for (let i = 0; i < job.n; i++) {
+      const o = i * STRIDE;
+      if (job.buf[o + Kind] !== K_PICTURE) continue;
+      const res = images[job.buf[o + Resource]];
+      if (!res || res.failed || res.syncOnly || res.pendingRaster) continue;
+      if (!res.ready) { loading = true; continue; }
+      const size = drawnSize(job.buf, o);
+      if (!size || hasRaster(res, size[0], size[1])) continue;
+      const [rw, rh] = size;
+      if (aheadPixels + rw * rh > AHEAD_MAX_PIXELS) continue;
+      aheadPixels += rw * rh;
+      res.aheadPixels = (res.aheadPixels || 0) + rw * rh;
+      stats.aheadPixels = Math.max(stats.aheadPixels || 0, aheadPixels);
+      startFirstRaster(res, rw, rh);
+      return true;
+    }
+    // A picture still loading is waited for a while (idle frames), then left to the first frame.
+    if (loading && (job.waits = (job.waits || 0) + 1) < 120) return false;
+    // Every picture has its raster (or was left out): the cached windows, one a call.
+    for (let i = job.done || 0; i < job.n; i++) {
+      const o = i * STRIDE;
+      if (job.buf[o + Kind] !== K_PUSH_CLIP || job.buf[o + CacheFlag] !== CACHED_WINDOW) continue;
+      job.done = matchingPop(job.buf, i, job.n) + 1;
+      drawWindowAhead(job.buf, i, job.n);
+      return true;
+    }
+    aheadScreens.shift();
+  }
+  return false;
+}
 export function prepareAhead() {
-  if (preparing || !family) return false;
+  if (preparing) return false;
+  if (prepareScreen()) return true;
+  if (!family) return false;
   const next = decodedPictures(family).find(([url]) => !warm.has(url) && (!defined.has(url) || undrawn(defined.get(url))));
   if (!next) return false;
   const [url, img] = next, [w, h] = sizeAt(img, view.kx);
@@ -319,30 +372,46 @@ let holdingSince = 0;
 function startFirstRaster(res, pw, ph) {
   const rw = Math.max(1, Math.ceil(pw - 0.01)), rh = Math.max(1, Math.ceil(ph - 0.01));
   res.pendingRaster = true;
+  preparing = true;
   bitmapRaster(res.img, rw, rh).then((r) => {
     res.pendingRaster = false;
     res.rasters.push(r);
     res.lastNew = frameSerial;
     stats.rasterised++;
     stats.rasterisedAhead++;
-  }, () => { res.pendingRaster = false; res.syncOnly = true; });  // drawn the usual way instead
+  }, () => { res.pendingRaster = false; res.syncOnly = true; })  // drawn the usual way instead
+    .finally(() => { preparing = false; });
+}
+// The device pixel size a picture command draws at, or null for one too small to draw.
+function drawnSize(buf, o) {
+  const a = buf[o + A], b = buf[o + B], c = buf[o + C], d = buf[o + D];
+  const pw = buf[o + Width] * len(a * kx, b * ky), ph = buf[o + Height] * len(c * kx, d * ky);
+  if (!(pw >= 0.5 && ph >= 0.5)) return null;
+  return [Math.max(1, Math.ceil(pw - 0.01)), Math.max(1, Math.ceil(ph - 0.01))];
+}
+// Whether one of the picture's plain rasters serves that size as it is.
+function hasRaster(res, rw, rh) {
+  return res.rasters.some((r) => r.tkey === '' && Math.abs(r.w - rw) <= Math.max(1, rw * 0.02) && Math.abs(r.h - rh) <= Math.max(1, rh * 0.02));
 }
 function firstRastersReady(buf, n, t0) {
   let ready = true;
   for (let i = 0; i < n; i++) {
     const o = i * STRIDE;
+    // A cached window drawn already (ahead, or in an earlier frame) needs none of its pictures.
+    if (buf[o + Kind] === K_PUSH_CLIP && buf[o + CacheFlag] === CACHED_WINDOW) {
+      const entry = clipCache.get(buf[o + Resource]);
+      if (entry && entry.key === windowKey(buf, o)) i = matchingPop(buf, i, n);
+      continue;
+    }
     if (buf[o + Kind] !== K_PICTURE) continue;
     const res = images[buf[o + Resource]];
     if (res) noteUse(res);
     if (!res || res.failed || res.drawn || res.syncOnly) continue;
     if (!res.ready || res.pendingRaster) { ready = false; continue; }
-    const a = buf[o + A], b = buf[o + B], c = buf[o + C], d = buf[o + D];
-    const pw = buf[o + Width] * len(a * kx, b * ky), ph = buf[o + Height] * len(c * kx, d * ky);
-    if (!(pw >= 0.5 && ph >= 0.5)) continue;
+    const size = drawnSize(buf, o);
     // One made ahead at this size serves.
-    const rw = Math.max(1, Math.ceil(pw - 0.01)), rh = Math.max(1, Math.ceil(ph - 0.01));
-    if (res.rasters.some((r) => r.tkey === '' && Math.abs(r.w - rw) <= Math.max(1, rw * 0.02) && Math.abs(r.h - rh) <= Math.max(1, rh * 0.02))) continue;
-    if (performance.now() - t0 < START_MS) startFirstRaster(res, pw, ph);
+    if (!size || hasRaster(res, size[0], size[1])) continue;
+    if (performance.now() - t0 < START_MS) startFirstRaster(res, size[0], size[1]);
     ready = false;
   }
   return ready;
@@ -361,6 +430,7 @@ function drawPicture(buf, o, tint) {
   if (res) noteUse(res);
   if (!res || !res.ready || res.pendingRaster) { if (res && !res.failed) frameIncomplete = true; return; }
   res.drawn = true;
+  if (res.aheadPixels) { aheadPixels -= res.aheadPixels; res.aheadPixels = 0; }
   const w = buf[o + Width], h = buf[o + Height];
   if (!(w > 0 && h > 0)) return;
   const a = buf[o + A], b = buf[o + B], c = buf[o + C], d = buf[o + D];
@@ -683,7 +753,37 @@ function matchingPop(buf, i, end) {
   }
   return end;
 }
+function windowKey(buf, o) {
+  return [buf[o + CacheVersion], buf[o + A], buf[o + B], buf[o + C], buf[o + D], buf[o + Tx], buf[o + Ty], buf[o + Alpha],
+    kx, ky, canvas.width, canvas.height].join(',');
+}
+// Draws a cached window of a screen built ahead into its raster (not onto the canvas), as its first
+// frame would; kept until that frame, the newest one only.
+function drawWindowAhead(buf, i, end) {
+  for (const [k, v] of clipCache) if (v.ahead) clipCache.delete(k);
+  const saved = [ctx, ox, oy, frameIncomplete];
+  ctx = mainCtx;
+  ox = 0 - view.x0;
+  oy = 0 - view.y0;
+  const entry = windowRaster(buf, i, end);
+  [ctx, ox, oy, frameIncomplete] = saved;
+  if (entry && entry.key) entry.ahead = true;
+}
 function drawCachedWindow(buf, i, end) {
+  const j = matchingPop(buf, i, end);
+  const entry = windowRaster(buf, i, end);
+  if (!entry) return j;
+  entry.used = frameSerial;
+  entry.ahead = false;
+  ctx.save();
+  ctx.setTransform(1, 0, 0, 1, 0, 0);
+  ctx.globalAlpha = 1;
+  ctx.drawImage(entry.canvas, entry.px, entry.py);
+  ctx.restore();
+  return j;
+}
+// The window's raster, drawn again when its key changed; null when it is off the canvas.
+function windowRaster(buf, i, end) {
   const o = i * STRIDE;
   const j = matchingPop(buf, i, end);
   const a = buf[o + A] * kx, b = buf[o + B] * ky, c = buf[o + C] * kx, d = buf[o + D] * ky;
@@ -693,9 +793,8 @@ function drawCachedWindow(buf, i, end) {
   const ys = [b * x0 + d * y0, b * x1 + d * y0, b * x0 + d * y1, b * x1 + d * y1].map((v) => v + ty);
   const px = Math.max(0, Math.floor(Math.min(...xs))), py = Math.max(0, Math.floor(Math.min(...ys)));
   const pr = Math.min(canvas.width, Math.ceil(Math.max(...xs))), pb = Math.min(canvas.height, Math.ceil(Math.max(...ys)));
-  if (pr <= px || pb <= py) return j;
-  const key = [buf[o + CacheVersion], buf[o + A], buf[o + B], buf[o + C], buf[o + D], buf[o + Tx], buf[o + Ty], buf[o + Alpha],
-    kx, ky, canvas.width, canvas.height].join(',');
+  if (pr <= px || pb <= py) return null;
+  const key = windowKey(buf, o);
   const id = buf[o + Resource];
   let entry = clipCache.get(id);
   if (!entry || entry.key !== key) {
@@ -716,20 +815,14 @@ function drawCachedWindow(buf, i, end) {
     [ctx, ox, oy, frameIncomplete] = saved;
     frameIncomplete = frameIncomplete || !complete;
     // A window drawn before all its pictures arrived is drawn again next frame.
-    entry = { key: complete ? key : '', canvas: cv, used: frameSerial };
+    entry = { key: complete ? key : '', canvas: cv, used: frameSerial, px, py, ahead: false };
     clipCache.set(id, entry);
     stats.rasterised++;
   }
-  entry.used = frameSerial;
-  ctx.save();
-  ctx.setTransform(1, 0, 0, 1, 0, 0);
-  ctx.globalAlpha = 1;
-  ctx.drawImage(entry.canvas, px, py);
-  ctx.restore();
-  return j;
+  return entry;
 }
 function evictClips() {
-  for (const [k, v] of clipCache) if (frameSerial - v.used > 600) clipCache.delete(k);
+  for (const [k, v] of clipCache) if (!v.ahead && frameSerial - v.used > 600) clipCache.delete(k);
 }
 function evictShapes() {
   for (const [k, v] of shapeCache) if (frameSerial - v.used > 600) shapeCache.delete(k);

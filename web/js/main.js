@@ -14,7 +14,8 @@ import { attach, call, debugLine, fatal, mod, setStopped, stopped } from './brid
 import { clearGap, gapSkipped, now, startClock } from './clock.js';
 import { showDialog } from './dialogs.js';
 import {
-  GAME_FONT, defineImage, defineText, drawFrame, dropText, measureText, openFamily, prepareAhead, stats, warmPicture,
+  GAME_FONT, defineImage, defineText, drawFrame, dropText, measureText, openFamily, prepareAhead, prepareFrame, stats,
+  warmPicture,
 } from './draw.js';
 import { FIRST_PICTURES } from './first-pictures.js';
 import { SPLASH_FRAME } from './splash-frame.js';
@@ -189,6 +190,7 @@ window.VelmoraHost = {
   },
   now,
   drawFrame,
+  prepareFrame,
   defineImage,
   defineText,
   dropText,
