@@ -62,11 +62,12 @@ void Main::addLobby() {
         lock.gotoAndStop(2);
         open.push_back(machine);
     }
-    // The open machines' screens are built in frames with time to spare while the lobby shows, the
-    // ones opened last in this run first.
+    // The open machines' screens are built in frames with time to spare while the lobby shows: the
+    // ones opened last in this run first, then in the lobby's order (by unlock level).
     std::stable_sort(open.begin(), open.end(), [this](int a, int b) {
         auto at = [this](int n) { return lastOpened_.count(n) ? lastOpened_.at(n) : -1.0; };
-        return at(a) > at(b);
+        if (at(a) != at(b)) return at(a) > at(b);
+        return vel::catalogueEntry(a)->unlockLevel < vel::catalogueEntry(b)->unlockLevel;
     });
     machinesAhead_.buildWhileShown(page, open);
     // A stored "off" mutes the lobby.

@@ -73,11 +73,18 @@ try {
         // given time to finish, as a player reading the lobby would give it.
         await page.waitForTimeout(4000);
         for (const n of machines) {
+          // The same watch with nothing tapped: what the load alone does to the frames.
+          const lobbyRest = await worstFrameOf(page, async () => {}, async () => {});
           let screenName = '';
           const open = await worstFrameOf(page, () => tap(page, `lobby.iconHolder.game${n}`),
             async () => { screenName = await openScreen(page); });
           shown.set(n, screenName);
-          await page.waitForTimeout(1000);
+          const machineRest = await worstFrameOf(page, async () => {}, async () => {});
+          for (const [what, v] of [['lobby', lobbyRest], ['machine', machineRest]]) {
+            const k = keyOf(screen, 0, what);
+            if (!results.has(k)) results.set(k, []);
+            results.get(k).push(v);
+          }
           const chart = await worstFrameOf(page, () => tap(page, `${screenName}.buttonCont.settingBtn`),
             () => waitElement(page, `${screenName}.${screenName}Paychart`, (e) => e.visible, { timeout: 5000 }));
           for (const [what, v] of [['machine', open], ['pay chart', chart]]) {
@@ -125,6 +132,23 @@ for (const screen of screens) {
         worstOfAll.push(s.max);
         console.log(`  ${figure.padEnd(66)} ${f1(s.max)} ${f1(s.median)}  (${f1(s.min).trim()} .. ${f1(s.max).trim()})`);
       }
+    }
+  }
+}
+// At rest: every watch of a round with nothing tapped (the lobby before each tile's tap, each machine
+// before its chart's), the round's longest.
+for (const screen of screens) {
+  for (const what of ['lobby', 'machine']) {
+    const all = results.get(keyOf(screen, 0, what)) || [];
+    const perRound = [];
+    for (let r = 0; r < opt.rounds; r++) perRound.push(Math.max(...all.slice(r * machines.length, (r + 1) * machines.length)));
+    if (!all.length) continue;
+    const figure = `at rest, nothing tapped: ${what === 'lobby' ? 'the lobby' : 'a machine'}, ${screen.w}x${screen.h} ${screen.k}x, longest frame`;
+    if (opt.tsv) {
+      for (const line of roundRows(figure, perRound, 'a frame of 50 ms', perRound.map(() => 50), 'ms')) console.log(line);
+    } else {
+      const s = summary(perRound);
+      console.log(`  ${figure.padEnd(66)} ${f1(s.max)} ${f1(s.median)}  (${f1(s.min).trim()} .. ${f1(s.max).trim()})`);
     }
   }
 }
