@@ -4,8 +4,6 @@
 #include "shell/GameSettings.h"
 #include "shell/Main.h"
 
-std::string_view profileKey(AdProfile profile) { return profile == AdProfile::Kelvo ? "kelvo" : "marsk"; }
-
 namespace {
 
 // The profile: exactly 5 gives "marsk", so each comes about half of the time.

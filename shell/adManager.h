@@ -5,15 +5,13 @@
 // has nothing to draw.
 #pragma once
 #include <string>
-#include <string_view>
 
 #include "platform/Services.h"
 class Main;
 class MachineScreen;
 
-// The two ad profiles; their keys ("kelvo", "marsk") name the unit ids of the game's settings.
+// The two ad profiles, "kelvo" and "marsk": each has its unit ids among the game's settings.
 enum class AdProfile { Kelvo, Marsk };
-std::string_view profileKey(AdProfile profile);
 // What a unit id is for: the banner, the interstitial or the rewarded video.
 enum class AdUnit { Banner, Interstitial, Video };
 
