@@ -21,7 +21,7 @@ export function shippedWebDir() {
   return path.resolve(process.env.VELMORA_SHIPPED_WEB_DIR || path.join(repoRoot, 'build/web'));
 }
 
-function freePort() {
+export function freePort() {
   return new Promise((resolve, reject) => {
     const s = net.createServer();
     s.once('error', reject);
