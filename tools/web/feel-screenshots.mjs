@@ -115,7 +115,7 @@ const SCENES = {
     await tap(page, 'gameFive.miniGame.box3');
     await page.clock.runFor(1200);
     await shot('boxes-opened');
-    await runClockUntil(page, () => !window.velmoraTest.element('gameFive.miniGame'), null, { maxMs: 15000 });
+    await tap(page, 'gameFive.congratsPageMc.thankYou');
     await page.clock.runFor(500);
     await shot('boxes-next-spin');
   },
