@@ -12,9 +12,10 @@ namespace velmora::server {
 
 // Throws StoreError when the database at `path` or its write-ahead log is damaged or is not a board:
 // a foreign or broken file header, a log frame damaged while later frames of the same log are
-// intact, a failed `PRAGMA quick_check`, or a `players` table of another layout. The message names
-// the file, what is wrong and how to recover. Reads only: no byte of either file is changed (the
-// database is opened read-only). A missing or empty file passes (a new board).
+// intact, a log shorter than its index (-shm) records or not the one the index was written for, a
+// log whose pages carry another board's id, a failed `PRAGMA quick_check`, or a `players` table of
+// another layout. The message names the file, what is wrong and how to recover. A missing or empty
+// file passes (a new board).
 void checkSqliteBoard(const std::string& path);
 // The two halves of checkSqliteBoard: the files' headers, the log and the table's layout (quick:
 // the log is at most its limit), and `PRAGMA quick_check` over the whole database (about 0.17 s
