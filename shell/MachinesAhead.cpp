@@ -1,5 +1,6 @@
 #include "shell/MachinesAhead.h"
 
+#include <algorithm>
 #include <exception>
 #include <string>
 
@@ -10,7 +11,9 @@ MachinesAhead::MachinesAhead(MachineHost& host) : host_(host) {}
 
 MachinesAhead::~MachinesAhead() = default;
 
-void MachinesAhead::buildWhileShown(const vel::DisplayObject& lobby, const std::vector<int>& machines) {
+void MachinesAhead::buildWhileShown(const vel::DisplayObject& lobby, std::vector<int> machines) {
+    auto recency = [this](int n) { return std::find(opened_.begin(), opened_.end(), n) - opened_.begin(); };
+    std::stable_sort(machines.begin(), machines.end(), [&](int a, int b) { return recency(a) < recency(b); });
     for (int n : machines)
         if (!screens_.count(n)) host_.hostRuntime().whenIdle(lobby, [this, n] { build(n); });
 }
@@ -34,6 +37,8 @@ void MachinesAhead::build(int machineNumber) {
 }
 
 std::unique_ptr<MachineScreen> MachinesAhead::take(int machineNumber) {
+    std::erase(opened_, machineNumber);
+    opened_.insert(opened_.begin(), machineNumber);
     auto it = screens_.find(machineNumber);
     if (it == screens_.end()) return nullptr;
     std::unique_ptr<MachineScreen> screen = std::move(it->second);

@@ -20,11 +20,11 @@ public:
     explicit MachinesAhead(MachineHost& host);
     ~MachinesAhead();
 
-    // Queues one build a frame with time to spare, for each machine of `machines` (most likely
-    // first) that has none yet. The pieces belong to `lobby`: those still waiting when it goes are
-    // dropped.
-    void buildWhileShown(const vel::DisplayObject& lobby, const std::vector<int>& machines);
-    // The screen built ahead for a machine, handed over (nullptr when there is none).
+    // Queues one build a frame with time to spare, for each machine of `machines` that has none yet:
+    // the ones opened last in this run first, then in the order given. The pieces belong to `lobby`:
+    // those still waiting when it goes are dropped.
+    void buildWhileShown(const vel::DisplayObject& lobby, std::vector<int> machines);
+    // A machine is being opened: its screen built ahead, handed over (nullptr when there is none).
     std::unique_ptr<MachineScreen> take(int machineNumber);
     size_t built() const { return screens_.size(); }
 
@@ -32,4 +32,5 @@ private:
     void build(int machineNumber);
     MachineHost& host_;
     std::map<int, std::unique_ptr<MachineScreen>> screens_;
+    std::vector<int> opened_;  // machines opened in this run, the last first
 };

@@ -15,7 +15,6 @@
 #include "shell/Music.h"
 #include "shell/SaveNotice.h"
 #include "shell/SplashScreen.h"
-#include "shell/adManager.h"
 
 namespace {
 
@@ -62,16 +61,14 @@ void Main::addLobby() {
         lock.gotoAndStop(2);
         open.push_back(machine);
     }
-    // The open machines' screens are built in frames with time to spare while the lobby shows: the
-    // ones opened last in this run first, then in the lobby's order (by unlock level).
-    std::stable_sort(open.begin(), open.end(), [this](int a, int b) {
-        auto at = [this](int n) { return lastOpened_.count(n) ? lastOpened_.at(n) : -1.0; };
-        if (at(a) != at(b)) return at(a) > at(b);
+    // The open machines' screens are built in frames with time to spare while the lobby shows, in
+    // the lobby's order (by unlock level) after the ones opened last.
+    std::stable_sort(open.begin(), open.end(), [](int a, int b) {
         return vel::catalogueEntry(a)->unlockLevel < vel::catalogueEntry(b)->unlockLevel;
     });
     machinesAhead_.buildWhileShown(page, open);
     // A stored "off" mutes the lobby.
-    if (record_.text("soundStatus").value_or("") == "off") {
+    if (player().soundStoredOff()) {
         if (auto* a = runtime().services().audio) a->setVolume(0);
     }
     hourlyBonus_.checkHourlyBonus();
@@ -123,7 +120,7 @@ void Main::openMachine(int machineNumber) {
     lobbyPage_->removeFromParent();
     lobbyPage_ = nullptr;
     machinePage_ = add(std::move(screen));
-    lastOpened_[machineNumber] = runtime().now();
+    ads_.machineOpened(machineNumber, runtime().now());
     music_->play("machineMusic");
     // The interstitial the lobby prepared.
     showInterAds();
@@ -144,5 +141,31 @@ void Main::gotoLobby() {
     // Back through the splash; the place stays the machine until the lobby opens.
     addSplashScreen();
     // The banner is the machines' only (never in the lobby).
-    if (adSelector_) adSelector_->removeBannerAds();
+    ads_.removeBanner();
+}
+
+// A house ad's tap on an open machine is followed as a lobby tile would be.
+void Main::onPromotionTapped(int machine) {
+    if (ads_.promotionTapped(machine)) followPromotion();
+}
+
+// From the lobby the machine opens at once; from a machine only once its controls are live and no
+// prompt is up (controlsLive tries again), then through the lobby.
+void Main::followPromotion() {
+    const int n = ads_.promotedMachine();
+    if (!n) return;
+    if (machinePage_) {
+        if (machinePage_->definition().number == n) {
+            ads_.promotionFollowed();
+            return;
+        }
+        if (!canLeaveMachine() || !promptMayOpen() || ratePrompt_.isOpen() || leaderBoard_.isOpen()) return;
+        if (settingPage_) removeSettingPage();
+        gotoLobby();  // the new lobby opens it (addLobby)
+        return;
+    }
+    if (lobbyPage_) {
+        ads_.promotionFollowed();
+        openMachine(n);
+    }
 }
