@@ -364,9 +364,11 @@ function plainRaster(res, rw, rh) {
 // (createImageBitmap at the drawn size: the same pixels as drawing it into a canvas), and a frame
 // that needs such rasters (or pictures still decoding) leaves the canvas showing the frame before
 // until they are in: the new screen appears whole a few frames later, and no frame waits for a
-// raster. HOLD_MAX_MS bounds the wait; what is still missing then is drawn when it comes, as before.
-// Starting one costs the main thread a little (a few ms for a large SVG): a frame starts them for
-// START_MS at most and the next frame the rest.
+// raster. HOLD_MAX_MS bounds the wait; what is still missing then is drawn when it comes (a
+// picture whose first raster was not even started then is started, not drawn in the frame: that
+// would rasterise it on the main thread, a tenth of a second for a large one at 3x). Starting one
+// costs the main thread a little (a few ms for a large SVG): a frame starts one, and more while it
+// has used under START_MS, and the next frame the rest.
 const HOLD_MAX_MS = 500, START_MS = 6;
 let holdingSince = 0;
 function startFirstRaster(res, pw, ph) {
@@ -394,7 +396,7 @@ function hasRaster(res, rw, rh) {
   return res.rasters.some((r) => r.tkey === '' && Math.abs(r.w - rw) <= Math.max(1, rw * 0.02) && Math.abs(r.h - rh) <= Math.max(1, rh * 0.02));
 }
 function firstRastersReady(buf, n, t0) {
-  let ready = true;
+  let ready = true, started = false;
   for (let i = 0; i < n; i++) {
     const o = i * STRIDE;
     // A cached window drawn already (ahead, or in an earlier frame) needs none of its pictures.
@@ -411,7 +413,8 @@ function firstRastersReady(buf, n, t0) {
     const size = drawnSize(buf, o);
     // One made ahead at this size serves.
     if (!size || hasRaster(res, size[0], size[1])) continue;
-    if (performance.now() - t0 < START_MS) startFirstRaster(res, size[0], size[1]);
+    if (!started || performance.now() - t0 < START_MS) startFirstRaster(res, size[0], size[1]);
+    started = true;
     ready = false;
   }
   return ready;
@@ -436,6 +439,13 @@ function drawPicture(buf, o, tint) {
   const a = buf[o + A], b = buf[o + B], c = buf[o + C], d = buf[o + D];
   const pw = w * len(a * kx, b * ky), ph = h * len(c * kx, d * ky);
   if (!(pw >= 0.5 && ph >= 0.5)) return;
+  // No raster yet once the page has started (the wait for first rasters ran out): made off the main
+  // thread, and drawn when it is in.
+  if (!res.rasters.length && !res.syncOnly && stats.firstCompleteFrameAt && !tint) {
+    startFirstRaster(res, pw, ph);
+    frameIncomplete = true;
+    return;
+  }
   const plain = (rw, rh) => plainRaster(res, rw, rh);
   const tk = tintKey(tint);
   const r = rasterFor(res, pw, ph, tk, (rw, rh) =>
