@@ -123,6 +123,22 @@ export async function driveDate(context, iso) {
   }, [start, Date.now()]);
 }
 
+// Stops the page's clock (installed with page.clock.install) at a moment of the test's choosing, a
+// little ahead of the page's time so that it is not already past when the pause comes; returns it.
+// `at` picks the moment from the page's time plus the margin. A pause that came too late is tried
+// again from the page's time then.
+export async function pauseClock(page, at = (t) => t) {
+  for (;;) {
+    const when = at((await page.evaluate(() => Date.now())) + 1000);
+    try {
+      await page.clock.pauseAt(when);
+      return when;
+    } catch (e) {
+      if (!/past/.test(String(e && e.message))) throw e;
+    }
+  }
+}
+
 // Waits until the page has drawn its first frame (and, when asked, every picture of a frame).
 export async function waitReady(page, { complete = false, timeout = 15000 } = {}) {
   await page.waitForFunction(
