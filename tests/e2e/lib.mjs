@@ -21,7 +21,7 @@ export function shippedWebDir() {
   return path.resolve(process.env.VELMORA_SHIPPED_WEB_DIR || path.join(repoRoot, 'build/web'));
 }
 
-function freePort() {
+export function freePort() {
   return new Promise((resolve, reject) => {
     const s = net.createServer();
     s.once('error', reject);
@@ -136,6 +136,23 @@ export async function pauseClock(page, at = (t) => t) {
     } catch (e) {
       if (!/past/.test(String(e && e.message))) throw e;
     }
+  }
+}
+
+// Takes the page's clock over (Playwright's clock: performance.now, timers and animation frames),
+// stopped where it stands: from here on the page's time moves only by page.clock.runFor, so a test
+// plays seconds of the game in a fraction of them and never reads the wall clock.
+export async function driveClock(page) {
+  await page.clock.install();
+  await page.clock.pauseAt(Date.now() + 1000);
+}
+
+// Runs the driven clock in steps of stepMs until fn(arg) holds in the page; fails after maxMs of it.
+export async function runClockUntil(page, fn, arg = null, { maxMs = 10000, stepMs = 100 } = {}) {
+  for (let ran = 0; ; ran += stepMs) {
+    if (await page.evaluate(fn, arg)) return ran;
+    if (ran >= maxMs) throw new Error(`not within ${maxMs} ms of the driven clock: ${fn}`);
+    await page.clock.runFor(stepMs);
   }
 }
 
