@@ -279,12 +279,20 @@ export function recordFirstModuleFrame() {
 
 // The machine catalogue as the game has it, from the project's own `velmora-par catalogue --json`
 // (the native build's, or the one VELMORA_PAR names): one row per machine, in catalogue order.
-let catalogueRows;
-export function catalogue() {
-  if (!catalogueRows) {
-    const exe = process.env.VELMORA_PAR || path.join(repoRoot, 'build/native/tools/par/velmora-par');
-    if (!fs.existsSync(exe)) throw new Error(`${exe} not found: build it first (scripts/build) or set VELMORA_PAR`);
-    catalogueRows = JSON.parse(execFileSync(exe, ['catalogue', '--json'], { encoding: 'utf8' })).machines;
+const catalogues = new Map();
+function catalogueOf(exe, variable) {
+  if (!catalogues.has(exe)) {
+    if (!fs.existsSync(exe)) throw new Error(`${exe} not found: build it first (scripts/build) or set ${variable}`);
+    catalogues.set(exe, JSON.parse(execFileSync(exe, ['catalogue', '--json'], { encoding: 'utf8' })).machines);
   }
-  return catalogueRows;
+  return catalogues.get(exe);
+}
+export function catalogue() {
+  return catalogueOf(process.env.VELMORA_PAR || path.join(repoRoot, 'build/native/tools/par/velmora-par'), 'VELMORA_PAR');
+}
+// The test build's catalogue: the game's machines and the synthetic one of machines/synthetic/, from
+// `velmora-par-added catalogue --json` (or the one VELMORA_PAR_ADDED names).
+export function testCatalogue() {
+  return catalogueOf(process.env.VELMORA_PAR_ADDED || path.join(repoRoot, 'build/native/tests/machines/velmora-par-added'),
+    'VELMORA_PAR_ADDED');
 }
