@@ -156,7 +156,7 @@ export const tests = [
       const spins = c.spins || 1;
       // The run ends once its cause comes (after 25 spins for the boxes) ...
       await runClockUntil(page, () => !window.velmoraTest.element('gameFive.buttonCont.spinStopBtn')?.visible, null,
-        { maxMs: spins * 3000 + 1000 });
+        { maxMs: spins * 3000 + 1000, stepMs: spins > 1 ? 500 : 100 });
       if (c.shows) {
         const e = await element(page, c.shows);
         assert(e && (!c.when || c.when(e)), `${c.shows} is up: ${JSON.stringify(e)}`);
