@@ -92,8 +92,9 @@ async function fromBuild(version, req, options) {
   return cache ? cache.match(req, options) : undefined;
 }
 
-// Over a worker of the kind before this one (it kept no STATE): the open pages are recorded as of
-// its build, so they keep their files when this worker takes over at once. True in that case.
+// Over a worker of the kind before this one (it kept no STATE and served its own build to every
+// page), this worker takes over at once, as those did (takeOver), and records the open pages as of
+// that worker's build, so they keep their files.
 let takeOver = false;
 async function adoptEarlierPages() {
   const active = self.registration.active;
