@@ -158,6 +158,13 @@ EMSCRIPTEN_KEEPALIVE void vel_frame(double t, int resync) {
     }
 }
 
+// A frame left time to spare: one piece of the work ahead (Runtime::whenIdle). 1 when a piece ran.
+EMSCRIPTEN_KEEPALIVE int vel_idle(double t) {
+    bool ran = false;
+    event(t, "work ahead", [&] { ran = app->runtime->runIdleWork(); });
+    return ran ? 1 : 0;
+}
+
 // type: 0 down, 1 move, 2 up, 3 cancel (released away from everything: no click).
 EMSCRIPTEN_KEEPALIVE void vel_pointer(int type, double x, double y, double t) {
     event(t, "pointer", [&] {
@@ -253,6 +260,7 @@ int main() {
         app->runtime = std::make_unique<vel::Runtime>(app->platform.services(), "assets", chooseSeed());
         // The device's date and time: the browser's clock, then running on with the runtime's.
         app->runtime->setDateTime(vel::DateTime{int64_t(emscripten_date_now())});
+        app->runtime->setDrawingPreparer([](const vel::DrawList& list) { app->draw.prepare(list); });
 #ifdef VELMORA_TEST_BUILD
         queueRules(*app->runtime, app->platform.log);
         // ?adCaps=off (tests of the ads themselves): the house network fills every interstitial.

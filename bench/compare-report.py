@@ -72,7 +72,7 @@ def goal_lines():
         if line.startswith("#") or not line.strip():
             continue
         parts = line.rstrip("\n").split("\t")
-        if len(parts) != 7 or parts[3] not in ("ratio", "ours") or parts[4] not in ("<=", ">=", "<", ">"):
+        if len(parts) != 7 or parts[3] not in ("ratio", "ours", "worst") or parts[4] not in ("<=", ">=", "<", ">"):
             raise SystemExit(f"compare-report: bad goal line in {goals_file}: {line.strip()}")
         goals.append(parts)
     if not goals:
@@ -87,10 +87,13 @@ def goal_lines():
                 if not (fnmatch.fnmatchcase(f"{figure}", fig_pat) and fnmatch.fnmatchcase(peer, peer_pat)):
                     continue
                 om, pm = statistics.median(f["ours"]), statistics.median(f["peer"])
-                v = om if measure == "ours" else (om / pm if pm else float("nan"))
+                # worst: ours in its worst round, for a goal every round must meet.
+                if measure == "worst":
+                    om = max(f["ours"]) if op.startswith("<") else min(f["ours"])
+                v = om if measure != "ratio" else (om / pm if pm else float("nan"))
                 values.append((v, f"{figure} ({f['unit']}) against {peer}" if measure == "ratio" else f"{figure} ({f['unit']})"))
         t = float(target)
-        shown = f"{op} {num(t)}" if measure == "ours" else f"{op} {target}x the peer's"
+        shown = f"{op} {num(t)}" if measure != "ratio" else f"{op} {target}x the peer's"
         if not values:
             out.append(f"| {goal} | {before} | not measured | {shown} | | |")
             continue

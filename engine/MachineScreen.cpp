@@ -9,6 +9,7 @@
 
 #include "engine/AutoSpin.h"
 #include "engine/MachineArt.h"
+#include "engine/PayChart.h"
 #include "engine/screens/nudgeScreen.h"
 #include "machines/Catalogue.h"
 #include "machines/Levels.h"
@@ -191,6 +192,8 @@ void MachineScreen::meOnStage() {
         l->stop();
         l->visible = false;
     }
+
+    buildPayChartAhead();
 }
 
 // ---- record and services -----------------------------------------------------------------------

@@ -25,6 +25,7 @@
 class levelUpMsg;
 class bigWinCelebration;
 class AutoSpin;
+class PayChart;
 
 class MachineScreen : public vel::DisplayObject {
 public:
@@ -225,6 +226,9 @@ private:
     bool shouldOpenLevelUpPage = false;
     levelUpMsg* levelUpMsgPage = nullptr;
     DisplayObject* payChartPage = nullptr;
+    // The pay chart built ahead, in a frame with time to spare, for the next openPayChart.
+    std::unique_ptr<PayChart> payChartAhead_;
+    void buildPayChartAhead();
     DisplayObject* DONGamePage = nullptr;
     DisplayObject* spinPopUpPage = nullptr;
     DisplayObject* miniGamePage = nullptr;

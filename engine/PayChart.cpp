@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "engine/MachineScreen.h"
 #include "machines/ExactSheet.h"
@@ -48,6 +50,13 @@ const std::vector<PayChartLine>& payChartLines(const vel::MachineDefinition& m) 
         lines.push_back({std::move(shown.text), l.pay, chance[i], std::move(shown.symbols)});
     }
     return cache.emplace(&m, std::move(lines)).first->second;
+}
+
+const vel::MachineReturn& payChartReturn(const vel::MachineDefinition& m) {
+    static std::map<const vel::MachineDefinition*, vel::MachineReturn> cache;
+    auto it = cache.find(&m);
+    if (it == cache.end()) it = cache.emplace(&m, vel::machineReturn(m)).first;
+    return it->second;
 }
 
 std::string payChartPayText(int pay) { return "x " + vel::formatEnUs(pay); }
@@ -136,19 +145,17 @@ void PayChart::fill(const vel::MachineDefinition& def) {
         y += kRowHeight;
     }
     // The last row: what the machine gives back as a whole, on the same plate as the lines.
-    static std::map<const vel::MachineDefinition*, vel::MachineReturn> returns;
-    auto it = returns.find(&def);
-    if (it == returns.end()) it = returns.emplace(&def, vel::machineReturn(def)).first;
+    const vel::MachineReturn& whole = payChartReturn(def);
     auto row = std::make_unique<vel::DisplayObject>(rt, "returnRow");
     row->y = y;
     row->input = false;
     auto plate = std::make_unique<vel::DisplayObject>(rt, "plate");
     plate->setPicture({base + "payChartRow.svg", 1094, kRowHeight});
     row->addChild(std::move(plate));
-    row->addChild(textElement(rt, "return", payChartReturnText(it->second), 24, 26, 1046, 48, 0xFFFFD45A,
-                              vel::TextAlign::Center));
     row->addChild(
-        textElement(rt, "rates", payChartRatesText(it->second), 24, 96, 1046, 30, 0xFFFFFFFF, vel::TextAlign::Center));
+        textElement(rt, "return", payChartReturnText(whole), 24, 26, 1046, 48, 0xFFFFD45A, vel::TextAlign::Center));
+    row->addChild(
+        textElement(rt, "rates", payChartRatesText(whole), 24, 96, 1046, 30, 0xFFFFFFFF, vel::TextAlign::Center));
     iconHolder->addChild(std::move(row));
 }
 
@@ -224,7 +231,8 @@ void PayChart::throwComplete() {
 void MachineScreen::openPayChart() {
     // One chart at a time: closePayChart removes only the chart it knows.
     if (payChartPage) return;
-    auto chart = std::make_unique<PayChart>(*this, def_);
+    std::unique_ptr<PayChart> chart = std::move(payChartAhead_);
+    if (!chart) chart = std::make_unique<PayChart>(*this, def_);
     chart->closeBtn->onClick = guard([this](vel::PointerEvent&) { closePayChart(); });
     payChartPage = add(std::move(chart));
 }
@@ -234,4 +242,25 @@ void MachineScreen::closePayChart() {
     auto* page = payChartPage;
     payChartPage = nullptr;
     page->removeFromParent();
+    buildPayChartAhead();
+}
+
+// The chart's rows come from the exact enumeration of the machine's draws (the first time, some
+// milliseconds) and its layout: built ahead, its opening only adds it. A chart built ahead is the
+// one a tap would build: its construction reads nothing but the definition and its layout.
+void MachineScreen::buildPayChartAhead() {
+    // Three pieces, each a frame's spare time: the lines' chances, the machine's return, the chart.
+    runtime().whenIdle(*this, [this] { payChartLines(def_); });
+    runtime().whenIdle(*this, [this] { payChartReturn(def_); });
+    runtime().whenIdle(*this, [this] {
+        if (payChartAhead_) return;
+        try {
+            payChartAhead_ = std::make_unique<PayChart>(*this, def_);
+        } catch (const std::exception& e) {
+            // The tap builds it again; the error shows there as it would without this.
+            if (auto* log = runtime().services().log) log->line(std::string("pay chart built ahead: ") + e.what());
+            return;
+        }
+        runtime().prepareDrawing(*payChartAhead_);
+    });
 }

@@ -24,6 +24,8 @@ struct PayChartLine {
 };
 // Every paying line of the machine, in rule order (computed once per machine).
 const std::vector<PayChartLine>& payChartLines(const vel::MachineDefinition& m);
+// The machine's return, hit frequency and wheel chance from the exact sheet (computed once per machine).
+const vel::MachineReturn& payChartReturn(const vel::MachineDefinition& m);
 // How a chart shows a pay and a chance: "x 100", "1 in 1,234" ("never" for a chance of 0).
 std::string payChartPayText(int pay);
 std::string payChartChanceText(double chance);

@@ -247,6 +247,34 @@ void Runtime::runEvent(const std::function<void()>& fn) {
     if (fn) fn();
 }
 
+void Runtime::whenIdle(const DisplayObject& owner, std::function<void()> fn) {
+    impl_->idleWork.push_back({owner.lifetime(), std::move(fn)});
+}
+
+bool Runtime::runIdleWork() {
+    auto& queue = impl_->idleWork;
+    while (!queue.empty()) {
+        Impl::IdleWork w = std::move(queue.front());
+        queue.pop_front();
+        if (w.owner.expired() || !w.fn) continue;
+        runEvent(w.fn);
+        return true;
+    }
+    return false;
+}
+
+size_t Runtime::idleWorkWaiting() const {
+    return size_t(std::count_if(impl_->idleWork.begin(), impl_->idleWork.end(),
+                                [](const Impl::IdleWork& w) { return !w.owner.expired(); }));
+}
+
+void Runtime::prepareDrawing(const DisplayObject& root) {
+    if (!preparer_) return;
+    DrawList list;
+    buildDrawList(root, list, services_.textMetrics);
+    preparer_(list);
+}
+
 size_t Runtime::tweenCount() const { return impl_->activeTweens.size() - impl_->deadInActive; }
 
 QueuedSource& Runtime::rules() { return impl_->rules; }

@@ -61,6 +61,19 @@ public:
     // id for cancel(); 0 is never returned.
     uint64_t schedule(double ms, std::function<void()> fn);
     void cancel(uint64_t id);
+    // Work that may be done ahead of need, in a frame with time to spare: the web backend runs one
+    // piece after a frame whose own work left room; the headless backend only when a test asks
+    // (runIdleWork). A piece whose owner is destroyed first is dropped. The game must behave the
+    // same whether a piece ran or not: it only prepares what would otherwise be made when needed.
+    void whenIdle(const DisplayObject& owner, std::function<void()> fn);
+    // Runs the oldest waiting piece whose owner is alive, as one event; false when none waited.
+    bool runIdleWork();
+    size_t idleWorkWaiting() const;
+    // Hands the backend what an element not shown yet will draw, so it can get its pictures ready
+    // ahead (the web backend defines them on the page); does nothing without a preparer.
+    void prepareDrawing(const DisplayObject& root);
+    void setDrawingPreparer(std::function<void(const DrawList&)> preparer) { preparer_ = std::move(preparer); }
+
     // Runs fn as one event of the program: elements removed during it are destroyed at its end.
     // Backends deliver service callbacks (dialog answers, ad events) through it.
     void runEvent(const std::function<void()>& fn);
@@ -125,6 +138,7 @@ private:
     uint64_t redrawRequests_ = 0;
     bool redrawPending_ = false;
     std::string tapSound_;
+    std::function<void(const DrawList&)> preparer_;
 };
 
 }  // namespace vel

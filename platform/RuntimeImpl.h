@@ -1,6 +1,7 @@
 // Internal state of the runtime: the event queue, frame callbacks, the tween pool, deferred
 // destruction and input capture. Not part of the contract; only platform/*.cpp include it.
 #pragma once
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -80,6 +81,13 @@ struct Runtime::Impl {
     void cancel(uint64_t handle);
     bool popDue(double limit, Event& out);
     void fire(const Event& e);
+
+    // --- work ahead (whenIdle): oldest first --------------------------------------------------
+    struct IdleWork {
+        std::weak_ptr<void> owner;
+        std::function<void()> fn;
+    };
+    std::deque<IdleWork> idleWork;
 
     // --- frames -------------------------------------------------------------------------------
     // Frame callbacks sit in reused slots (handles as for events and tweens) and run in the order

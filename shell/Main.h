@@ -17,6 +17,7 @@
 #include "shell/AdHooks.h"
 #include "shell/HourlyBonus.h"
 #include "shell/LeaderBoard.h"
+#include "shell/MachinesAhead.h"
 #include "shell/PlayerRecord.h"
 #include "shell/RatePrompt.h"
 #include "shell/RewardedDoubling.h"
@@ -100,6 +101,7 @@ public:
     splashScreen* splashPage() const { return splashPage_; }     // while the splash is shown
     lobby* lobbyPage() const { return lobbyPage_; }              // the current lobby (none while a machine is open)
     MachineScreen* machinePage() const { return machinePage_; }  // the open machine screen
+    const MachinesAhead& machinesAhead() const { return machinesAhead_; }
     vel::DisplayObject* settingPage() const { return settingPage_; }  // the settings overlay
     adManager* adSelector() const { return ads_.manager(); }          // the ad manager, from start-up on
     // The sound switch of this run. It starts on; a stored "off" mutes the lobby without turning it.
@@ -153,6 +155,7 @@ private:
     std::unique_ptr<musicPlayer> music_;
     bool promptMayOpen() const;                 // no gift, and the machine is ready for a prompt
     void followPromotion();                     // opens the tapped promotion's machine when nothing is in play
+    MachinesAhead machinesAhead_{*this};        // machine screens built while the lobby shows
     bool giftOpen_ = false;                     // the gift dialog is up
     vel::DisplayObject* giftShower_ = nullptr;  // the coins over the stage while the gift is offered
     void startGiftShower();

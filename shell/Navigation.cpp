@@ -48,6 +48,7 @@ void Main::addLobby() {
     page.totalCredits->setText(formatNumber(credits().balance()));
     // Tiles by the catalogue; the level is read before updateLevel writes its default.
     const auto level = progress().storedLevel();
+    std::vector<int> open;
     for (const vel::CatalogueEntry& row : vel::catalogue()) {
         vel::DisplayObject& tile = page.tile(row.lobbyTile);
         vel::DisplayObject& lock = page.lockOf(row.lobbyTile);
@@ -58,7 +59,14 @@ void Main::addLobby() {
         const int machine = row.number();
         tile.onClick = page.guard([this, machine](vel::PointerEvent&) { openMachine(machine); });
         lock.gotoAndStop(2);
+        open.push_back(machine);
     }
+    // The open machines' screens are built in frames with time to spare while the lobby shows, in
+    // the lobby's order (by unlock level) after the ones opened last.
+    std::stable_sort(open.begin(), open.end(), [](int a, int b) {
+        return vel::catalogueEntry(a)->unlockLevel < vel::catalogueEntry(b)->unlockLevel;
+    });
+    machinesAhead_.buildWhileShown(page, open);
     // A stored "off" mutes the lobby.
     if (player().soundStoredOff()) {
         if (auto* a = runtime().services().audio) a->setVolume(0);
@@ -96,9 +104,9 @@ void Main::updateLevel() {
 
 void Main::openMachine(int machineNumber) {
     if (machinePage_ || !lobbyPage_) return;  // a machine is already open (a double tap)
-    std::unique_ptr<MachineScreen> screen;
+    std::unique_ptr<MachineScreen> screen = machinesAhead_.take(machineNumber);
     try {
-        screen = makeMachineScreen(*this, machineNumber);
+        if (!screen) screen = makeMachineScreen(*this, machineNumber);
     } catch (const std::exception& e) {
         log("machine " + std::to_string(machineNumber) + " could not be built: " + e.what());
         return;

@@ -1,6 +1,6 @@
 # The web comparisons in headless Chromium: tweens against GSAP and tween.js, drawing against PixiJS
 # (canvas and WebGL) and a hand-written canvas floor, turning and pulsing pictures against sliding
-# ones, start-up against minimal PixiJS and Phaser apps, and the longest frame while a machine or its
+# ones, start-up against minimal PixiJS and Phaser apps, and the longest frame while each machine or its
 # pay chart opens at 844x390 3x against 50 ms. Each script runs its own interleaved rounds and prints
 # TSV (figure, ours, peer, peer's value, unit, our median, min, max), one line a round, and note
 # lines; this turns each into a row or a note of the report.
@@ -13,7 +13,7 @@ fi
 # Every web row over at least five rounds (a smoke run: what it asks for).
 ROUNDS=$COMPARE_ROUNDS
 [ "$COMPARE_QUICK" = 1 ] || [ "$ROUNDS" -ge 5 ] || ROUNDS=5
-scripts=(compare.d/web-tweens.mjs compare.d/web-draw.mjs compare.d/web-motion.mjs compare.d/web-startup.mjs "web/opening.mjs --tsv")
+scripts=(compare.d/web-tweens.mjs compare.d/web-draw.mjs compare.d/web-motion.mjs compare.d/web-startup.mjs "web/opening.mjs --tsv --machines all")
 printf 'note\theadless Chromium (software rendering), %s rounds inside each script, interleaved; each row is one round, so the report gives each side its median and range; the machine is shared with other builds and tests, so figures are noisy\n' "$ROUNDS"
 printf 'note\tPixiJS WebGL runs on software GL (SwiftShader) on this machine without a GPU: reported, but no goal counts it\n'
 step=0

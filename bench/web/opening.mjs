@@ -1,11 +1,16 @@
 // The opening frames: the longest frame (the gap between two animation frames, everything the page
 // did in it) while a machine opens from the lobby and while its pay chart opens, in headless
 // Chromium at 844x390 on a 3x phone (and any other --screens). Real taps on the tiles and buttons,
-// every machine unlocked by a stored record; each opening watched for 1.5 s. Figures only: nothing
-// here passes or fails on a time.
+// every machine unlocked by a stored record; each opening watched for 1.5 s. Each round is a new
+// page; the lobby is given the time a player reading it gives it before the first tap. Prints, per
+// opening, the worst frame over all rounds, the median of the rounds' longest frames and their
+// range, and the load the machine was under. Figures only: nothing here passes or fails on a time.
 //   node bench/web/opening.mjs [--rounds 5] [--machines 1,5,10] (the lobby's tiles, or all) [--screens 844x390x3,1280x720x1] [--tsv]
+//   taskset -c 0,1 node bench/web/opening.mjs ...   (the browser pinned to two cores: it inherits the mask)
 // --tsv prints the rows of bench/compare (figure, ours, peer, peer's value, unit, median, min, max),
 // one per round, against a frame of 50 ms.
+import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { gameAddress, launchBrowser, repoRoot, startServer, tap, waitElement } from '../../tests/e2e/lib.mjs';
 import { parseArgs, progress, roundRows, summary } from './lib.mjs';
@@ -46,6 +51,7 @@ async function worstFrameOf(page, action, until) {
   return page.evaluate(() => window.velmoraOpening.stop());
 }
 
+const loadBefore = os.loadavg();
 const server = await startServer({ scratchDir: path.join(repoRoot, 'build/e2e') });
 const browser = await launchBrowser();
 const results = new Map();  // key -> [worst frame per round]
@@ -67,11 +73,18 @@ try {
         // given time to finish, as a player reading the lobby would give it.
         await page.waitForTimeout(4000);
         for (const n of machines) {
+          // The same watch with nothing tapped: what the load alone does to the frames.
+          const lobbyRest = await worstFrameOf(page, async () => {}, async () => {});
           let screenName = '';
           const open = await worstFrameOf(page, () => tap(page, `lobby.iconHolder.game${n}`),
             async () => { screenName = await openScreen(page); });
           shown.set(n, screenName);
-          await page.waitForTimeout(1000);
+          const machineRest = await worstFrameOf(page, async () => {}, async () => {});
+          for (const [what, v] of [['lobby', lobbyRest], ['machine', machineRest]]) {
+            const k = keyOf(screen, 0, what);
+            if (!results.has(k)) results.set(k, []);
+            results.get(k).push(v);
+          }
           const chart = await worstFrameOf(page, () => tap(page, `${screenName}.buttonCont.settingBtn`),
             () => waitElement(page, `${screenName}.${screenName}Paychart`, (e) => e.visible, { timeout: 5000 }));
           for (const [what, v] of [['machine', open], ['pay chart', chart]]) {
@@ -99,8 +112,12 @@ try {
 
 const f1 = (v) => v.toFixed(1).padStart(7);
 if (!opt.tsv) {
-  console.log(`longest frame while opening, ms (${opt.rounds} rounds, ${WATCH_MS} ms watched): median  min .. max`);
+  const cores = (/Cpus_allowed_list:\s*(\S+)/.exec(fs.readFileSync('/proc/self/status', 'utf8')) || [])[1] || '?';
+  const load = (l) => l.map((v) => v.toFixed(2)).join(' ');
+  console.log(`load average (1, 5, 15 min) before ${load(loadBefore)}, after ${load(os.loadavg())}; cores ${cores} of ${os.cpus().length}`);
+  console.log(`longest frame while opening, ms (${opt.rounds} rounds, ${WATCH_MS} ms watched): worst  median  (min .. max)`);
 }
+const worstOfAll = [];
 for (const screen of screens) {
   for (const n of machines) {
     for (const what of ['machine', 'pay chart']) {
@@ -112,8 +129,27 @@ for (const screen of screens) {
         for (const line of roundRows(figure, v, 'a frame of 50 ms', v.map(() => 50), 'ms')) console.log(line);
       } else {
         const s = summary(v);
-        console.log(`  ${figure.padEnd(66)} ${f1(s.median)} ${f1(s.min)} .. ${f1(s.max)}`);
+        worstOfAll.push(s.max);
+        console.log(`  ${figure.padEnd(66)} ${f1(s.max)} ${f1(s.median)}  (${f1(s.min).trim()} .. ${f1(s.max).trim()})`);
       }
     }
   }
 }
+// At rest: every watch of a round with nothing tapped (the lobby before each tile's tap, each machine
+// before its chart's), the round's longest.
+for (const screen of screens) {
+  for (const what of ['lobby', 'machine']) {
+    const all = results.get(keyOf(screen, 0, what)) || [];
+    const perRound = [];
+    for (let r = 0; r < opt.rounds; r++) perRound.push(Math.max(...all.slice(r * machines.length, (r + 1) * machines.length)));
+    if (!all.length) continue;
+    const figure = `at rest, nothing tapped: ${what === 'lobby' ? 'the lobby' : 'a machine'}, ${screen.w}x${screen.h} ${screen.k}x, longest frame`;
+    if (opt.tsv) {
+      for (const line of roundRows(figure, perRound, 'a frame of 50 ms', perRound.map(() => 50), 'ms')) console.log(line);
+    } else {
+      const s = summary(perRound);
+      console.log(`  ${figure.padEnd(66)} ${f1(s.max)} ${f1(s.median)}  (${f1(s.min).trim()} .. ${f1(s.max).trim()})`);
+    }
+  }
+}
+if (!opt.tsv && worstOfAll.length) console.log(`worst frame of every opening and round: ${Math.max(...worstOfAll).toFixed(1)} ms`);

@@ -39,6 +39,9 @@ EM_JS(char*, vel_js_query, (const char* name), {
 EM_JS(void, vel_js_draw_frame, (const double* buf, int n, int stride), {
   VelmoraHost.drawFrame(HEAPF64.subarray(buf >> 3, (buf >> 3) + n * stride), n);
 });
+EM_JS(void, vel_js_prepare_frame, (const double* buf, int n, int stride), {
+  VelmoraHost.prepareFrame(HEAPF64.subarray(buf >> 3, (buf >> 3) + n * stride), n);
+});
 EM_JS(void, vel_js_define_image, (int id, const char* path), {
   // Pictures come from the preloaded package when it holds them (no second download), else by URL.
   var p = UTF8ToString(path), url = 'assets/images/' + p;
@@ -145,6 +148,7 @@ double now() { return vel_js_now(); }
 std::string query(const std::string& name) { return takeString(vel_js_query(name.c_str())); }
 
 void drawFrame(const double* commands, int count) { vel_js_draw_frame(commands, count, kDrawStride); }
+void prepareFrame(const double* commands, int count) { vel_js_prepare_frame(commands, count, kDrawStride); }
 void defineImage(int id, const std::string& path) { vel_js_define_image(id, path.c_str()); }
 void defineText(int id, const std::string& text, const std::string& font, double size, bool bold, uint32_t argb,
                 int align, double boxWidth, double boxHeight, bool changing) {

@@ -18,6 +18,8 @@ std::string query(const std::string& name);  // a query parameter of the page's 
 
 // Drawing.
 void drawFrame(const double* commands, int count);
+// What a screen not shown yet will draw, in the same form: the page makes its rasters ahead.
+void prepareFrame(const double* commands, int count);
 void defineImage(int id, const std::string& path);
 // changing: the text replaces another of the same element (a count, a timer), so it is likely to
 // change again soon.

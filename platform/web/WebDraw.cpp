@@ -23,6 +23,18 @@ constexpr uint64_t kTextKeepFrames = 120;
 
 void WebDraw::draw(const DrawList& list) {
     ++frame_;
+    pack(list, false);
+    host::drawFrame(buf_.data(), int(list.commands.size()));
+    if (frame_ % 60 == 0) dropUnusedTexts();
+    if (frame_ % 600 == 0) std::erase_if(clips_, [](const auto& kv) { return kv.second.alive.expired(); });
+}
+
+void WebDraw::prepare(const DrawList& list) {
+    pack(list, true);
+    host::prepareFrame(buf_.data(), int(list.commands.size()));
+}
+
+void WebDraw::pack(const DrawList& list, bool ahead) {
     const size_t n = list.commands.size();
     buf_.assign(n * host::kDrawStride, 0.0);
     for (size_t i = 0; i < n; ++i) {
@@ -48,7 +60,7 @@ void WebDraw::draw(const DrawList& list) {
         o[slot::Y] = c.y;
         switch (c.kind) {
         case DrawCommand::Picture: o[slot::Resource] = imageId(c.ref); break;
-        case DrawCommand::Text: o[slot::Resource] = c.textContent ? textId(c) : 0; break;
+        case DrawCommand::Text: o[slot::Resource] = c.textContent ? textId(c, ahead) : 0; break;
         case DrawCommand::Shape:
             if (const ShapeContent* s = c.shapeContent) {
                 o[slot::ShapeKind] = s->kind;
@@ -71,9 +83,6 @@ void WebDraw::draw(const DrawList& list) {
         default: break;
         }
     }
-    host::drawFrame(buf_.data(), int(n));
-    if (frame_ % 60 == 0) dropUnusedTexts();
-    if (frame_ % 600 == 0) std::erase_if(clips_, [](const auto& kv) { return kv.second.alive.expired(); });
 }
 
 int WebDraw::clipId(const DisplayObject* source) {
@@ -93,7 +102,7 @@ int WebDraw::imageId(const std::string& path) {
     return id;
 }
 
-int WebDraw::textId(const DrawCommand& c) {
+int WebDraw::textId(const DrawCommand& c, bool ahead) {
     const TextContent& t = *c.textContent;
     // The key is the text and every style field; a text that changes gets a new entry.
     key_.clear();
@@ -104,12 +113,14 @@ int WebDraw::textId(const DrawCommand& c) {
     auto it = texts_.find(key_);
     if (it != texts_.end()) {
         it->second.lastUsed = frame_;
+        // A text defined ahead becomes its element's text when it is first drawn.
+        if (c.source && !ahead) textOf_.try_emplace(c.source, it->second.id);
         return it->second.id;
     }
     int id = nextText_++;
     texts_.emplace(key_, TextEntry{id, frame_, c.source});
     bool changing = false;
-    if (c.source) {
+    if (c.source && !ahead) {
         auto [at, fresh] = textOf_.try_emplace(c.source, id);
         changing = !fresh;
         at->second = id;

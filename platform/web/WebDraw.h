@@ -16,13 +16,19 @@ class WebDraw {
 public:
     // Packs list and has the page draw it.
     void draw(const DrawList& list);
+    // Hands the page what a screen not shown yet will draw (Runtime::prepareDrawing), so that it
+    // makes the rasters its first frame needs in frames with time to spare; draws nothing.
+    void prepare(const DrawList& list);
     // The packed buffer of the last frame (for tests of the packing itself).
     const std::vector<double>& buffer() const { return buf_; }
     size_t liveTexts() const { return texts_.size(); }
 
 private:
+    // Packs list into buf_; ahead: for prepare (a text defined ahead is not taken for a change of
+    // its element's text).
+    void pack(const DrawList& list, bool ahead);
     int imageId(const std::string& path);
-    int textId(const DrawCommand& c);
+    int textId(const DrawCommand& c, bool ahead);
     int clipId(const DisplayObject* source);
     void dropUnusedTexts();
 

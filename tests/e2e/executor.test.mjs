@@ -118,6 +118,43 @@ export const tests = [
     },
   },
   {
+    // A pay chart built ahead: the page draws its window into a raster in frames with time to spare,
+    // and the chart's first frame shows that raster; of the content it draws only what lies in the
+    // window, but all of that, up to the edges.
+    name: 'a cached clipping window drawn ahead is what its first frame shows, content crossing its edges included',
+    async run({ page, url }) {
+      await openPage(page, url, { bench: '1' });
+      const chart = (fill) => [
+        { kind: PUSH, m: [1, 0, 0, 1, 100, 100], x: 0, y: 0, w: 300, h: 300, res: 7, shapeKind: 1, fill: 1 },
+        rect(-200, 150, 400, 100, fill),  // from left of the window into it
+        rect(250, 300, 100, 400, fill),   // from inside past its bottom
+        rect(900, 100, 200, 200, fill),   // wholly outside: not drawn
+        { kind: POP },
+      ];
+      const probes = [[110, 160], [190, 240], [260, 310], [340, 390], [300, 150], [1000, 200]];
+      const buf = await page.evaluate((cmds) => {
+        const STRIDE = 24, b = new Float64Array(cmds.length * STRIDE);
+        cmds.forEach((c, i) => {
+          const m = c.m || [1, 0, 0, 1, 0, 0];
+          b.set([c.kind, ...m, 1, 1, 1, 1, 0, 0, 0, c.w || 0, c.h || 0, c.x || 0, c.y || 0, c.res || 0, c.shapeKind || 0,
+            c.fill || 0, 0, 0, 0], i * STRIDE);
+        });
+        return Array.from(b);
+      }, chart(RED));
+      const before = await page.evaluate(([b, n]) => {
+        const made = window.VelmoraHost.stats.rasterised;
+        window.VelmoraHost.prepareFrame(Float64Array.from(b), n);
+        return made;
+      }, [buf, 5]);
+      // A frame with time to spare draws it.
+      await page.waitForFunction((made) => window.VelmoraHost.stats.rasterised > made, before, { timeout: 10000 });
+      // Drawn now with blue content under the same version: the raster made ahead shows, red.
+      const got = await page.evaluate(drawAndProbe, [chart(BLUE), probes]);
+      assertEq(got, [[255, 0, 0], [255, 0, 0], [255, 0, 0], [255, 0, 0], [0, 0, 0], [0, 0, 0]],
+        'inside the window: the two crossing rectangles (red, from the raster made ahead); the window\'s empty corner and beyond it: black');
+    },
+  },
+  {
     // The lobby's sheen sweeps in from beyond the stage's left edge inside a tile's clipping window:
     // only what a window lets show may carry on over the margins.
     name: 'the margins carry on what shows at the edge of the stage: not what a clipping window hides, nor a small thing crossing the edge',

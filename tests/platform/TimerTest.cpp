@@ -196,3 +196,27 @@ TEST_F(RuntimeTest, RulesSourceReturnsQueuedValuesThenItsGenerator) {
     rt.decorative().next();
     EXPECT_EQ(rt.rules().next(), other.rules().next());
 }
+
+TEST_F(RuntimeTest, WorkAheadRunsOnePieceACallOldestFirstAndDropsPiecesOfADestroyedOwner) {
+    auto kept = std::make_unique<DisplayObject>(rt, "kept");
+    auto gone = std::make_unique<DisplayObject>(rt, "gone");
+    std::vector<std::string> ran;
+    rt.whenIdle(*kept, [&] { ran.push_back("a"); });
+    rt.whenIdle(*gone, [&] { ran.push_back("dropped"); });
+    rt.whenIdle(*kept, [&] {
+        ran.push_back("b");
+        rt.whenIdle(*kept, [&] { ran.push_back("c"); });  // a piece may queue another, for a later call
+    });
+    EXPECT_EQ(rt.idleWorkWaiting(), 3u);
+    gone.reset();
+    EXPECT_EQ(rt.idleWorkWaiting(), 2u);
+    rt.advance(1000);  // frames and timers never run it: only the backend's idle frames do
+    EXPECT_TRUE(ran.empty());
+    EXPECT_TRUE(rt.runIdleWork());
+    EXPECT_EQ(ran, (std::vector<std::string>{"a"}));
+    EXPECT_TRUE(rt.runIdleWork());  // skips the dropped piece, runs the next
+    EXPECT_EQ(ran, (std::vector<std::string>{"a", "b"}));
+    EXPECT_TRUE(rt.runIdleWork());
+    EXPECT_FALSE(rt.runIdleWork());
+    EXPECT_EQ(ran, (std::vector<std::string>{"a", "b", "c"}));
+}

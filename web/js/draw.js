@@ -89,11 +89,66 @@ export function warmPicture(url, fit) {
 // opens; a machine's pictures are those under assets/images/machines/<name>/.
 const PREPARED_MAX_PIXELS = 16e6;
 let preparedPixels = 0, family = '', preparing = false;
-const defined = new Set();
+const defined = new Map();  // address -> its picture resource, once the module has defined it
+// Whether a defined picture still needs a raster: not drawn yet, none made or on its way.
+const undrawn = (res) => !res.drawn && !res.pendingRaster && !res.rasters.length;
 export function openFamily() { return family; }
+
+// Screens built ahead (Runtime::prepareDrawing): the module hands over what each will draw first,
+// and idle frames make those rasters at the exact size that frame will draw them (off the main
+// thread, one at a time), then draw each cached window of it (a pay chart's rows) into the raster
+// its first frame will show. Rasters made so are kept within AHEAD_MAX_PIXELS until drawn; a screen
+// that does not fit is left for its first frame to make, as without this. A cached window drawn
+// ahead is kept until that frame uses it, the newest one only.
+const AHEAD_MAX_PIXELS = 24e6;  // 96 MB
+const aheadScreens = [];         // { buf, n }, oldest first
+let aheadPixels = 0;
+export function prepareFrame(buf, n) {
+  if (!stats.firstCompleteFrameAt) return;
+  aheadScreens.push({ buf: Float64Array.from(buf), n });
+}
+// One piece of the oldest screen's work: true when something was started or drawn.
+function prepareScreen() {
+  while (aheadScreens.length) {
+    const job = aheadScreens[0];
+    kx = view.kx;
+    ky = view.ky;
+    let loading = false;
+    for (let i = 0; i < job.n; i++) {
+      const o = i * STRIDE;
+      if (job.buf[o + Kind] !== K_PICTURE) continue;
+      const res = images[job.buf[o + Resource]];
+      if (!res || res.failed || res.syncOnly || res.pendingRaster) continue;
+      if (!res.ready) { loading = true; continue; }
+      const size = drawnSize(job.buf, o);
+      if (!size || hasRaster(res, size[0], size[1])) continue;
+      const [rw, rh] = size;
+      if (aheadPixels + rw * rh > AHEAD_MAX_PIXELS) continue;
+      aheadPixels += rw * rh;
+      res.aheadPixels = (res.aheadPixels || 0) + rw * rh;
+      stats.aheadPixels = Math.max(stats.aheadPixels || 0, aheadPixels);
+      startFirstRaster(res, rw, rh);
+      return true;
+    }
+    // A picture still loading is waited for a while (idle frames), then left to the first frame.
+    if (loading && (job.waits = (job.waits || 0) + 1) < 120) return false;
+    // Every picture has its raster (or was left out): the cached windows, one a call.
+    for (let i = job.done || 0; i < job.n; i++) {
+      const o = i * STRIDE;
+      if (job.buf[o + Kind] !== K_PUSH_CLIP || job.buf[o + CacheFlag] !== CACHED_WINDOW) continue;
+      job.done = matchingPop(job.buf, i, job.n) + 1;
+      drawWindowAhead(job.buf, i, job.n);
+      return true;
+    }
+    aheadScreens.shift();
+  }
+  return false;
+}
 export function prepareAhead() {
-  if (preparing || !family) return false;
-  const next = decodedPictures(family).find(([url]) => !defined.has(url) && !warm.has(url));
+  if (preparing) return false;
+  if (prepareScreen()) return true;
+  if (!family) return false;
+  const next = decodedPictures(family).find(([url]) => !warm.has(url) && (!defined.has(url) || undrawn(defined.get(url))));
   if (!next) return false;
   const [url, img] = next, [w, h] = sizeAt(img, view.kx);
   if (!(img.naturalWidth > 0) || preparedPixels + w * h > PREPARED_MAX_PIXELS) return false;
@@ -102,9 +157,12 @@ export function prepareAhead() {
   preparing = true;
   bitmapRaster(img, w, h).then((r) => {
     if (warm.get(url) !== entry) { r.canvas.close(); return; }  // dropped meanwhile
+    stats.prepared++;
+    // A picture defined ahead of its first frame (a screen built ahead) takes it at once.
+    const res = defined.get(url);
+    if (res && undrawn(res)) { res.rasters.push(r); entry.prepared = false; return; }
     entry.raster = r;
     preparedPixels += w * h;
-    stats.prepared++;
   }, () => {}).finally(() => { preparing = false; });
   return true;
 }
@@ -121,8 +179,7 @@ function noteFamily(url) {
 
 export function defineImage(id, url) {
   const res = { img: new Image(), ready: false, failed: false, rasters: [], wanted: new Map(), turned: new Map(), lastNew: -1e9, url };
-  defined.add(url);
-  noteFamily(url);
+  defined.set(url, res);
   const early = warm.get(url);
   if (early && early.raster) {
     res.rasters.push(early.raster);
@@ -307,51 +364,88 @@ function plainRaster(res, rw, rh) {
 // (createImageBitmap at the drawn size: the same pixels as drawing it into a canvas), and a frame
 // that needs such rasters (or pictures still decoding) leaves the canvas showing the frame before
 // until they are in: the new screen appears whole a few frames later, and no frame waits for a
-// raster. HOLD_MAX_MS bounds the wait; what is still missing then is drawn when it comes, as before.
-// Starting one costs the main thread a little (a few ms for a large SVG): a frame starts them for
-// START_MS at most and the next frame the rest.
+// raster. HOLD_MAX_MS bounds the wait; what is still missing then is drawn when it comes (a
+// picture whose first raster was not even started then is started, not drawn in the frame: that
+// would rasterise it on the main thread, a tenth of a second for a large one at 3x). Starting one
+// costs the main thread a little (a few ms for a large SVG): a frame starts one, and more while it
+// has used under START_MS, and the next frame the rest.
 const HOLD_MAX_MS = 500, START_MS = 6;
 let holdingSince = 0;
 function startFirstRaster(res, pw, ph) {
   const rw = Math.max(1, Math.ceil(pw - 0.01)), rh = Math.max(1, Math.ceil(ph - 0.01));
   res.pendingRaster = true;
+  preparing = true;
   bitmapRaster(res.img, rw, rh).then((r) => {
     res.pendingRaster = false;
     res.rasters.push(r);
     res.lastNew = frameSerial;
     stats.rasterised++;
     stats.rasterisedAhead++;
-  }, () => { res.pendingRaster = false; res.syncOnly = true; });  // drawn the usual way instead
+  }, () => { res.pendingRaster = false; res.syncOnly = true; })  // drawn the usual way instead
+    .finally(() => { preparing = false; });
+}
+// The device pixel size a picture command draws at, or null for one too small to draw.
+function drawnSize(buf, o) {
+  const a = buf[o + A], b = buf[o + B], c = buf[o + C], d = buf[o + D];
+  const pw = buf[o + Width] * len(a * kx, b * ky), ph = buf[o + Height] * len(c * kx, d * ky);
+  if (!(pw >= 0.5 && ph >= 0.5)) return null;
+  return [Math.max(1, Math.ceil(pw - 0.01)), Math.max(1, Math.ceil(ph - 0.01))];
+}
+// Whether one of the picture's plain rasters serves that size as it is.
+function hasRaster(res, rw, rh) {
+  return res.rasters.some((r) => r.tkey === '' && Math.abs(r.w - rw) <= Math.max(1, rw * 0.02) && Math.abs(r.h - rh) <= Math.max(1, rh * 0.02));
 }
 function firstRastersReady(buf, n, t0) {
-  let ready = true;
+  let ready = true, started = false;
   for (let i = 0; i < n; i++) {
     const o = i * STRIDE;
+    // A cached window drawn already (ahead, or in an earlier frame) needs none of its pictures.
+    if (buf[o + Kind] === K_PUSH_CLIP && buf[o + CacheFlag] === CACHED_WINDOW) {
+      const entry = clipCache.get(buf[o + Resource]);
+      if (entry && entry.key === windowKey(buf, o)) i = matchingPop(buf, i, n);
+      continue;
+    }
     if (buf[o + Kind] !== K_PICTURE) continue;
     const res = images[buf[o + Resource]];
+    if (res) noteUse(res);
     if (!res || res.failed || res.drawn || res.syncOnly) continue;
     if (!res.ready || res.pendingRaster) { ready = false; continue; }
-    const a = buf[o + A], b = buf[o + B], c = buf[o + C], d = buf[o + D];
-    const pw = buf[o + Width] * len(a * kx, b * ky), ph = buf[o + Height] * len(c * kx, d * ky);
-    if (!(pw >= 0.5 && ph >= 0.5)) continue;
+    const size = drawnSize(buf, o);
     // One made ahead at this size serves.
-    const rw = Math.max(1, Math.ceil(pw - 0.01)), rh = Math.max(1, Math.ceil(ph - 0.01));
-    if (res.rasters.some((r) => r.tkey === '' && Math.abs(r.w - rw) <= Math.max(1, rw * 0.02) && Math.abs(r.h - rh) <= Math.max(1, rh * 0.02))) continue;
-    if (performance.now() - t0 < START_MS) startFirstRaster(res, pw, ph);
+    if (!size || hasRaster(res, size[0], size[1])) continue;
+    if (!started || performance.now() - t0 < START_MS) startFirstRaster(res, size[0], size[1]);
+    started = true;
     ready = false;
   }
   return ready;
 }
 
+// A machine's picture drawn for the first time makes its machine the one whose pictures are made
+// ahead (pictures may be defined earlier, for a screen built ahead, without being drawn).
+function noteUse(res) {
+  if (res.noted) return;
+  res.noted = true;
+  noteFamily(res.url);
+}
+
 function drawPicture(buf, o, tint) {
   const res = images[buf[o + Resource]];
+  if (res) noteUse(res);
   if (!res || !res.ready || res.pendingRaster) { if (res && !res.failed) frameIncomplete = true; return; }
   res.drawn = true;
+  if (res.aheadPixels) { aheadPixels -= res.aheadPixels; res.aheadPixels = 0; }
   const w = buf[o + Width], h = buf[o + Height];
   if (!(w > 0 && h > 0)) return;
   const a = buf[o + A], b = buf[o + B], c = buf[o + C], d = buf[o + D];
   const pw = w * len(a * kx, b * ky), ph = h * len(c * kx, d * ky);
   if (!(pw >= 0.5 && ph >= 0.5)) return;
+  // No raster yet once the page has started (the wait for first rasters ran out): made off the main
+  // thread, and drawn when it is in.
+  if (!res.rasters.length && !res.syncOnly && stats.firstCompleteFrameAt && !tint) {
+    startFirstRaster(res, pw, ph);
+    frameIncomplete = true;
+    return;
+  }
   const plain = (rw, rh) => plainRaster(res, rw, rh);
   const tk = tintKey(tint);
   const r = rasterFor(res, pw, ph, tk, (rw, rh) =>
@@ -596,11 +690,29 @@ export function drawFrame(buf, n) {
   }
 }
 
+// Whether a command's content lies wholly outside the raster being drawn (a cached window's): a
+// tall scrolled content has most of its rows outside, and their rasters need not be made until
+// they scroll in. Texts without a box are always drawn; a margin of half the box's height covers
+// glyphs that reach past it.
+function outsideRaster(buf, o) {
+  const w = buf[o + Width], h = buf[o + Height];
+  if (!(w > 0 && h > 0)) return false;
+  const m = buf[o + Kind] === K_PICTURE ? 1 : h / 2 + 2;
+  const x0 = buf[o + X] - m, y0 = buf[o + Y] - m, x1 = buf[o + X] + w + m, y1 = buf[o + Y] + h + m;
+  const a = kx * buf[o + A], b = ky * buf[o + B], c = kx * buf[o + C], d = ky * buf[o + D];
+  const tx = kx * buf[o + Tx] - ox, ty = ky * buf[o + Ty] - oy;
+  const xs = [a * x0 + c * y0, a * x1 + c * y0, a * x0 + c * y1, a * x1 + c * y1];
+  const ys = [b * x0 + d * y0, b * x1 + d * y0, b * x0 + d * y1, b * x1 + d * y1];
+  const W = ctx.canvas.width, H = ctx.canvas.height;
+  return Math.max(...xs) + tx < 0 || Math.min(...xs) + tx > W || Math.max(...ys) + ty < 0 || Math.min(...ys) + ty > H;
+}
+
 function execRange(buf, start, end, inCache) {
   let clips = 0;
   for (let i = start; i < end; i++) {
     const o = i * STRIDE;
     const kind = buf[o + Kind];
+    if (inCache && kind !== K_PUSH_CLIP && kind !== K_POP_CLIP && outsideRaster(buf, o)) continue;
     let tint = null;
     if (buf[o + RMul] !== 1 || buf[o + GMul] !== 1 || buf[o + BMul] !== 1 || buf[o + ROff] !== 0 || buf[o + GOff] !== 0 || buf[o + BOff] !== 0)
       tint = [buf[o + RMul], buf[o + GMul], buf[o + BMul], buf[o + ROff], buf[o + GOff], buf[o + BOff]];
@@ -651,7 +763,37 @@ function matchingPop(buf, i, end) {
   }
   return end;
 }
+function windowKey(buf, o) {
+  return [buf[o + CacheVersion], buf[o + A], buf[o + B], buf[o + C], buf[o + D], buf[o + Tx], buf[o + Ty], buf[o + Alpha],
+    kx, ky, canvas.width, canvas.height].join(',');
+}
+// Draws a cached window of a screen built ahead into its raster (not onto the canvas), as its first
+// frame would; kept until that frame, the newest one only.
+function drawWindowAhead(buf, i, end) {
+  for (const [k, v] of clipCache) if (v.ahead) clipCache.delete(k);
+  const saved = [ctx, ox, oy, frameIncomplete];
+  ctx = mainCtx;
+  ox = 0 - view.x0;
+  oy = 0 - view.y0;
+  const entry = windowRaster(buf, i, end);
+  [ctx, ox, oy, frameIncomplete] = saved;
+  if (entry && entry.key) entry.ahead = true;
+}
 function drawCachedWindow(buf, i, end) {
+  const j = matchingPop(buf, i, end);
+  const entry = windowRaster(buf, i, end);
+  if (!entry) return j;
+  entry.used = frameSerial;
+  entry.ahead = false;
+  ctx.save();
+  ctx.setTransform(1, 0, 0, 1, 0, 0);
+  ctx.globalAlpha = 1;
+  ctx.drawImage(entry.canvas, entry.px, entry.py);
+  ctx.restore();
+  return j;
+}
+// The window's raster, drawn again when its key changed; null when it is off the canvas.
+function windowRaster(buf, i, end) {
   const o = i * STRIDE;
   const j = matchingPop(buf, i, end);
   const a = buf[o + A] * kx, b = buf[o + B] * ky, c = buf[o + C] * kx, d = buf[o + D] * ky;
@@ -661,9 +803,8 @@ function drawCachedWindow(buf, i, end) {
   const ys = [b * x0 + d * y0, b * x1 + d * y0, b * x0 + d * y1, b * x1 + d * y1].map((v) => v + ty);
   const px = Math.max(0, Math.floor(Math.min(...xs))), py = Math.max(0, Math.floor(Math.min(...ys)));
   const pr = Math.min(canvas.width, Math.ceil(Math.max(...xs))), pb = Math.min(canvas.height, Math.ceil(Math.max(...ys)));
-  if (pr <= px || pb <= py) return j;
-  const key = [buf[o + CacheVersion], buf[o + A], buf[o + B], buf[o + C], buf[o + D], buf[o + Tx], buf[o + Ty], buf[o + Alpha],
-    kx, ky, canvas.width, canvas.height].join(',');
+  if (pr <= px || pb <= py) return null;
+  const key = windowKey(buf, o);
   const id = buf[o + Resource];
   let entry = clipCache.get(id);
   if (!entry || entry.key !== key) {
@@ -684,20 +825,14 @@ function drawCachedWindow(buf, i, end) {
     [ctx, ox, oy, frameIncomplete] = saved;
     frameIncomplete = frameIncomplete || !complete;
     // A window drawn before all its pictures arrived is drawn again next frame.
-    entry = { key: complete ? key : '', canvas: cv, used: frameSerial };
+    entry = { key: complete ? key : '', canvas: cv, used: frameSerial, px, py, ahead: false };
     clipCache.set(id, entry);
     stats.rasterised++;
   }
-  entry.used = frameSerial;
-  ctx.save();
-  ctx.setTransform(1, 0, 0, 1, 0, 0);
-  ctx.globalAlpha = 1;
-  ctx.drawImage(entry.canvas, px, py);
-  ctx.restore();
-  return j;
+  return entry;
 }
 function evictClips() {
-  for (const [k, v] of clipCache) if (frameSerial - v.used > 600) clipCache.delete(k);
+  for (const [k, v] of clipCache) if (!v.ahead && frameSerial - v.used > 600) clipCache.delete(k);
 }
 function evictShapes() {
   for (const [k, v] of shapeCache) if (frameSerial - v.used > 600) shapeCache.delete(k);

@@ -14,7 +14,8 @@ import { attach, call, debugLine, fatal, mod, setStopped, stopped } from './brid
 import { clearGap, gapSkipped, now, startClock } from './clock.js';
 import { showDialog } from './dialogs.js';
 import {
-  GAME_FONT, defineImage, defineText, drawFrame, dropText, measureText, openFamily, prepareAhead, stats, warmPicture,
+  GAME_FONT, defineImage, defineText, drawFrame, dropText, measureText, openFamily, prepareAhead, prepareFrame, stats,
+  warmPicture,
 } from './draw.js';
 import { FIRST_PICTURES } from './first-pictures.js';
 import { SPLASH_FRAME } from './splash-frame.js';
@@ -108,9 +109,12 @@ if (firstPicturesReady) {
 }
 
 // The frame loop: the module advances its clock to the time of the frame and draws.
-let afterFirstComplete = false, audioPrepared = false;
+let afterFirstComplete = false, audioPrepared = false, framesSinceAhead = 0;
 const PREFETCH_PER_FRAME = 16;
 const IDLE_FRAME_MS = 8;  // a frame whose own work took less leaves room for work ahead
+// On a busy device no frame may take under IDLE_FRAME_MS: the module's work ahead then still gets
+// a frame in this many, so its screens are built ahead anyway.
+const AHEAD_AT_LEAST_EVERY = 30;
 function loop() {
   if (stopped) return;
   requestAnimationFrame(loop);
@@ -127,12 +131,17 @@ function loop() {
       afterFirstComplete = true;
       if (pictureUrls.length) prefetchPictures(pictureUrls.splice(0, PREFETCH_PER_FRAME));
       // Then, while the splash still shows, the sound's context (js/audio.js); after it a frame
-      // with time to spare decodes the next fetched picture (js/pictures.js; the open machine's
-      // first) and rasterises one of the open machine's pictures ahead (js/draw.js).
+      // with time to spare does one piece of the module's work ahead (the screens a tap may open,
+      // built before the tap), or when it has none, decodes the next fetched picture
+      // (js/pictures.js; the open machine's first) and rasterises one of the open machine's
+      // pictures ahead (js/draw.js).
       else if (!audioPrepared) audioPrepared = prepareAudio() || true;
-      else if (performance.now() - a < IDLE_FRAME_MS) {
-        decodeAhead(openFamily());
-        prepareAhead();
+      else if (performance.now() - a < IDLE_FRAME_MS || ++framesSinceAhead >= AHEAD_AT_LEAST_EVERY) {
+        framesSinceAhead = 0;
+        if (!mod._vel_idle(now())) {
+          decodeAhead(openFamily());
+          prepareAhead();
+        }
       }
     }
     stats.lastUpdateMs = performance.now() - a - stats.lastDrawMs;
@@ -181,6 +190,7 @@ window.VelmoraHost = {
   },
   now,
   drawFrame,
+  prepareFrame,
   defineImage,
   defineText,
   dropText,
