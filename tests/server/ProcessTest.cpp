@@ -162,6 +162,12 @@ TEST_P(ProcessTest, Kill9RoundsLoseNoAcknowledgedPost) {
             if (want < 0) continue;
             if (!record || record->latest < want) ++lost;
             if (record) EXPECT_LE(record->latest, std::max(want, from) + 1) << "client " << c << " round " << round;
+            // The board read at start (from the last clean stop's snapshot and the journal after it,
+            // once there is one) shows what the table holds.
+            if (!record || GetParam() == "redis") continue;
+            BoardView own = store->board(PostStream::device(c), 0, 0);  // the player's own row only
+            ASSERT_EQ(own.around.size(), 1u) << "client " << c << " round " << round;
+            EXPECT_EQ(own.around[0].best, record->best) << "client " << c << " round " << round;
         }
         store->close();
     }
