@@ -75,7 +75,7 @@ void AutoSpin::tick() {
     if (readySince_ < 0) readySince_ = now;
     if (now - readySince_ < kPauseMs) return;
     // Never a spin the balance cannot cover (a tap would lower the bet; a run ends instead).
-    if (s_.host().record().number("balance").value_or(0) < s_.bet()) {
+    if (PlayerCredits(s_.host().record(), nullptr).balance() < s_.bet()) {
         stop();
         return;
     }

@@ -14,9 +14,24 @@ json picture(const std::string& image, double y = 0) {
     return {{"type", "picture"}, {"image", image}, {"x", 0}, {"y", y}};
 }
 
+// Whether `file`, or a layout it extends (another machine's, whose art it reuses as it stands), sets
+// where `reel` rests. The loader reports an "extends" cycle; the walk only stops on one.
+bool restGiven(const json& file, const std::string& reel, const LayoutDocuments& documentOf) {
+    const json* doc = &file;
+    for (int depth = 0; depth < 32; ++depth) {
+        if (auto set = doc->find("set"); set != doc->end() && set->is_object())
+            if (auto r = set->find(reel); r != set->end() && r->is_object() && r->contains("y")) return true;
+        auto base = doc->find("extends");
+        if (base == doc->end() || !base->is_string()) return false;
+        doc = &documentOf(base->get<std::string>());
+    }
+    return false;
+}
+
 }  // namespace
 
-nlohmann::json machineScreenLayout(const nlohmann::json& file, const vel::MachineDefinition& def) {
+nlohmann::json machineScreenLayout(const nlohmann::json& file, const vel::MachineDefinition& def,
+                                   const LayoutDocuments& documentOf) {
     json layout = file;
     json& set = layout["set"];
     const std::string art = "machines/" + std::string(def.artFolder()) + "/";
@@ -27,10 +42,11 @@ nlohmann::json machineScreenLayout(const nlohmann::json& file, const vel::Machin
         for (int stop = 0; stop <= def.topStop; ++stop)
             strip.push_back(picture(art + std::string(def.stripPicture(reel, stop)) + ".svg",
                                     kSymbolPitch * stop + kPayLineSymbolTop - def.baseOffset));
-        json& r = set["reel" + n];
         // Where the strip rests when the screen opens is the layout's (a whole or half stop, so that
         // no machine opens on a jackpot line); without one it rests on stop 0.
-        if (!r.contains("y")) r["y"] = def.baseOffset;
+        const bool restSet = restGiven(file, "reel" + n, documentOf);
+        json& r = set["reel" + n];
+        if (!restSet) r["y"] = def.baseOffset;
         r["children"] = std::move(strip);
 
         json states = json::array();

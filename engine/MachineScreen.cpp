@@ -44,7 +44,11 @@ std::string MachineScreen::formatBet(double bet) { return vel::formatNumber(bet)
 MachineScreen::MachineScreen(MachineHost& host, const vel::MachineDefinition& def)
     : vel::DisplayObject(host.hostRuntime(), std::string(def.screen)), host_(host), def_(def) {
     const std::string screen(def.screen);
-    runtime().loadLayoutInto(*this, screen, machineScreenLayout(runtime().layoutDocument(screen), def));
+    runtime().loadLayoutInto(*this, screen,
+                             machineScreenLayout(runtime().layoutDocument(screen), def,
+                                                 [this](const std::string& s) -> const nlohmann::json& {
+                                                     return runtime().layoutDocument(s);
+                                                 }));
     auto el = [this](const char* path) { return &find(path); };
     ui_.buttonCont.group = el("buttonCont");
     ui_.buttonCont.spinBtn = el("buttonCont.spinBtn");

@@ -34,6 +34,10 @@ congratsPageMc::congratsPageMc(MachineScreen& screen, double multiplier)
     revealBoxes(-1, multiplier);
 }
 
+namespace {
+constexpr vel::ColorTransform kDimmed{0.45, 0.45, 0.45, 0, 0, 0};
+}  // namespace
+
 void congratsPageMc::revealBoxes(int picked, double multiplier) {
     auto* row = tryFind("reveal");
     if (!row) return;
@@ -45,10 +49,12 @@ void congratsPageMc::revealBoxes(int picked, double multiplier) {
         if (!box) continue;
         const bool mine = i == picked;
         const double shown = mine ? multiplier : drawStreakMultiplier(decorative.next());
-        box->find("closed").visible = !mine;
-        box->find("open").visible = mine;
+        // Every box stands open on its multiplier (a closed one would show its "?" under the value);
+        // the others are darkened, solid, so the reels do not show through them.
+        box->find("closed").visible = false;
+        box->find("open").visible = true;
         box->find("value").setText(vel::formatNumber(shown) + "x");
-        box->alpha = mine ? 1 : 0.4;
+        if (!mine) box->tint = kDimmed;
         if (mine) {
             // The opened box springs up a little.
             box->pivotX = 70;

@@ -7,6 +7,18 @@
 
 namespace vel {
 
+// The game's machine definitions (machines/machine*.cpp), each declared here beside its row.
+extern const MachineDefinition machineOne;
+extern const MachineDefinition machineTwo;
+extern const MachineDefinition machineThree;
+extern const MachineDefinition machineFour;
+extern const MachineDefinition machineFive;
+extern const MachineDefinition machineSix;
+extern const MachineDefinition machineSeven;
+extern const MachineDefinition machineEight;
+extern const MachineDefinition machineNine;
+extern const MachineDefinition machineTen;
+
 namespace {
 
 // machine definition, lobby tile, unlock level, title

@@ -1,21 +1,11 @@
-// The game's machine definitions, each listed in the catalogue (machines/Catalogue.cpp); the engine
-// finds them through catalogueEntry, machineByName and machineByScreen.
+// What the machine definitions share: rules one machine plays with another's pays, wheel tables,
+// strips. Each definition is declared beside its row of the catalogue (machines/Catalogue.cpp); the
+// engine and the tools find them through catalogueEntry, machineByName and machineByScreen.
 #pragma once
 
 #include "machines/MachineDefinition.h"
 
 namespace vel {
-extern const MachineDefinition machineOne;
-extern const MachineDefinition machineTwo;
-extern const MachineDefinition machineThree;
-extern const MachineDefinition machineFour;
-extern const MachineDefinition machineFive;
-extern const MachineDefinition machineSix;
-extern const MachineDefinition machineSeven;
-extern const MachineDefinition machineEight;
-extern const MachineDefinition machineNine;
-extern const MachineDefinition machineTen;
-
 // Machine Ten's remapping, pay rules and highlight rule, for a machine that plays them with pays of
 // its own (its `lines` in Ten's order).
 Evaluation evaluateTenRules(const MachineDefinition& m, const Stops& stops);

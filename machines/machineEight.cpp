@@ -135,6 +135,8 @@ constexpr std::array<std::string_view, 8> kStrip{"jackpot", "red7", "1bar",   "c
 
 }  // namespace
 
+// Listed in the catalogue (machines/Catalogue.cpp), which declares it beside its row.
+extern const MachineDefinition machineEight;
 constinit const MachineDefinition machineEight{
     .name = "eight",
     .number = 8,

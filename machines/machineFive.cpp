@@ -137,6 +137,8 @@ constexpr std::array<std::string_view, 10> kStrip{"jackpot", "red7",  "1bar",   
 
 }  // namespace
 
+// Listed in the catalogue (machines/Catalogue.cpp), which declares it beside its row.
+extern const MachineDefinition machineFive;
 constinit const MachineDefinition machineFive{
     .name = "five",
     .number = 5,

@@ -195,6 +195,8 @@ constexpr std::string_view kHighlightSymbols[] = {
 
 }  // namespace
 
+// Listed in the catalogue (machines/Catalogue.cpp), which declares it beside its row.
+extern const MachineDefinition machineNine;
 constinit const MachineDefinition machineNine{
     .name = "nine",
     .number = 9,

@@ -132,6 +132,8 @@ constexpr std::array<std::string_view, 6> kTenStrip{"jackpot", "1bar", "cherry",
 
 Evaluation evaluateTenRules(const MachineDefinition& m, const Stops& s) { return evaluateClassic(m, kTen, s); }
 
+// Listed in the catalogue (machines/Catalogue.cpp), which declares it beside its row.
+extern const MachineDefinition machineOne;
 constinit const MachineDefinition machineOne{
     .name = "one",
     .number = 1,
@@ -161,6 +163,8 @@ constinit const MachineDefinition machineOne{
     .invertedAspect = false,
 };
 
+// Listed in the catalogue (machines/Catalogue.cpp), which declares it beside its row.
+extern const MachineDefinition machineTen;
 constinit const MachineDefinition machineTen{
     .name = "ten",
     .number = 10,

@@ -135,6 +135,8 @@ constexpr int kThreeJ = 2, kFourJ = 3;
 
 }  // namespace
 
+// Listed in the catalogue (machines/Catalogue.cpp), which declares it beside its row.
+extern const MachineDefinition machineThree;
 constinit const MachineDefinition machineThree{
     .name = "three",
     .number = 3,
@@ -165,6 +167,8 @@ constinit const MachineDefinition machineThree{
     .payChartBitmap = {.offOnPress = false, .offAtThrowEnd = false},
 };
 
+// Listed in the catalogue (machines/Catalogue.cpp), which declares it beside its row.
+extern const MachineDefinition machineFour;
 constinit const MachineDefinition machineFour{
     .name = "four",
     .number = 4,

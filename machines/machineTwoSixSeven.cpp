@@ -146,6 +146,8 @@ constexpr FreeDraw kFree{5, 7, 90};
 
 }  // namespace
 
+// Listed in the catalogue (machines/Catalogue.cpp), which declares it beside its row.
+extern const MachineDefinition machineTwo;
 constinit const MachineDefinition machineTwo{
     .name = "two",
     .number = 2,
@@ -176,6 +178,8 @@ constinit const MachineDefinition machineTwo{
     .payChartBitmap = {.offOnPress = false, .offAtThrowEnd = false},
 };
 
+// Listed in the catalogue (machines/Catalogue.cpp), which declares it beside its row.
+extern const MachineDefinition machineSix;
 constinit const MachineDefinition machineSix{
     .name = "six",
     .number = 6,
@@ -205,6 +209,8 @@ constinit const MachineDefinition machineSix{
     .invertedAspect = false,
 };
 
+// Listed in the catalogue (machines/Catalogue.cpp), which declares it beside its row.
+extern const MachineDefinition machineSeven;
 constinit const MachineDefinition machineSeven{
     .name = "seven",
     .number = 7,

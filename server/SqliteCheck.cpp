@@ -1,9 +1,12 @@
 #include "SqliteCheck.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -49,15 +52,75 @@ void walChecksum(bool bigEndianWords, const unsigned char* data, std::size_t siz
     }
 }
 
-// SQLite stops reading its log at the first frame whose checksum fails and silently drops the rest,
-// which is right for a write cut short at the end and wrong for damage in the middle: there the
-// later frames of the same log (same salts, their own checksums still chaining) hold commits that
-// would vanish. Returns what is wrong, or nothing for a sound log.
-std::optional<std::string> walFault(const fs::path& wal) {
-    std::ifstream in(wal, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.size() < 32) return std::nullopt;  // no header yet: SQLite treats it as an empty log
+std::vector<unsigned char> fileBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return {};
+    return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// What the log's index (the -shm file a crashed server leaves) says about the log: how many frames
+// were committed and which log they belong to. Only a header SQLite itself would trust is read (both
+// copies alike, initialised, checksum right); anything else is no evidence, and SQLite rebuilds it.
+struct LogIndex {
+    std::uint32_t committedFrames = 0;
+    std::uint32_t copiedFrames = 0;  // of those, already copied into the database
+    std::array<unsigned char, 8> salts{};
+};
+
+std::optional<LogIndex> readLogIndex(const fs::path& shm) {
+    constexpr std::size_t headerSize = 48;
+    std::vector<unsigned char> bytes;
+    {
+        std::ifstream in(shm, std::ios::binary);
+        if (!in) return std::nullopt;
+        bytes.resize(2 * headerSize + 4);  // the two copies of the header, then the checkpoint's progress
+        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (in.gcount() != static_cast<std::streamsize>(bytes.size())) return std::nullopt;
+    }
+    const unsigned char* h = bytes.data();
+    if (!std::equal(h, h + headerSize, h + headerSize)) return std::nullopt;  // a write of it was under way
+    // The index is in the machine's own byte order.
+    auto word = [&](std::size_t offset) {
+        std::uint32_t w;
+        std::memcpy(&w, h + offset, 4);
+        return w;
+    };
+    if (word(0) != 3007000 || h[12] != 1) return std::nullopt;  // version, initialised
+    std::uint32_t s0 = 0, s1 = 0;
+    for (std::size_t i = 0; i < 40; i += 8) {
+        s0 += word(i) + s1;
+        s1 += word(i + 4) + s0;
+    }
+    if (s0 != word(40) || s1 != word(44)) return std::nullopt;
+    LogIndex index;
+    index.committedFrames = word(16);
+    index.copiedFrames = word(2 * headerSize);
+    std::copy(h + 32, h + 40, index.salts.begin());
+    return index;
+}
+
+// The board's id, kept in the database header's user version (offset 60) from a board's first
+// start on; 0 on boards from before it, or a page not yet stamped.
+std::uint32_t boardIdOfPage1(const unsigned char* page) { return bigEndian32(page + 60); }
+
+// SQLite reads its log up to the last commit whose frames check out and silently drops the rest,
+// which is right for a write cut short by a crash and wrong otherwise. Refused: damage in the middle
+// (the later frames of the same log, same salts and their own checksums still chaining, hold
+// commits that would vanish); a log shorter than its index says was committed (cut at a frame
+// boundary or lost); a log other than the one its index was written for, or whose pages carry
+// another board's id (another board's log left beside this one, which SQLite would lay over it).
+// Returns what is wrong, or nothing for a sound log. A kill -9 leaves none of these: the index is
+// updated only after a commit's frames are written, and starts over with the log.
+std::optional<std::string> walFault(const fs::path& wal, const fs::path& shm, std::uint32_t boardId) {
+    std::vector<unsigned char> bytes = fileBytes(wal);
+    std::optional<LogIndex> index = readLogIndex(shm);
+    if (bytes.size() < 32) {
+        // No header yet: SQLite treats it as an empty log. Commits lost with it, unless each was copied.
+        if (index && index->committedFrames > index->copiedFrames)
+            return "the log is empty or missing, but its index (" + shm.filename().string() + ") records " +
+                   std::to_string(index->committedFrames) + " committed frames";
+        return std::nullopt;
+    }
     const unsigned char* h = bytes.data();
     std::uint32_t magic = bigEndian32(h);
     if (magic != 0x377f0682 && magic != 0x377f0683) return "the log header is damaged (bad magic number)";
@@ -84,6 +147,7 @@ std::optional<std::string> walFault(const fs::path& wal) {
     };
 
     std::size_t firstBad = frames;
+    std::size_t committed = 0;  // frames up to the last commit frame that checks out
     for (std::size_t i = 0; i < frames; ++i) {
         if (!verifies(i, s0, s1)) {
             firstBad = i;
@@ -91,6 +155,7 @@ std::optional<std::string> walFault(const fs::path& wal) {
         }
         s0 = bigEndian32(frameAt(i) + 16);
         s1 = bigEndian32(frameAt(i) + 20);
+        if (bigEndian32(frameAt(i) + 4) != 0) committed = i + 1;
     }
     for (std::size_t j = firstBad + 1; j < frames; ++j) {
         const unsigned char* previous = frameAt(j - 1);
@@ -98,6 +163,25 @@ std::optional<std::string> walFault(const fs::path& wal) {
             return "log frame " + std::to_string(firstBad + 1) + " of " + std::to_string(frames) +
                    " is damaged while later frames of the same log are intact, so SQLite would drop the commits after "
                    "it";
+        }
+    }
+    if (index && index->committedFrames > 0) {
+        if (!std::equal(index->salts.begin(), index->salts.end(), h + 16))
+            return "the log is not the one its index (" + shm.filename().string() +
+                   ") was written for: another database's log, or an older one";
+        if (committed < index->committedFrames)
+            return "the log ends after " + std::to_string(committed) + " committed frames, but its index (" +
+                   shm.filename().string() + ") records " + std::to_string(index->committedFrames) +
+                   ": it was cut short and the commits after it are gone";
+    }
+    if (boardId != 0) {
+        for (std::size_t i = 0; i < committed; ++i) {
+            const unsigned char* f = frameAt(i);
+            if (bigEndian32(f) != 1) continue;
+            std::uint32_t logId = boardIdOfPage1(f + 24);
+            if (logId != 0 && logId != boardId)
+                return "the log belongs to another board (board id " + std::to_string(logId) + ", this database's " +
+                       std::to_string(boardId) + ")";
         }
     }
     return std::nullopt;
@@ -136,6 +220,26 @@ std::vector<std::string> column(sqlite3* db, const char* sql, std::string& error
     return out;
 }
 
+// The first lines of quick_check's answer (a row may hold many lines; a badly damaged file gives
+// a hundred), and how many were left out: enough to see what is wrong without burying the way back.
+std::string checkReport(const std::vector<std::string>& rows, const std::string& path) {
+    constexpr std::size_t shown = 5;
+    std::vector<std::string> lines;
+    for (const auto& row : rows) {
+        std::size_t from = 0;
+        for (std::size_t end; (end = row.find('\n', from)) != std::string::npos; from = end + 1)
+            if (end > from) lines.push_back(row.substr(from, end - from));
+        if (from < row.size()) lines.push_back(row.substr(from));
+    }
+    if (lines.empty()) return "quick_check gave no answer";
+    std::string out = "quick_check says:";
+    for (std::size_t i = 0; i < std::min(shown, lines.size()); ++i) out += "\n  " + lines[i];
+    if (lines.size() > shown)
+        out += "\n  (" + std::to_string(lines.size() - shown) + " more lines left out; see them all with: sqlite3 '" +
+               path + "' 'PRAGMA quick_check')";
+    return out;
+}
+
 }  // namespace
 
 void checkSqliteFiles(const std::string& path) {
@@ -150,14 +254,17 @@ void checkSqliteFiles(const std::string& path) {
             refuse(walPath, "a log without its database (the database file is missing or empty)", path);
         return;
     }
+    std::uint32_t boardId = 0;
     {
-        std::array<char, 16> header{};
+        std::array<unsigned char, 100> header{};
         std::ifstream in(file, std::ios::binary);
-        in.read(header.data(), header.size());
-        if (in.gcount() != 16 || std::string(header.data(), 16) != std::string("SQLite format 3\0", 16))
+        in.read(reinterpret_cast<char*>(header.data()), header.size());
+        if (in.gcount() < 16 || std::memcmp(header.data(), "SQLite format 3\0", 16) != 0)
             refuse(path, "not a SQLite database (unknown file header)", path);
+        if (in.gcount() == 100) boardId = boardIdOfPage1(header.data());
     }
-    if (auto fault = walFault(walPath)) refuse(walPath, *fault, path);
+    // Read before any connection: the first one to open the board rebuilds the index from the log.
+    if (auto fault = walFault(walPath, path + "-shm", boardId)) refuse(walPath, *fault, path);
 
     ReadOnlyDb ro(path);
     std::string error;
@@ -180,6 +287,15 @@ void checkSqliteFiles(const std::string& path) {
         refuse(path, "its players table has another layout", path);
 }
 
+bool inRollbackMode(const std::string& path) {
+    std::array<unsigned char, 20> header{};
+    std::ifstream in(path, std::ios::binary);
+    in.read(reinterpret_cast<char*>(header.data()), header.size());
+    // The file format's write and read versions: 1 for a rollback journal, 2 for WAL.
+    return in.gcount() == 20 && std::memcmp(header.data(), "SQLite format 3\0", 16) == 0 &&
+           (header[18] == 1 || header[19] == 1);
+}
+
 void checkSqliteIntegrity(const std::string& path) {
     std::error_code ec;
     auto size = fs::file_size(path, ec);
@@ -200,9 +316,58 @@ void checkSqliteIntegrity(const std::string& path) {
     }
     if (!error.empty()) refuse(path, "the check could not run: " + error, path);
     if (check.size() != 1 || check[0] != "ok")
-        refuse(path,
-               "the database is damaged (quick_check: " + (check.empty() ? std::string("no answer") : check[0]) + ")",
-               path);
+        refuse(path, "the database is damaged; " + checkReport(check, path), path);
+}
+
+namespace {
+
+// Whether another process holds a lock on the file (SQLite keeps one on the log's index while a
+// connection is open). This process's own locks are not reported, which is what is wanted here.
+bool lockedByAnotherProcess(const std::string& file) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    bool locked = ::fcntl(fd, F_GETLK, &probe) != 0 || probe.l_type != F_UNLCK;
+    ::close(fd);
+    return locked;
+}
+
+}  // namespace
+
+FilesBeside::FilesBeside(const std::string& path) : database_(path) {
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        Kept kept;
+        kept.path = path + suffix;
+        kept.isIndex = std::string_view(suffix) == "-shm";
+        std::error_code ec;
+        kept.existed = fs::exists(fs::symlink_status(kept.path, ec));
+        // An index is a few pages (32 KiB per 4,096 frames of log); a larger one is left as it becomes.
+        if (kept.existed && kept.isIndex && fs::file_size(kept.path, ec) <= (16u << 20) && !ec) {
+            auto bytes = fileBytes(kept.path);
+            kept.bytes = std::string(bytes.begin(), bytes.end());
+        }
+        files_.push_back(std::move(kept));
+    }
+}
+
+void FilesBeside::restore() const {
+    if (lockedByAnotherProcess(database_ + "-shm") || lockedByAnotherProcess(database_)) return;
+    for (const auto& kept : files_) {
+        std::error_code ec;
+        bool there = fs::exists(fs::symlink_status(kept.path, ec));
+        if (!kept.existed) {
+            // Made by this start: an index is rebuilt from the log by whoever opens it next.
+            if (there && (kept.isIndex || fs::file_size(kept.path, ec) == 0)) fs::remove(kept.path, ec);
+            continue;
+        }
+        if (!kept.bytes) continue;
+        auto now = fileBytes(kept.path);
+        if (there && std::equal(now.begin(), now.end(), kept.bytes->begin(), kept.bytes->end())) continue;
+        std::ofstream out(kept.path, std::ios::binary | std::ios::trunc);
+        out.write(kept.bytes->data(), static_cast<std::streamsize>(kept.bytes->size()));
+    }
 }
 
 void checkSqliteBoard(const std::string& path) {

@@ -39,7 +39,7 @@ std::int64_t unixMillis() {
 
 SqliteStore::SqliteStore(const std::string& path, Sync sync, std::uint64_t logLimit,
                          std::function<void(const std::string&)> onRefused, PostPolicy policy)
-    : path_(path), sync_(sync), policy_(policy), onRefused_(std::move(onRefused)), logLimit_(logLimit) {
+    : path_(path), beside_(path), sync_(sync), policy_(policy), onRefused_(std::move(onRefused)), logLimit_(logLimit) {
     std::filesystem::path file(path);
     if (file.has_parent_path()) {
         std::error_code ec;
@@ -50,7 +50,13 @@ SqliteStore::SqliteStore(const std::string& path, Sync sync, std::uint64_t logLi
     // damaged or foreign file is refused as it is. The integrity check of the whole database
     // (seconds at 10,000,000 players) runs once the board is read, on its own thread, and nothing
     // writes until it has passed (see awaitCheck); pages are answered meanwhile.
-    checkSqliteFiles(path);
+    try {
+        checkSqliteFiles(path);
+        if (inRollbackMode(path)) checkSqliteIntegrity(path);
+    } catch (const StoreError&) {
+        beside_.restore();
+        throw;
+    }
     snapshotPath_ = path + "-board";
     nonce_ = (std::uint64_t{std::random_device{}()} << 32) ^ std::random_device{}();
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
@@ -58,6 +64,7 @@ SqliteStore::SqliteStore(const std::string& path, Sync sync, std::uint64_t logLi
         std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
         sqlite3_close(db_);
         db_ = nullptr;
+        beside_.restore();
         throw StoreError("cannot open " + path + ": " + message);
     }
     try {
@@ -126,6 +133,7 @@ SqliteStore::SqliteStore(const std::string& path, Sync sync, std::uint64_t logLi
         sqlite3_finalize(commit_);
         sqlite3_finalize(rollback_);
         sqlite3_close(db_);
+        beside_.restore();
         throw;
     }
     checker_ = std::thread([this] { checkLoop(); });
@@ -336,12 +344,34 @@ void SqliteStore::checkLoop() {
     }
     checkDone_.notify_all();
     if (refusal.empty()) return;
+    closeRefused();
     logLine(LogLevel::error, "sqlite: " + refusal);
     {
         std::lock_guard lock(stateMutex_);
         state_ = refusal;
     }
     if (onRefused_) onRefused_(refusal);
+}
+
+// A refused file: every connection of the store is closed and the files beside it are put back as
+// the start found them. Nothing else uses db_ by now: the writer leaves it alone once the check has
+// refused the file, and the checkpointer opens its connection only after a check that passed.
+void SqliteStore::closeRefused() {
+    {
+        std::lock_guard lock(readerMutex_);
+        sqlite3_finalize(find_);
+        find_ = nullptr;
+        sqlite3_close(reader_);
+        reader_ = nullptr;
+        readerClosed_ = true;
+    }
+    for (sqlite3_stmt** stmt : {&upsert_, &begin_, &commit_, &rollback_}) {
+        sqlite3_finalize(*stmt);
+        *stmt = nullptr;
+    }
+    sqlite3_close(db_);
+    db_ = nullptr;
+    beside_.restore();
 }
 
 bool SqliteStore::awaitCheck() {
@@ -363,6 +393,7 @@ void SqliteStore::writerLoop() {
     if (sound) sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     if (sound && !prepareKeys()) sound = false;
     if (sound && !prepareJournal()) sound = false;
+    if (sound) stampBoardId();
     while (!sound && queue_.take(batch, batchLimit_)) {
         for (auto& pending : batch) pending.done(false);
         batch.clear();
@@ -742,6 +773,25 @@ bool SqliteStore::writeSnapshot() {
     return true;
 }
 
+// Once per board: a random id in the database header's user version, which every later copy of
+// the header carries, in the file and in the log's frames; a log beside another board is told
+// apart by it (see checkSqliteFiles). A board from before it gets one at its next start.
+void SqliteStore::stampBoardId() {
+    sqlite3_stmt* read = nullptr;
+    std::int64_t id = -1;
+    if (sqlite3_prepare_v2(db_, "PRAGMA user_version", -1, &read, nullptr) == SQLITE_OK &&
+        sqlite3_step(read) == SQLITE_ROW)
+        id = sqlite3_column_int64(read, 0);
+    sqlite3_finalize(read);
+    if (id != 0) return;
+    std::random_device random;
+    std::uint32_t fresh = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(random()) & 0x7fffffff);
+    std::lock_guard gate(writeGate_);
+    std::string sql = "PRAGMA user_version=" + std::to_string(fresh);
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        logLine(LogLevel::warn, std::string("sqlite: cannot give the board its id: ") + sqlite3_errmsg(db_));
+}
+
 SqliteStore::Guard SqliteStore::guardOf(std::string_view device) {
     Guard guard;
     sqlite3_bind_text(guard_, 1, device.data(), static_cast<int>(device.size()), SQLITE_STATIC);
@@ -770,6 +820,7 @@ BoardView SqliteStore::boardFor(std::string_view deviceId, std::size_t top, std:
 // its own (opened at the first call; only tests and tools ask).
 std::optional<PlayerRecord> SqliteStore::player(std::string_view deviceId) {
     std::lock_guard lock(readerMutex_);
+    if (readerClosed_) throw StoreError("refused " + path_);
     if (!reader_) {
         if (sqlite3_open_v2(path_.c_str(), &reader_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
                 SQLITE_OK ||
@@ -836,7 +887,10 @@ void SqliteStore::keepLogBounded() {
 
 void SqliteStore::checkpointLoop() {
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    // Nothing to fold in before the file is known sound (nothing is written), and a refused file
+    // must be left with no connection that could.
+    if (awaitCheck() &&
+        sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         logLine(LogLevel::error,
                 std::string("sqlite: checkpoint connection failed: ") + (db ? sqlite3_errmsg(db) : "?"));
         sqlite3_close(db);

@@ -16,6 +16,7 @@
 #include "Log.h"
 #include "RankIndex.h"
 #include "PostQueue.h"
+#include "SqliteCheck.h"
 #include "Store.h"
 
 struct sqlite3;
@@ -70,6 +71,7 @@ private:
     };
     Guard guardOf(std::string_view device);
     bool prepareKeys();
+    void stampBoardId();
 
     void exec(const char* sql);
     void load();
@@ -78,6 +80,7 @@ private:
     bool prepareJournal();
     void snapshotLoop();
     void checkLoop();
+    void closeRefused();
     bool awaitCheck();  // true once the check passed, false once it refused the file
     void openLogForSync();
     void writerLoop();
@@ -90,6 +93,7 @@ private:
     static int onWalCommit(void* self, sqlite3* db, const char* name, int pages);
 
     std::string path_;
+    FilesBeside beside_;  // as the start found them; a refused file is left as it was
     Sync sync_;
     PostPolicy policy_;
     sqlite3* db_ = nullptr;
@@ -102,6 +106,7 @@ private:
     std::mutex readerMutex_;
     sqlite3* reader_ = nullptr;     // for player(), opened at its first call
     sqlite3_stmt* find_ = nullptr;  // one player's row on reader_
+    bool readerClosed_ = false;     // the file was refused: no reader is opened
 
     mutable std::shared_mutex indexMutex_;
     RankIndex index_;

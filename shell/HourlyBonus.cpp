@@ -49,7 +49,7 @@ HourlyBonus::HourlyBonus(Main& shell) : shell_(shell), ticker_(shell.runtime(), 
 
 HourlyBonus::~HourlyBonus() = default;
 
-PlayerCredits HourlyBonus::credits() const { return {shell_.record(), shell_.runtime().services().ledger}; }
+PlayerCredits HourlyBonus::credits() const { return shell_.player().credits(); }
 
 void HourlyBonus::log(const std::string& line) const {
     if (auto* l = shell_.runtime().services().log) l->line(line);
@@ -72,7 +72,7 @@ double HourlyBonus::countStep(double remaining) {
 void HourlyBonus::checkHourlyBonus() {
     if (!shell_.lobbyPage()) return;
     vel::DisplayObject& mc = *shell_.lobbyPage()->hourlyBonusMc;
-    if (!shell_.record().dateTime("lastPlayed")) {
+    if (!shell_.player().nextBonusAt()) {
         showCollectState();  // the first bonus is due at once
         return;
     }
@@ -81,7 +81,7 @@ void HourlyBonus::checkHourlyBonus() {
 }
 
 void HourlyBonus::calculateTimeLeft() {
-    if (auto t = shell_.record().dateTime("lastPlayed")) targetDate_ = *t;
+    if (auto t = shell_.player().nextBonusAt()) targetDate_ = *t;
     if (!ticker_.onTimer) ticker_.onTimer = shell_.guard([this] { hourlyTick(); });
     ticker_.start();  // one ticker for the run: starting it while it runs changes nothing
 }
@@ -140,15 +140,14 @@ void HourlyBonus::collectHourlyBonus() {
     setTimeLeftForBonus();
     mc.visible = false;
     calculateTimeLeft();
-    const auto status = shell_.record().boolean("notificationStatus");
-    if (!status || *status) scheduleHoulyNotification();
+    if (shell_.player().notificationsOn()) scheduleHoulyNotification();
 }
 
 void HourlyBonus::setTimeLeftForBonus() {
     int64_t t = shell_.runtime().dateTime().ms + kHourMs;
     t -= ((t % kMinuteMs) + kMinuteMs) % kMinuteMs;  // seconds and milliseconds to 0
     targetDate_ = vel::DateTime{t};
-    shell_.record().set("lastPlayed", targetDate_);
+    shell_.player().setNextBonusAt(targetDate_);
     shell_.record().save();
 }
 

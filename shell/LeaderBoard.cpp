@@ -12,7 +12,6 @@
 #include "platform/Runtime.h"
 #include "shell/GameSettings.h"
 #include "shell/Main.h"
-#include "shell/adManager.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // start-up, the back key and exit dialog, and the run's sound switch. Navigation between splash,
 // lobby and machine is in Navigation.cpp, the player record's repair in PlayerRecord.cpp, and the
 // game-wide overlays and flows each in a file named after it (SettingsPage.cpp, RatePrompt.cpp,
-// LeaderBoard.cpp, RewardedDoubling.cpp, LowCreditGift.cpp, HourlyBonus.cpp), the ad hooks in Ads.cpp.
+// LeaderBoard.cpp, RewardedDoubling.cpp, LowCreditGift.cpp, HourlyBonus.cpp), the ad hooks in AdHooks.cpp.
 #include "shell/Main.h"
 
 #include "engine/Keys.h"
@@ -11,7 +11,6 @@
 #include "platform/NumberFormat.h"
 #include "shell/Music.h"
 #include "shell/SaveNotice.h"
-#include "shell/adManager.h"
 
 #ifndef VELMORA_FACEBOOK_APP_ID
 #define VELMORA_FACEBOOK_APP_ID "100000000000000"
@@ -19,7 +18,6 @@
 
 namespace {
 
-constexpr const char* kRecordName = "myScoresObject";
 constexpr double kStartBalance = 5000;
 
 }  // namespace
@@ -27,7 +25,7 @@ constexpr double kStartBalance = 5000;
 Main::Main(vel::Runtime& rt) : vel::DisplayObject(rt, "Main"), doubling_(rt) {
     const auto& s = rt.services();
     // The player record.
-    record_ = s.store ? s.store->open(kRecordName) : vel::Record(nullptr, kRecordName);
+    record_ = s.store ? s.store->open(PlayerRecord::kName) : vel::Record(nullptr, PlayerRecord::kName);
     if (s.store) wireSaveNotice(*this, *s.store);  // a failed save: the player is told once
     music_ = std::make_unique<musicPlayer>(rt);
     rt.setTapSound("buttonTapSnd");  // every control sounds as it is tapped
@@ -77,7 +75,8 @@ void Main::onAddedToStage() {
 void Main::meOnStage() {
     // Full screen with exact-fit scaling is the backend's stage (1708 x 960 stretched to the
     // screen); nothing to do here.
-    repairRecord();
+    // A damaged record is mended before the start-up defaults run.
+    if (player().repair([this](const std::string& l) { log(l); })) saveRecord();
     hourlyBonus_.creditPendingBonus();  // an hourly collect the last run did not finish counting
     // A play the last run did not finish is paid now, before the lobby (engine/PendingPlay.h).
     playPaidNotice_ =
@@ -96,12 +95,10 @@ void Main::meOnStage() {
         credits().add("startBalance", kStartBalance - balance.value_or(0));
         saveRecord();
     }
-    // totalOpen counts the starts after the first one.
-    auto totalOpen = record_.number("totalOpen");
-    record_.set("totalOpen", totalOpen ? *totalOpen + 1 : 0.0);
+    player().countStart();
     saveRecord();
 
-    adSelector_ = std::make_unique<adManager>(*this);
+    ads_.start();
 
     // Facebook support of the social SDK.
     const auto& s = runtime().services();

@@ -3,7 +3,6 @@
 // MachineHost interface it implements (engine/MachineHost.h).
 #pragma once
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,8 +14,10 @@
 #include "engine/MachineHost.h"
 #include "engine/PlayerCredits.h"
 #include "engine/PlayerProgress.h"
+#include "shell/AdHooks.h"
 #include "shell/HourlyBonus.h"
 #include "shell/LeaderBoard.h"
+#include "shell/PlayerRecord.h"
 #include "shell/RatePrompt.h"
 #include "shell/RewardedDoubling.h"
 
@@ -44,12 +45,14 @@ public:
     void openSettingPage(bool showLobbyButton) override;  // the settings overlay (SettingsPage.cpp)
     void changeSoundStatus() override;                    // the run's sound switch
     void showLeaderBoard() override;                      // posts the score, then shows the page
-    void showBanner() override;                           // the machine's banner (never in the lobby)
-    void hideBanner() override;
-    void unHideBanner() override;
-    void loadInterAds() override;
-    void showInterAds() override;
-    void adForMini(bool overlayClosed) override;  // banner and interstitial around overlay games
+    // The ad hooks (shell/AdHooks.h).
+    void showBanner() override { ads_.showBanner(); }  // the machine's banner (never in the lobby)
+    void hideBanner() override { ads_.hideBanner(); }
+    void unHideBanner() override { ads_.unHideBanner(); }
+    void loadInterAds() override { ads_.loadInterAds(); }
+    void showInterAds() override { ads_.showInterAds(); }
+    // Banner and interstitial around overlay games.
+    void adForMini(bool overlayClosed) override { ads_.aroundOverlayGame(overlayClosed); }
     void displayIncentivizedAd(double before, double after, MachineScreen* machine) override;  // rewarded video
     void openMessageBox() override;  // the low-credit gift dialog
     void openRatePage() override;    // the rate prompt (held back while another prompt is up)
@@ -65,7 +68,7 @@ public:
     void giveGift();                       // the low-credit gift counted as a win
     // House ads that lead somewhere: the promotion kept up to date for the player, and a tap on it
     // opens its machine once the controls are live (never in the middle of a play).
-    void refreshPromotion();
+    void refreshPromotion() { ads_.refreshPromotion(); }
     void onPromotionTapped(int machine);
     bool giftOpen() const { return giftOpen_; }
 
@@ -98,7 +101,7 @@ public:
     lobby* lobbyPage() const { return lobbyPage_; }              // the current lobby (none while a machine is open)
     MachineScreen* machinePage() const { return machinePage_; }  // the open machine screen
     vel::DisplayObject* settingPage() const { return settingPage_; }  // the settings overlay
-    adManager* adSelector() const { return adSelector_.get(); }       // the ad manager, from start-up on
+    adManager* adSelector() const { return ads_.manager(); }          // the ad manager, from start-up on
     // The sound switch of this run. It starts on; a stored "off" mutes the lobby without turning it.
     enum class Sound { On, Off };
     Sound sound() const { return sound_; }
@@ -107,6 +110,8 @@ public:
 
     // --- the flows that keep their own state (a file named after each) ------------------------------
     HourlyBonus& hourlyBonus() { return hourlyBonus_; }  // the lobby's hourly bonus (shell/HourlyBonus.h)
+    // The player record by what it holds (shell/PlayerRecord.h), its credits journalled.
+    PlayerRecord player() { return {record_, runtime().services().ledger}; }
     bool notificationsAvailable() const { return notificationsAvailable_; }  // local notifications work here
 
     // --- settings overlay (shell/SettingsPage.cpp) ---------------------------------------------------
@@ -126,17 +131,16 @@ private:
     lobby* lobbyPage_ = nullptr;
     MachineScreen* machinePage_ = nullptr;
     vel::DisplayObject* settingPage_ = nullptr;
-    std::unique_ptr<adManager> adSelector_;
     Sound sound_ = Sound::On;
-    RewardedDoubling doubling_;       // the rewarded doubling (shell/RewardedDoubling.h)
-    LeaderBoard leaderBoard_{*this};  // the leaderboard flow (shell/LeaderBoard.h)
-    RatePrompt ratePrompt_{*this};    // the rate prompt (shell/RatePrompt.h)
-    HourlyBonus hourlyBonus_{*this};  // the lobby's hourly bonus (shell/HourlyBonus.h)
-    PlayerCredits credits() { return {record_, runtime().services().ledger}; }  // the record's balance, journalled
-    PlayerProgress progress() { return PlayerProgress(record_); }               // the record's level and diamonds
+    RewardedDoubling doubling_;                                // the rewarded doubling (shell/RewardedDoubling.h)
+    LeaderBoard leaderBoard_{*this};                           // the leaderboard flow (shell/LeaderBoard.h)
+    RatePrompt ratePrompt_{*this};                             // the rate prompt (shell/RatePrompt.h)
+    HourlyBonus hourlyBonus_{*this};                           // the lobby's hourly bonus (shell/HourlyBonus.h)
+    AdHooks ads_{*this};                                       // the ad hooks and the house promotion (shell/AdHooks.h)
+    PlayerCredits credits() { return player().credits(); }     // the record's balance, journalled
+    PlayerProgress progress() { return player().progress(); }  // the record's level and diamonds
     void onExitDialog(const std::string& label);
-    void repairRecord();  // type repair of damaged stored values, before the start-up defaults
-    void saveRecord();
+    void saveRecord() { record_.save(); }
     vel::Record record_;     // the player record "myScoresObject"
     int countOvers_ = 0;     // count-overs in this run, all machines
     double realHeight_ = 0;  // never changed; read by a layout test button only
@@ -149,9 +153,6 @@ private:
     std::unique_ptr<musicPlayer> music_;
     bool promptMayOpen() const;                 // no gift, and the machine is ready for a prompt
     void followPromotion();                     // opens the tapped promotion's machine when nothing is in play
-    int promotionPending_ = 0;                  // the machine a house ad's tap asked for (0: none)
-    int promotionTurn_ = 0;                     // ads shown: the promotion alternates its kind
-    std::map<int, double> lastOpened_;          // machine -> when it was last opened in this run
     bool giftOpen_ = false;                     // the gift dialog is up
     vel::DisplayObject* giftShower_ = nullptr;  // the coins over the stage while the gift is offered
     void startGiftShower();

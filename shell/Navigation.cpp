@@ -15,7 +15,6 @@
 #include "shell/Music.h"
 #include "shell/SaveNotice.h"
 #include "shell/SplashScreen.h"
-#include "shell/adManager.h"
 
 namespace {
 
@@ -61,7 +60,7 @@ void Main::addLobby() {
         lock.gotoAndStop(2);
     }
     // A stored "off" mutes the lobby.
-    if (record_.text("soundStatus").value_or("") == "off") {
+    if (player().soundStoredOff()) {
         if (auto* a = runtime().services().audio) a->setVolume(0);
     }
     hourlyBonus_.checkHourlyBonus();
@@ -113,7 +112,7 @@ void Main::openMachine(int machineNumber) {
     lobbyPage_->removeFromParent();
     lobbyPage_ = nullptr;
     machinePage_ = add(std::move(screen));
-    lastOpened_[machineNumber] = runtime().now();
+    ads_.machineOpened(machineNumber, runtime().now());
     music_->play("machineMusic");
     // The interstitial the lobby prepared.
     showInterAds();
@@ -134,5 +133,31 @@ void Main::gotoLobby() {
     // Back through the splash; the place stays the machine until the lobby opens.
     addSplashScreen();
     // The banner is the machines' only (never in the lobby).
-    if (adSelector_) adSelector_->removeBannerAds();
+    ads_.removeBanner();
+}
+
+// A house ad's tap on an open machine is followed as a lobby tile would be.
+void Main::onPromotionTapped(int machine) {
+    if (ads_.promotionTapped(machine)) followPromotion();
+}
+
+// From the lobby the machine opens at once; from a machine only once its controls are live and no
+// prompt is up (controlsLive tries again), then through the lobby.
+void Main::followPromotion() {
+    const int n = ads_.promotedMachine();
+    if (!n) return;
+    if (machinePage_) {
+        if (machinePage_->definition().number == n) {
+            ads_.promotionFollowed();
+            return;
+        }
+        if (!canLeaveMachine() || !promptMayOpen() || ratePrompt_.isOpen() || leaderBoard_.isOpen()) return;
+        if (settingPage_) removeSettingPage();
+        gotoLobby();  // the new lobby opens it (addLobby)
+        return;
+    }
+    if (lobbyPage_) {
+        ads_.promotionFollowed();
+        openMachine(n);
+    }
 }

@@ -1,6 +1,6 @@
-// The player record "myScoresObject": saving it, and bringing a damaged one back to something the
-// game can play on before the start-up defaults run.
-#include "shell/Main.h"
+// The player record "myScoresObject": bringing a damaged one back to something the game can play
+// on before the start-up defaults run.
+#include "shell/PlayerRecord.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -24,15 +24,13 @@ std::optional<double> numberFromText(const std::string& s) {
 
 }  // namespace
 
-void Main::saveRecord() { record_.save(); }
-
 // A damaged record (wrong types, impossible values) is brought back to something the game can play
 // on before the start-up defaults run. Whole-number keys: a number written as text is read back,
 // any other type or a value that is not finite counts as absent (then the defaults apply), and
 // fractions are cut to whole values. A level below 1 becomes 1, a negative start count 0; the
 // balance and diamond rules of the start-up itself handle the rest. Keys the game does not know
 // are left alone.
-void Main::repairRecord() {
+bool PlayerRecord::repair(const std::function<void(const std::string&)>& log) {
     bool changed = false;
     auto wholeNumber = [&](const char* key, double lowest, bool clampLow) {
         if (!record_.has(key)) return;
@@ -54,10 +52,10 @@ void Main::repairRecord() {
             changed = true;
         }
     };
-    wholeNumber("balance", 0, false);     // 0 or less becomes 5000 below
-    wholeNumber("diamond", 0, false);     // below 1 becomes 0 below
-    wholeNumber("levelNumber", 1, true);  // a level below 1 would need no diamonds at all
-    wholeNumber("totalOpen", 0, true);
+    wholeNumber(PlayerCredits::kBalanceKey, 0, false);   // 0 or less becomes the start balance
+    wholeNumber(PlayerProgress::kDiamondKey, 0, false);  // below 1 becomes 0
+    wholeNumber(PlayerProgress::kLevelKey, 1, true);     // a level below 1 would need no diamonds at all
+    wholeNumber(kStartsKey, 0, true);
 
     auto dropUnless = [&](const char* key, auto typeTag) {
         using T = decltype(typeTag);
@@ -85,9 +83,9 @@ void Main::repairRecord() {
         record_.erase(key);
         changed = true;
     };
-    dropUnless("notificationStatus", bool{});
-    dropUnless("lastPlayed", vel::DateTime{});
-    dropUnless("ratedStatus", std::string{});
-    dropUnless("soundStatus", std::string{});
-    if (changed) saveRecord();
+    dropUnless(kNotificationsKey, bool{});
+    dropUnless(kNextBonusKey, vel::DateTime{});
+    dropUnless(kRatedKey, std::string{});
+    dropUnless(kSoundKey, std::string{});
+    return changed;
 }

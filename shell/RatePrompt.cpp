@@ -12,10 +12,10 @@
 #include "shell/Main.h"
 
 bool RatePrompt::ask(bool mayOpenNow) {
-    vel::Record& record = shell_.record();
-    if (record.number("totalOpen").value_or(0) < 1) return false;  // never in the first run
+    const PlayerRecord player = shell_.player();
+    if (player.startsAfterFirst().value_or(0) < 1) return false;  // never in the first run
     if (shownThisRun_) return false;
-    if (record.text("ratedStatus").value_or("") == "rated") return false;
+    if (player.rated()) return false;
     if (!mayOpenNow) {
         pending_ = true;
         return false;
@@ -34,7 +34,7 @@ void RatePrompt::answer(const std::string& button) {
     if (button == "reviewBtn")
         if (auto* http = shell_.runtime().services().http) http->openBrowser(settings::storePage);
     if (button == "neverBtn" || button == "reviewBtn") {
-        shell_.record().set("ratedStatus", std::string("rated"));
+        shell_.player().markRated();
         shell_.record().save();
     }
     close();
@@ -62,7 +62,7 @@ bool Main::promptMayOpen() const { return !giftOpen_ && machinePage_ && machineP
 // the same count-over brings is then up, and the machine is not left in the middle of its code).
 void Main::controlsLive() {
     refreshPromotion();  // a level reached at the count-over shows in the promotion at once
-    if (!ratePrompt_.pending() && !promotionPending_) return;
+    if (!ratePrompt_.pending() && !ads_.promotedMachine()) return;
     runtime().after(0, *this, [this] {
         if (ratePrompt_.pending() && promptMayOpen()) openRatePage();
         followPromotion();

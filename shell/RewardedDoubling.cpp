@@ -9,7 +9,6 @@
 #include "platform/NumberFormat.h"
 #include "platform/Runtime.h"
 #include "shell/Main.h"
-#include "shell/adManager.h"
 
 namespace {
 
@@ -61,7 +60,7 @@ void RewardedDoubling::tick() {
 
 void Main::displayIncentivizedAd(double before, double after, MachineScreen* machine) {
     doubling_.askedBy(machine);
-    if (adSelector_) adSelector_->showVideo(before, after, machine);
+    ads_.showVideo(before, after, machine);
 }
 
 void Main::onVideoAdFinished(double value) { doubling_.videoFinished(value); }

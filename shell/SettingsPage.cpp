@@ -42,8 +42,7 @@ void Main::openSettingPage(bool showLobbyButton) {
     settings* page = add(std::move(made));
     settingPage_ = page;
     page->soundOnOff->gotoAndStop(sound_ == Sound::Off ? 2 : 1);
-    const auto status = record_.boolean("notificationStatus");
-    page->notificationBtn->gotoAndStop(!status || *status ? 1 : 2);
+    page->notificationBtn->gotoAndStop(player().notificationsOn() ? 1 : 2);
     page->soundOnOff->onClick = page->guard([this](vel::PointerEvent&) { changeSoundStatus(); });
     page->leaderBoard->onClick = page->guard([this](vel::PointerEvent&) { showLeaderBoard(); });
     page->notificationBtn->onClick = page->guard([this](vel::PointerEvent&) { toggleNotification(); });
@@ -78,9 +77,8 @@ void Main::leaveMachineFromSettings() {
 }
 
 void Main::toggleNotification() {
-    const auto status = record_.boolean("notificationStatus");
-    const bool turnOff = !status || *status;
-    record_.set("notificationStatus", !turnOff);
+    const bool turnOff = player().notificationsOn();
+    player().setNotificationsOn(!turnOff);
     saveRecord();
     if (settingPage_)
         if (auto* btn = settingPage_->tryFind("notificationBtn")) btn->gotoAndStop(turnOff ? 2 : 1);

@@ -4,30 +4,26 @@
 #include "shell/GameSettings.h"
 #include "shell/Main.h"
 
-adManager::adManager(Main& shell)
-    : kelvoAdmobBanner(settings::kelvoAdmobBanner),
-      kelvoAdmobInter(settings::kelvoAdmobInter),
-      kelvoAdmobVideo(settings::kelvoAdmobVideo),
-      marskAdmobBanner(settings::marskAdmobBanner),
-      marskAdmobInter(settings::marskAdmobInter),
-      marskAdmobVideo(settings::marskAdmobVideo),
-      prntMain(shell) {
-    // The profile: exactly 5 gives "marsk", so each comes about half of the time.
-    const double r = shell.runtime().rules().next();
-    selectedPerson = r * 10 > 5 ? "kelvo" : "marsk";
+namespace {
 
+// The profile: exactly 5 gives "marsk", so each comes about half of the time.
+AdProfile drawProfile(double r) { return r * 10 > 5 ? AdProfile::Kelvo : AdProfile::Marsk; }
+
+}  // namespace
+
+adManager::adManager(Main& shell) : shell_(shell), profile_(drawProfile(shell.runtime().rules().next())) {
     auto* ads = shell.runtime().services().ads;
     if (!ads || !ads->supported()) {
         log("the ad network is not supported on this device");
         return;
     }
     sdk_ = ads;
-    sdk_->initialize(unitId("AdmobBanner"));
+    sdk_->initialize(unitId(AdUnit::Banner));
     loadAdmobVideo();
     sdk_->onVideoStarted = shell.guard([this] { onRewardedVideoStarted(); });
     sdk_->onVideoRewarded = shell.guard([this] { onRewardedVideoRewarded(); });
     sdk_->onVideoClosed = shell.guard([this] { onRewardedVideoClosed(); });
-    sdk_->onPromotionTapped = shell.guard([this](int machine) { prntMain.onPromotionTapped(machine); });
+    sdk_->onPromotionTapped = shell.guard([this](int machine) { shell_.onPromotionTapped(machine); });
     loadInterAds();
     loadAdmobVideo();
 }
@@ -48,21 +44,23 @@ void adManager::setPromotion(const vel::AdPromotion& promotion) {
 }
 
 void adManager::log(const std::string& line) {
-    if (auto* l = prntMain.runtime().services().log) l->line(line);
+    if (auto* l = shell_.runtime().services().log) l->line(line);
 }
 
-std::string adManager::unitId(const std::string& purpose) const {
-    const bool kelvo = selectedPerson == "kelvo";
-    if (purpose == "AdmobBanner") return kelvo ? kelvoAdmobBanner : marskAdmobBanner;
-    if (purpose == "AdmobInter") return kelvo ? kelvoAdmobInter : marskAdmobInter;
-    if (purpose == "AdmobVideo") return kelvo ? kelvoAdmobVideo : marskAdmobVideo;
+std::string adManager::unitId(AdUnit unit) const {
+    const bool kelvo = profile_ == AdProfile::Kelvo;
+    switch (unit) {
+    case AdUnit::Banner: return kelvo ? settings::kelvoAdmobBanner : settings::marskAdmobBanner;
+    case AdUnit::Interstitial: return kelvo ? settings::kelvoAdmobInter : settings::marskAdmobInter;
+    case AdUnit::Video: return kelvo ? settings::kelvoAdmobVideo : settings::marskAdmobVideo;
+    }
     return "";
 }
 
 // --- banner --------------------------------------------------------------------------------------
 
 void adManager::showBannerAds() {
-    if (prntMain.place() == Main::Place::Lobby) return;
+    if (shell_.place() == Main::Place::Lobby) return;
     if (!sdk_) {
         log("ads: banner not shown (no ad network)");
         return;
@@ -83,7 +81,7 @@ void adManager::unHideBanner() {
 // --- interstitials -------------------------------------------------------------------------------
 
 void adManager::loadInterAds() {
-    if (sdk_) sdk_->loadInterstitial(unitId("AdmobInter"));
+    if (sdk_) sdk_->loadInterstitial(unitId(AdUnit::Interstitial));
 }
 
 void adManager::showInterAds() {
@@ -94,7 +92,7 @@ void adManager::showInterAds() {
     hideBanner();
     if (!interSubscribed_) {
         interSubscribed_ = true;
-        sdk_->onInterstitialDismissed = prntMain.guard([this] { onInterDismissed(); });
+        sdk_->onInterstitialDismissed = shell_.guard([this] { onInterDismissed(); });
     }
 }
 
@@ -106,28 +104,28 @@ void adManager::onInterDismissed() {
 // --- rewarded video ------------------------------------------------------------------------------
 
 void adManager::loadAdmobVideo() {
-    if (sdk_) sdk_->loadRewardedVideo(unitId("AdmobVideo"));
+    if (sdk_) sdk_->loadRewardedVideo(unitId(AdUnit::Video));
 }
 
 void adManager::showVideo(double before, double after, MachineScreen*) {
-    valueBeforeView = before;
-    valueAfterView = after;
+    valueBeforeView_ = before;
+    valueAfterView_ = after;
     if (sdk_ && sdk_->rewardedVideoReady()) {
         sdk_->showRewardedVideo();
         return;
     }
     loadAdmobVideo();
-    prntMain.showToast();
+    shell_.showToast();
 }
 
-void adManager::onRewardedVideoStarted() { admobRewarded = false; }
-void adManager::onRewardedVideoRewarded() { admobRewarded = true; }
+void adManager::onRewardedVideoStarted() { rewarded_ = false; }
+void adManager::onRewardedVideoRewarded() { rewarded_ = true; }
 
 void adManager::onRewardedVideoClosed() {
     loadAdmobVideo();
     // The flag belongs to the video that closed: the next one starts unrewarded even when the
     // network sends no started event for it.
-    const double value = admobRewarded ? valueAfterView : valueBeforeView;
-    admobRewarded = false;
-    prntMain.onVideoAdFinished(value);
+    const double value = rewarded_ ? valueAfterView_ : valueBeforeView_;
+    rewarded_ = false;
+    shell_.onVideoAdFinished(value);
 }

@@ -1,6 +1,6 @@
 // The house-ad network: a banner strip in its own band along the window's bottom, an interstitial and a
 // rewarded video as full-screen overlays, readiness that follows load requests.
-import { assert, assertEq, element, gameAddress, near, openPage, statusIs, tap, waitElement, waitReady } from './lib.mjs';
+import { assert, assertEq, element, gameAddress, near, openPage, statusIs, tap, testCatalogue, waitElement, waitReady } from './lib.mjs';
 
 const ads = (page) => page.evaluate(() => window.velmoraTest.ads());
 
@@ -157,8 +157,9 @@ export const tests = [
       await shot('house-ad-interstitial');
       await page.click('.vel-ad .card');
       assertEq((await ads(page)).overlay, null, 'the card closes the ad');
-      // (The test build's catalogue has a synthetic eleventh machine.)
-      const screens = { 1: 'gameOne', 2: 'gameTwo', 3: 'gameThree', 4: 'gameFour', 6: 'gameSix', 7: 'gameSeven', 8: 'gameEight', 9: 'gameNine', 10: 'gameTen', 11: 'gameEleven' };
+      // The promoted machine's screen, as the catalogue has it (the test build's catalogue also holds
+      // a synthetic machine, which velmora-par-added lists).
+      const screens = Object.fromEntries(testCatalogue().map((m) => [m.number, m.screen]));
       // Through the lobby (four seconds of splash), as leaving a machine always goes.
       await waitElement(page, screens[promo.machine], (e) => e.visible, { timeout: 8000 });
       await page.waitForSelector('.vel-ad[data-kind="interstitial"]', { timeout: 3000 }).then(() => page.click('.vel-ad .close')).catch(() => {});

@@ -1,12 +1,12 @@
-// The banner has a band of its own: at the four window shapes below, every control of all ten
-// machines lies outside the banner's rectangle, and a real press on each one's lower edge lands on
-// it. The record starts at level 27, so every machine is unlocked.
-import { assert, assertEq, gameAddress, tap, waitElement, waitReady } from './lib.mjs';
+// The banner has a band of its own: at the four window shapes below, every control of every
+// machine of the catalogue lies outside the banner's rectangle, and a real press on each one's lower
+// edge lands on it. The record starts at level 27, or at the catalogue's highest unlock level if
+// that is higher, so every machine is unlocked.
+import { assert, assertEq, catalogue, gameAddress, tap, waitElement, waitReady } from './lib.mjs';
 
-const MACHINES = [
-  [2, 'gameFive'], [3, 'gameOne'], [1, 'gameTwo'], [10, 'gameTen'], [8, 'gameSeven'],
-  [7, 'gameNine'], [4, 'gameSix'], [5, 'gameThree'], [6, 'gameFour'], [9, 'gameEight'],
-];
+// [lobby tile, screen] of every machine, in unlock order.
+const MACHINES = [...catalogue()].sort((a, b) => a.unlockLevel - b.unlockLevel).map((m) => [m.lobbyTile, m.screen]);
+const LEVEL = Math.max(27, ...catalogue().map((m) => m.unlockLevel));
 const SHAPES = [
   { width: 1280, height: 720, dpr: 1 },
   { width: 844, height: 390, dpr: 3 },
@@ -15,13 +15,13 @@ const SHAPES = [
 ];
 
 async function openLobby(page, url) {
-  await page.addInitScript(() => {
+  await page.addInitScript((levelNumber) => {
     if (!sessionStorage.getItem('velmoraBanner')) {
       localStorage.setItem('velmora/record/myScoresObject',
-        JSON.stringify({ balance: 500000, levelNumber: 27, diamond: 0, totalOpen: 1, soundStatus: 'on', ratedStatus: 'rated' }));
+        JSON.stringify({ balance: 500000, levelNumber, diamond: 0, totalOpen: 1, soundStatus: 'on', ratedStatus: 'rated' }));
       sessionStorage.setItem('velmoraBanner', '1');
     }
-  });
+  }, LEVEL);
   await page.goto(gameAddress(url));
   await waitReady(page, { complete: true });
   await waitElement(page, 'lobby', (e) => e.visible, { timeout: 8000 });
@@ -80,8 +80,8 @@ async function checkMachine(page, screen, { width, height }, lobbyStage, log, sh
   return pressed;
 }
 
-// The shapes of a higher pixel ratio at their own ratio on one machine; all ten machines at every
-// shape in one visit each (the window resized under the open machine, at a pixel ratio of 1).
+// The shapes of a higher pixel ratio at their own ratio on one machine; every machine at every shape
+// in one visit each (the window resized under the open machine, at a pixel ratio of 1).
 export const tests = [
   ...SHAPES.filter((s) => s.dpr !== 1).map((shape) => ({
     name: `${shape.width}x${shape.height} (${shape.dpr}x): Machine Five's controls are clear of the banner and a press on each lower edge reaches it`,
@@ -94,8 +94,8 @@ export const tests = [
       log(`${await checkMachine(page, 'gameFive', shape, lobbyStage, log, shot)} controls pressed`);
     },
   })),
-  // Five machines a test, so the two halves run side by side.
-  ...[MACHINES.slice(0, 5), MACHINES.slice(5)].map((machines) => ({
+  // Half the machines a test, so the two halves run side by side.
+  ...[MACHINES.slice(0, Math.ceil(MACHINES.length / 2)), MACHINES.slice(Math.ceil(MACHINES.length / 2))].map((machines) => ({
     name: `every control of ${machines.map(([, s]) => s).join(', ')} is clear of the banner at four window shapes, and a press on each lower edge reaches it`,
     context: { viewport: { width: 1280, height: 720 } },
     timeoutMs: 240000,

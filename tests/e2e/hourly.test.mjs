@@ -1,10 +1,11 @@
 // The hourly bonus, the settings overlay and the keys in the browser: a fresh player collects the
 // bonus, watches the coins fly and the credits count up by 500 frame by frame, sees the countdown
 // start at 59 : xx, opens settings from the lobby and from a machine, switches sound and
-// notifications, and a reload keeps the countdown and the switch. The page's date is driven: the
-// flow starts five seconds into a minute, so the countdown's first reading is known. Space spins, a letter does
-// nothing, Escape leaves the machine. Screenshots at 1280x720 and 844x390 (3x).
-import { assert, assertEq, driveDate, element, gameAddress, tap, waitElement, waitReady } from './lib.mjs';
+// notifications, and a reload keeps the countdown and the switch. The page's clock is driven: the
+// collect comes half a minute into a minute and the clock then moves only as the test moves it, so
+// the next bonus and the countdown's first reading are known. Space spins, a letter does nothing,
+// Escape leaves the machine. Screenshots at 1280x720 and 844x390 (3x).
+import { assert, assertEq, element, gameAddress, tap, waitElement, waitReady } from './lib.mjs';
 
 async function open(page, url, query = {}) {
   await page.goto(gameAddress(url, query));
@@ -38,33 +39,39 @@ async function collectAndWatch(page) {
 export const tests = [
   {
     name: 'hourly bonus: coins fly, 500 counted per frame, countdown, settings, kept after a reload',
-    async run({ page, context, url, shot }) {
-      // The next bonus is an hour on, at the start of its minute: 11:00:00 for a collect at 10:00:05
-      // plus the seconds the flow takes to reach it.
-      await driveDate(context, '2027-03-01T10:00:05Z');
+    async run({ page, url, shot }) {
+      await page.clock.install({ time: new Date('2027-03-01T10:00:05Z') });
       await open(page, url);
       const plate = await waitElement(page, 'lobby.hourlyBonusMc', (e) => e.visible && e.frame === 2);
       assert(plate, 'a fresh player sees the collect state');
       await page.waitForTimeout(600);
       await shot('hourly-collect-1280');
 
+      // The collect at the next half minute (10:00:30, unless opening took longer); from then on the
+      // clock moves only here. The next bonus is an hour on, at the start of its minute.
+      const MINUTE = 60000;
+      const collectAt = Math.ceil((await page.evaluate(() => Date.now()) - MINUTE / 2) / MINUTE) * MINUTE + MINUTE / 2;
+      await page.clock.pauseAt(collectAt);
       const seen = collectAndWatch(page);
-      await page.waitForTimeout(700);
+      await page.clock.runFor(700);
       await shot('hourly-coins-1280');
+      await page.clock.runFor(2300);
       const { texts, coins } = await seen;
       assertEq(texts, ['5,000', '5,250', '5,350', '5,450', '5,500'], 'the count steps 250, 100, 100, 50');
       assert(coins.length > 10, `coins seen in flight (${coins.length} frames)`);
       assert(coins.some((c) => c.x < 1400 && c.x > 420 && c.scale < 1), 'a coin on its way to the credits');
       const stored = await page.evaluate(() => window.velmoraTest.record());
       assertEq(stored.balance, 5500, 'stored balance');
-      assertEq(stored.lastPlayed, '2027-03-01T11:00:00.000', 'the next bonus at the start of the minute an hour on');
+      const nextBonus = Math.floor((collectAt + 60 * MINUTE) / MINUTE) * MINUTE;
+      assertEq(stored.lastPlayed, new Date(nextBonus).toISOString().replace('Z', ''), 'the next bonus at the start of the minute an hour on');
 
-      const countdown = await waitElement(page, 'lobby.hourlyBonusMc', (e) => e.visible && e.frame === 1, { timeout: 2000 });
-      assert(countdown, 'countdown after the collect');
+      // Three seconds after a collect half a minute into its minute: 59 : 27, give or take the frame
+      // in which the second's tick lands.
+      assertEq((await element(page, 'lobby.hourlyBonusMc')).frame, 1, 'countdown after the collect');
       const left = (await element(page, 'lobby.hourlyBonusMc.bonusTimeLeft')).text;
-      const seconds = /^59 : (\d\d)$/.exec(left);
-      assert(seconds && Number(seconds[1]) <= 55, `countdown starts at 59 : 55 or a little under (${left})`);
+      assert(/^59 : 2[678]$/.test(left), `countdown three seconds after the collect (${left})`);
       await shot('hourly-countdown-1280');
+      await page.clock.resume();
 
       // Settings from the lobby: no lobby button, the menu lower.
       await tap(page, 'lobby.settingsBtn');

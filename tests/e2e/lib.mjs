@@ -21,7 +21,7 @@ export function shippedWebDir() {
   return path.resolve(process.env.VELMORA_SHIPPED_WEB_DIR || path.join(repoRoot, 'build/web'));
 }
 
-function freePort() {
+export function freePort() {
   return new Promise((resolve, reject) => {
     const s = net.createServer();
     s.once('error', reject);
@@ -121,6 +121,23 @@ export async function driveDate(context, iso) {
     }
     window.Date = PageDate;
   }, [start, Date.now()]);
+}
+
+// Takes the page's clock over (Playwright's clock: performance.now, timers and animation frames),
+// stopped where it stands: from here on the page's time moves only by page.clock.runFor, so a test
+// plays seconds of the game in a fraction of them and never reads the wall clock.
+export async function driveClock(page) {
+  await page.clock.install();
+  await page.clock.pauseAt(Date.now() + 1000);
+}
+
+// Runs the driven clock in steps of stepMs until fn(arg) holds in the page; fails after maxMs of it.
+export async function runClockUntil(page, fn, arg = null, { maxMs = 10000, stepMs = 100 } = {}) {
+  for (let ran = 0; ; ran += stepMs) {
+    if (await page.evaluate(fn, arg)) return ran;
+    if (ran >= maxMs) throw new Error(`not within ${maxMs} ms of the driven clock: ${fn}`);
+    await page.clock.runFor(stepMs);
+  }
 }
 
 // Waits until the page has drawn its first frame (and, when asked, every picture of a frame).
@@ -262,12 +279,20 @@ export function recordFirstModuleFrame() {
 
 // The machine catalogue as the game has it, from the project's own `velmora-par catalogue --json`
 // (the native build's, or the one VELMORA_PAR names): one row per machine, in catalogue order.
-let catalogueRows;
-export function catalogue() {
-  if (!catalogueRows) {
-    const exe = process.env.VELMORA_PAR || path.join(repoRoot, 'build/native/tools/par/velmora-par');
-    if (!fs.existsSync(exe)) throw new Error(`${exe} not found: build it first (scripts/build) or set VELMORA_PAR`);
-    catalogueRows = JSON.parse(execFileSync(exe, ['catalogue', '--json'], { encoding: 'utf8' })).machines;
+const catalogues = new Map();
+function catalogueOf(exe, variable) {
+  if (!catalogues.has(exe)) {
+    if (!fs.existsSync(exe)) throw new Error(`${exe} not found: build it first (scripts/build) or set ${variable}`);
+    catalogues.set(exe, JSON.parse(execFileSync(exe, ['catalogue', '--json'], { encoding: 'utf8' })).machines);
   }
-  return catalogueRows;
+  return catalogues.get(exe);
+}
+export function catalogue() {
+  return catalogueOf(process.env.VELMORA_PAR || path.join(repoRoot, 'build/native/tools/par/velmora-par'), 'VELMORA_PAR');
+}
+// The test build's catalogue: the game's machines and the synthetic one of machines/synthetic/, from
+// `velmora-par-added catalogue --json` (or the one VELMORA_PAR_ADDED names).
+export function testCatalogue() {
+  return catalogueOf(process.env.VELMORA_PAR_ADDED || path.join(repoRoot, 'build/native/tests/machines/velmora-par-added'),
+    'VELMORA_PAR_ADDED');
 }

@@ -1,6 +1,6 @@
 // Drawing and input: the page fills the window at the device's pixel ratio, the stage scaled
 // uniformly into it, and real mouse and touch input reaches elements through the runtime's hit testing.
-import { assert, assertEq, driveDate, element, near, openPage, stagePixel, statusIs, tap, waitElement } from './lib.mjs';
+import { assert, assertEq, element, near, openPage, stagePixel, statusIs, tap, waitElement } from './lib.mjs';
 
 const BG = [0x1b, 0x23, 0x33];
 const ORANGE = [0xff, 0x88, 0x00];
@@ -70,30 +70,34 @@ export const tests = [
   },
   {
     name: 'after a gap in the frames (a hidden tab) the clock resumes instead of catching up',
-    async run({ page, context, url }) {
-      await driveDate(context, '2027-03-01T10:00:00Z');
+    async run({ page, url }) {
+      // The page's clock is driven: it runs from 10:00:00 until the timer is started, then only as
+      // far as the test moves it.
+      await page.clock.install({ time: new Date('2027-03-01T10:00:00Z') });
       await openPage(page, url);
-      const date0 = await page.evaluate(() => Date.now());
+      await page.clock.pauseAt(await page.evaluate(() => Date.now() + 100));
       await tap(page, 'testScreen.buttons.timerBtn');
       await statusIs(page, 'timer running');
-      await page.evaluate(() => { const end = performance.now() + 2500; while (performance.now() < end); });
-      await page.waitForTimeout(100);
-      const after = await element(page, 'testScreen.status');
-      assert(after.text === 'timer running', `the timer did not fire all at once after the gap (${after.text})`);
-      await statusIs(page, 'timer done', { timeout: 4000 });
-      // The device's date still follows the browser's.
+      // 2.5 s without a frame, then a few frames: the three 500 ms firings are not made up at once.
+      await page.clock.fastForward(2500);
+      await page.clock.runFor(100);
+      assertEq((await element(page, 'testScreen.status')).text, 'timer running', 'no firing made up after the gap');
+      await page.clock.runFor(1600);
+      await statusIs(page, 'timer done');
+      // The device's date follows the page's across the gap.
       await tap(page, 'testScreen.buttons.clockBtn');
       const shown = await waitElement(page, 'testScreen.status', (e) => /^\d{4}-/.test(e.text));
+      const pageNow = await page.evaluate(() => Date.now());
       const shownMs = Date.parse(shown.text + 'Z');
-      const nowMs = await page.evaluate(() => Date.now());
-      assert(shownMs >= date0 + 2500 && shownMs <= nowMs + 50, `device date ${shown.text} within the page's time`);
-      assert(shown.text.startsWith('2027-03-01T10:0'), `the device date is the page's driven date (${shown.text})`);
+      // (Within a frame or two: the runtime's date moves on with its clock between settings.)
+      assert(Math.abs(shownMs - pageNow) <= 50, `device date ${shown.text} is the page's (${new Date(pageNow).toISOString()})`);
     },
   },
   {
     name: 'touch taps on a phone start a tween and a timer on the page clock',
     context: { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
     async run({ page, url, shot }) {
+      await page.clock.install();
       await openPage(page, url);
       const css = await page.evaluate(() => ({
         touchAction: getComputedStyle(document.getElementById('stage')).touchAction,
@@ -122,13 +126,17 @@ export const tests = [
         };
         requestAnimationFrame(step);
       }));
-      const t0 = Date.now();
+      // From the tap on, the page's clock moves only as the test drives it: two of the three 500 ms
+      // firings by 1.4 s, the third by 1.6 s.
+      await page.clock.pauseAt(await page.evaluate(() => Date.now() + 100));
       await tap(page, 'testScreen.buttons.timerBtn', { touch: true });
+      await page.clock.runFor(1400);
+      assertEq((await element(page, 'testScreen.counter')).text, '2', 'two firings by 1.4 s');
+      await page.clock.runFor(200);
       const texts = await seen;
       assertEq(texts.slice(-3), ['1', '2', '3'], 'the counter shows each firing');
-      await statusIs(page, 'timer done', { timeout: 4000 });
+      await statusIs(page, 'timer done');
       assertEq((await element(page, 'testScreen.counter')).text, '3', 'three firings');
-      assert(Date.now() - t0 >= 1400, 'three 500 ms firings take at least 1.5 s');
       const scroll = await page.evaluate(() => [window.scrollX, window.scrollY, window.visualViewport.scale]);
       assertEq(scroll, [0, 0, 1], 'the page neither scrolled nor zoomed');
       await shot('test-page-phone-3x');

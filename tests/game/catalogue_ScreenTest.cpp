@@ -68,7 +68,7 @@ TEST_P(Catalogue, ShowsTheDefinitionsSymbolsOnTheReelsAndTheHighlights) {
     }
 }
 
-// Each of the game's machines opens with its reels resting on stops of the definition's geometry
+// Each machine of the catalogue opens with its reels resting on stops of the definition's geometry
 // (y = B - 200 x stop, the layout's choice), and the line they show pays nothing and holds no wild,
 // wheel or three of a kind: a machine never opens on what looks like a jackpot.
 struct RestLine : CatalogueFixture, ::testing::WithParamInterface<int> {};
@@ -91,7 +91,7 @@ TEST_P(RestLine, PaysNothingAndLooksLikeNoJackpot) {
     EXPECT_EQ(d.evaluate(d, rest).pay, 0) << "the rest line pays";
     EXPECT_FALSE(!shown[0].empty() && shown[0] == shown[1] && shown[1] == shown[2]) << "three of a kind at rest";
 }
-INSTANTIATE_TEST_SUITE_P(TheTen, RestLine, ::testing::Range(1, 11));
+INSTANTIATE_TEST_SUITE_P(Catalogue, RestLine, ::testing::ValuesIn(catalogueNumbers()));
 
 // With the pointer at the top, the label under it when the wheel rests at a segment's angle shows
 // that segment's prize: the wheel picture agrees with the machine's tables on every machine.
@@ -145,32 +145,26 @@ TEST_F(CatalogueFixture, FactoryBuildsTheSharedScreenWithNudgesWhereTheDefinitio
 
 // ---- spin sounds --------------------------------------------------------------------------------
 
-struct SoundCase {
-    int machine;
-    const char* sound;
-    bool cut;
-};
-struct SpinSound : CatalogueFixture, ::testing::WithParamInterface<SoundCase> {};
+// Each machine's sound and whether reel 3 cuts it are the definition's (the machines' own values are
+// checked in tests/machines/PayTableTest.cpp).
+struct SpinSound : CatalogueFixture, ::testing::WithParamInterface<int> {};
 TEST_P(SpinSound, PlaysAndIsCutAtReelThreeWhereTheMachineSaysSo) {
-    auto c = GetParam();
-    open(c.machine);
+    open(GetParam());
+    const std::string sound(s->definition().spinSound);
+    const bool cut = s->definition().cutSpinSoundAtReel3;
     queueStops({2, 1.5, 2});
     h.log().take("sound");
     press(s->ui().buttonCont.spinBtn);
-    EXPECT_TRUE(has(sounds(), std::string("play ") + c.sound));
+    EXPECT_TRUE(has(sounds(), "play " + sound));
     h.advance(1499);
-    EXPECT_FALSE(has(sounds(), std::string("stop ") + c.sound));
+    EXPECT_FALSE(has(sounds(), "stop " + sound));
     h.advance(1);  // reel 3 stops: the cut comes before the landing sound
     auto atStop = sounds();
-    auto stop = std::find(atStop.begin(), atStop.end(), std::string("stop ") + c.sound);
-    EXPECT_EQ(stop != atStop.end(), c.cut);
-    if (c.cut) EXPECT_NE(std::find(stop, atStop.end(), "play reelStopSnd"), atStop.end());
+    auto stop = std::find(atStop.begin(), atStop.end(), "stop " + sound);
+    EXPECT_EQ(stop != atStop.end(), cut);
+    if (cut) EXPECT_NE(std::find(stop, atStop.end(), "play reelStopSnd"), atStop.end());
 }
-INSTANTIATE_TEST_SUITE_P(Catalogue, SpinSound,
-                         ::testing::Values(SoundCase{2, "spinSnd1", true}, SoundCase{6, "spinSnd1", true},
-                                           SoundCase{7, "spinSnd", true}, SoundCase{8, "spinSnd1", true},
-                                           SoundCase{9, "spinSnd", true}, SoundCase{10, "spinSnd", false},
-                                           SoundCase{3, "spinSnd1", false}, SoundCase{4, "spinSnd", false}));
+INSTANTIATE_TEST_SUITE_P(Catalogue, SpinSound, ::testing::ValuesIn(catalogueNumbers()));
 
 // ---- the diagnostic text and the screen ratio -----------------------------------------------------
 
@@ -206,15 +200,18 @@ TEST_F(CatalogueFixture, NineWritesTheEvaluatedValuesAtEvaluation) {
 }
 
 struct NoLogs : CatalogueFixture, ::testing::WithParamInterface<int> {};
-TEST_P(NoLogs, OtherCatalogueMachinesWriteNoLogsAndMeasureWidthOverHeight) {
+TEST_P(NoLogs, OtherCatalogueMachinesWriteNoLogsAndMeasureTheirRatio) {
     open(GetParam());
     queueStops({0, 0, 0});
     press(s->ui().buttonCont.spinBtn);
     h.advance(7000);
     EXPECT_EQ(s->ui().logs->text(), "");
-    EXPECT_DOUBLE_EQ(s->aspectRatio(), vel::kStageWidth / vel::kStageHeight);
+    EXPECT_DOUBLE_EQ(s->aspectRatio(), s->definition().invertedAspect ? vel::kStageHeight / vel::kStageWidth
+                                                                      : vel::kStageWidth / vel::kStageHeight);
 }
-INSTANTIATE_TEST_SUITE_P(Catalogue, NoLogs, ::testing::Values(2, 3, 4, 6, 7, 10));
+INSTANTIATE_TEST_SUITE_P(Catalogue, NoLogs, ::testing::ValuesIn(catalogueNumbersWhere([](const auto& d) {
+                             return !d.logsAtReelStops && !d.logsAtEvaluation;
+                         })));
 
 // ---- the jackpot animation ------------------------------------------------------------------------
 
@@ -242,7 +239,9 @@ TEST_P(JackpotCut, StartsAtEvaluationAndTheNextSpinCutsIt) {
         EXPECT_FALSE(l->playing());
     }
 }
-INSTANTIATE_TEST_SUITE_P(Catalogue, JackpotCut, ::testing::Values(2, 3, 4, 6, 7, 8, 9));
+INSTANTIATE_TEST_SUITE_P(Catalogue, JackpotCut, ::testing::ValuesIn(catalogueNumbersWhere([](const auto& d) {
+                             return d.cutsJackpotAnimationOnSpin;
+                         })));
 
 TEST_F(CatalogueFixture, JackpotAnimationEndsByItselfAfterThreeSeconds) {
     open(2);

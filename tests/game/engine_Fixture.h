@@ -22,6 +22,13 @@ inline std::vector<int> catalogueNumbers() {
     for (const vel::CatalogueEntry& row : vel::catalogue()) out.push_back(row.number());
     return out;
 }
+// The numbers of the catalogue's machines whose definition `holds`.
+template <class Pred> std::vector<int> catalogueNumbersWhere(Pred holds) {
+    std::vector<int> out;
+    for (const vel::CatalogueEntry& row : vel::catalogue())
+        if (holds(*row.definition)) out.push_back(row.number());
+    return out;
+}
 // A number no catalogued machine has.
 inline int numberNotInCatalogue() {
     int top = 0;

@@ -56,15 +56,18 @@ TEST_F(MiniFixture, ABoxDrawsTheMultiplierShownOnTheCongratulationsAndThenBeside
     EXPECT_EQ(congrats()->multiVal->text(), "6x");
     EXPECT_TRUE(s->singleMultiplierArmed());
     EXPECT_EQ(s->singleMultiplierValue(), 6);
-    // Above the panel the picked box (the fourth) stands open on the 6x; the others show theirs dimmed.
+    // Above the panel every box stands open (no closed box's "?" under a value): the picked one (the
+    // fourth) on the 6x as it is, the others on theirs, darkened and solid.
     auto& row = congrats()->find("reveal");
     EXPECT_TRUE(row.visible);
     for (int i = 1; i <= 6; ++i) {
         auto& box = row.find("box" + std::to_string(i));
         const bool mine = i == 4;
-        EXPECT_EQ(box.find("open").visible, mine) << i;
-        EXPECT_EQ(box.find("closed").visible, !mine) << i;
-        EXPECT_EQ(box.alpha < 1, !mine) << i;
+        EXPECT_TRUE(box.find("open").visible) << i;
+        EXPECT_FALSE(box.find("closed").visible) << i;
+        EXPECT_EQ(box.alpha, 1) << i;
+        EXPECT_EQ(box.tint.identity(), mine) << i;
+        if (!mine) EXPECT_LT(box.tint.rMul, 0.6) << i;
         const std::string v = box.find("value").text();
         if (mine)
             EXPECT_EQ(v, "6x");

@@ -221,22 +221,35 @@ TEST_F(MachineFixture, ALevelUpAtOpeningShowsTheRecordsLevelAtOnce) {
 // The message names the machine the new level opens, from the catalogue; other levels show no line.
 struct UnlockCase {
     double reached;
-    const char* line;
+    std::string line;
 };
+std::vector<UnlockCase> unlockCases() {
+    // Three of the game's machines by their titles, every row of the catalogue, and levels that open
+    // nothing: one below the first unlock above 1 that no row has, and one past the last.
+    std::vector<UnlockCase> out{
+        {3, "Unlocks Ruby Classic!"}, {9, "Unlocks Cosmic Cherry!"}, {27, "Unlocks Twin Wilds!"}};
+    double last = 2;
+    for (const vel::CatalogueEntry& row : vel::catalogue()) {
+        if (row.unlockLevel > 1) out.push_back({double(row.unlockLevel), "Unlocks " + std::string(row.title) + "!"});
+        last = std::max(last, double(row.unlockLevel));
+    }
+    double none = 2;
+    while (vel::unlockedAtLevel(none)) ++none;
+    out.push_back({none, ""});
+    out.push_back({last + 1, ""});
+    return out;
+}
 struct UnlockLine : MachineFixture, ::testing::WithParamInterface<UnlockCase> {};
 TEST_P(UnlockLine, NamesTheMachineTheLevelOpens) {
     auto c = GetParam();
     open(5, 1000, c.reached - 1, vel::levelRequirement(c.reached - 1));
     ASSERT_NE(s->levelUpMessage(), nullptr);
-    EXPECT_EQ(s->levelUpMessage()->unlockText->visible, *c.line != 0);
+    EXPECT_EQ(s->levelUpMessage()->unlockText->visible, !c.line.empty());
     EXPECT_EQ(s->levelUpMessage()->unlockText->text(), c.line);
 }
-INSTANTIATE_TEST_SUITE_P(Levels, UnlockLine,
-                         ::testing::Values(UnlockCase{3, "Unlocks Ruby Classic!"},
-                                           UnlockCase{9, "Unlocks Cosmic Cherry!"},
-                                           UnlockCase{27, "Unlocks Twin Wilds!"}, UnlockCase{5, ""},
-                                           UnlockCase{28, ""}),
-                         [](const auto& info) { return "level" + std::to_string(int(info.param.reached)); });
+INSTANTIATE_TEST_SUITE_P(Levels, UnlockLine, ::testing::ValuesIn(unlockCases()), [](const auto& info) {
+    return "case" + std::to_string(info.index) + "level" + std::to_string(int(info.param.reached));
+});
 
 struct LevelCase {
     double level, diamond, bet, levelAfter, diamondAfter;

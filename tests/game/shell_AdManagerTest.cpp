@@ -7,32 +7,33 @@
 
 struct ProfileCase {
     double r;
-    const char* profile;
+    AdProfile profile;
 };
-struct AdProfile : ShellFixture, ::testing::WithParamInterface<ProfileCase> {};
+struct AdProfileDraw : ShellFixture, ::testing::WithParamInterface<ProfileCase> {};
 
-TEST_P(AdProfile, IsDrawnOnceAtStart) {
+TEST_P(AdProfileDraw, IsDrawnOnceAtStart) {
     h.queueRandom(GetParam().r);
     h.start();
-    EXPECT_EQ(shell().adSelector()->selectedPerson, GetParam().profile);
-    EXPECT_EQ(h.calls("ads").front(), "ads initialize " + shell().adSelector()->unitId("AdmobBanner"));
+    EXPECT_EQ(shell().adSelector()->profile(), GetParam().profile);
+    EXPECT_EQ(h.calls("ads").front(), "ads initialize " + shell().adSelector()->unitId(AdUnit::Banner));
 }
 // Above 5 (times ten) is "kelvo"; exactly 5 is "marsk".
-INSTANTIATE_TEST_SUITE_P(Draws, AdProfile,
-                         ::testing::Values(ProfileCase{0, "marsk"}, ProfileCase{0.5, "marsk"},
-                                           ProfileCase{0.5000001, "kelvo"}, ProfileCase{0.99, "kelvo"}));
+INSTANTIATE_TEST_SUITE_P(Draws, AdProfileDraw,
+                         ::testing::Values(ProfileCase{0, AdProfile::Marsk}, ProfileCase{0.5, AdProfile::Marsk},
+                                           ProfileCase{0.5000001, AdProfile::Kelvo},
+                                           ProfileCase{0.99, AdProfile::Kelvo}));
 
 TEST(AdProfileSeeds, BothProfilesComeAboutEquallyOften) {
-    std::map<std::string, int> seen;
+    std::map<AdProfile, int> seen;
     for (uint64_t seed = 1; seed <= 200; ++seed) {
         vel::HarnessOptions options;
         options.seed = seed;
         vel::Harness h{[](vel::Runtime& rt) { return vel::makeGameRoot(rt); }, options};
         h.start();
-        ++seen[static_cast<Main&>(h.root()).adSelector()->selectedPerson];
+        ++seen[static_cast<Main&>(h.root()).adSelector()->profile()];
     }
-    EXPECT_GT(seen["kelvo"], 70);
-    EXPECT_GT(seen["marsk"], 70);
+    EXPECT_GT(seen[AdProfile::Kelvo], 70);
+    EXPECT_GT(seen[AdProfile::Marsk], 70);
 }
 
 TEST_F(ShellFixture, TheBannerIsNeverShownInTheLobbyAndAnUnloadedInterstitialOnlyHidesIt) {

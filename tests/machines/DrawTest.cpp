@@ -190,24 +190,32 @@ TEST(Hooks, LandingLightsFastSpinAndWheelTrigger) {
 }
 
 TEST(Catalogue, FindsEveryMachineByNameAndScreen) {
-    const char* names[] = {"one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten"};
-    const char* screens[] = {"gameOne", "gameTwo",   "gameThree", "gameFour", "gameFive",
-                             "gameSix", "gameSeven", "gameEight", "gameNine", "gameTen"};
-    ASSERT_EQ(allMachines().size(), 10u);
-    for (int i = 0; i < 10; ++i) {
-        const MachineDefinition* m = machineByName(names[i]);
-        ASSERT_NE(m, nullptr);
-        EXPECT_EQ(m, machineByScreen(screens[i]));
-        EXPECT_EQ(m->number, i + 1);
-        EXPECT_EQ(m, allMachines()[size_t(i)]);
-        EXPECT_EQ(m->wheelPrizes.size(), 12u);
+    ASSERT_FALSE(allMachines().empty());
+    for (size_t i = 0; i < allMachines().size(); ++i) {
+        const MachineDefinition* m = allMachines()[i];
+        EXPECT_EQ(machineByName(m->name), m) << m->name;
+        EXPECT_EQ(machineByScreen(m->screen), m) << m->name;
+        EXPECT_EQ(m->number, int(i) + 1) << "numbered in catalogue order";
+    }
+    // The game's machines keep the names and screens that layouts, records and scripts use, and
+    // their wheel tables all hold a mean prize of 215/12.
+    const std::pair<const char*, const char*> named[] = {
+        {"one", "gameOne"}, {"two", "gameTwo"},     {"three", "gameThree"}, {"four", "gameFour"}, {"five", "gameFive"},
+        {"six", "gameSix"}, {"seven", "gameSeven"}, {"eight", "gameEight"}, {"nine", "gameNine"}, {"ten", "gameTen"},
+    };
+    for (const auto& [name, screen] : named) {
+        const MachineDefinition* m = machineByName(name);
+        ASSERT_NE(m, nullptr) << name;
+        EXPECT_EQ(m->screen, screen);
         int sum = 0;
         for (int p : m->wheelPrizes) sum += p;
-        EXPECT_EQ(sum, 215) << names[i];  // mean prize 215/12 on every table
+        EXPECT_EQ(sum, 215) << name;
     }
-    EXPECT_EQ(machineByName("eleven"), nullptr);
-    EXPECT_EQ(machineByScreen("gameone"), nullptr);
-    EXPECT_EQ(machineByName(""), nullptr);
+    for (const char* unknown : {"gameone", "", "one "}) {
+        EXPECT_EQ(machineByName(unknown), nullptr) << unknown;
+        EXPECT_EQ(machineByScreen(unknown), nullptr) << unknown;
+    }
+    EXPECT_EQ(machineByName("gameOne"), nullptr) << "a screen name is not a machine name";
 }
 
 TEST(Wheel, SegmentAngleAndPrize) {

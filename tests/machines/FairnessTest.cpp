@@ -84,7 +84,7 @@ public:
 };
 
 TEST(Fairness, BiasedGeneratorFailsWhereTheSoundOnePasses) {
-    const MachineDefinition& m = machineOne;  // R = 6: stop 3 is drawn for r in [5.5/12, 6.5/12)
+    const MachineDefinition& m = *machineByName("one");  // R = 6: stop 3 is drawn for r in [5.5/12, 6.5/12)
     const Sheet exact = computeSheet(m);
     const SimOptions opt{1'000'000, 2, 11};
     // 0.2 % of all values moved onto stop 3's band: about 2 % more stop 3 on each reel.
@@ -129,7 +129,7 @@ TEST(Fairness, PlaysTheSpinsOfSimulateWhateverTheThreads) {
 }
 
 TEST(Fairness, ReturnIntervalAndTestsOfASoundRun) {
-    const MachineDefinition& m = machineNine;
+    const MachineDefinition& m = *machineByName("nine");
     const Sheet exact = computeSheet(m);
     const FairnessReport r = fairnessReport(m, exact, fairnessCounts(m, {2'000'000, 2, 3}));
     EXPECT_DOUBLE_EQ(r.exactReturn, exact.totalReturn);

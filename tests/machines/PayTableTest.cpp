@@ -182,10 +182,14 @@ TEST(Highlight, VisualStatesUseLandedStopsOrNinesEvaluatedValues) {
 }
 
 TEST(JackpotAnimation, CutAtTheNextSpinOnTheMachinesThatHaveIt) {
-    for (const MachineDefinition* m : allMachines()) {
-        bool expected = m->name != "one" && m->name != "ten" && m->name != "five";
-        EXPECT_EQ(m->hasJackpotAnimation(), expected) << m->name;
-        EXPECT_EQ(m->cutsJackpotAnimationOnSpin, expected) << m->name;
+    // One, Five and Ten have no jackpot animation; on the game's other machines the next spin cuts it.
+    for (const char* name : {"two", "three", "four", "six", "seven", "eight", "nine"}) {
+        EXPECT_TRUE(machineByName(name)->hasJackpotAnimation()) << name;
+        EXPECT_TRUE(machineByName(name)->cutsJackpotAnimationOnSpin) << name;
+    }
+    for (const char* name : {"one", "five", "ten"}) {
+        EXPECT_FALSE(machineByName(name)->hasJackpotAnimation()) << name;
+        EXPECT_FALSE(machineByName(name)->cutsJackpotAnimationOnSpin) << name;
     }
 }
 

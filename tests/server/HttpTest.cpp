@@ -947,7 +947,7 @@ class HangingStoreTest : public HttpTest {};
 TEST_P(HangingStoreTest, FilesHealthAndMetricsAnswerWhileRedisHangs) {
     HttpClient client(port_);
     ASSERT_EQ(client.get("/healthz").status, 200);
-    redis_->signal(SIGSTOP);
+    ASSERT_TRUE(redis_->hang());
     struct Continue {
         RedisServer& redis;
         ~Continue() { redis.signal(SIGCONT); }
@@ -1019,10 +1019,24 @@ TEST(RedisPages, TopListFollowsPostsOfAnotherServerAndSurvivesAHang) {
         EXPECT_NE(page.find("<td class=\"n\">2</td>" + cell("first", 7)), std::string::npos) << page;
     }
 
-    redis.signal(SIGSTOP);
-    auto begin = std::chrono::steady_clock::now();
-    EXPECT_EQ(toA.get(boardPath + "0/nobody").status, 503);
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(10)) << "a page waited on a hung Redis";
+    // The page is asked once the kernel shows Redis stopped, and counts only if it was still stopped
+    // when the answer came: a Redis resumed meanwhile (once seen under load, from no signal of this
+    // test) may rightly answer, so it is stopped and asked again.
+    HttpResponse hung;
+    bool stoppedThroughout = false;
+    auto waited = std::chrono::steady_clock::duration{};
+    for (int attempt = 0; attempt < 3 && !stoppedThroughout; ++attempt) {
+        ASSERT_TRUE(redis.hang()) << "redis-server did not stop";
+        auto begin = std::chrono::steady_clock::now();
+        hung = toA.get(boardPath + "0/nobody");
+        waited = std::chrono::steady_clock::now() - begin;
+        stoppedThroughout = redis.stopped();
+        if (!stoppedThroughout)
+            std::cerr << "redis-server was resumed during the page (answered " << hung.status << ")\n";
+    }
+    ASSERT_TRUE(stoppedThroughout) << "redis-server kept being resumed";
+    EXPECT_EQ(hung.status, 503);
+    EXPECT_LT(waited, std::chrono::seconds(10)) << "a page waited on a hung Redis";
     redis.signal(SIGCONT);
     HttpResponse back;
     for (int attempt = 0; attempt < 50 && back.status != 200; ++attempt)

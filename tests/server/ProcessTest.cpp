@@ -286,17 +286,19 @@ TEST(ServerBinary, RunsFromEnvironmentWithDefaultsUnderItsFolder) {
 }
 
 // Out of descriptors, accept fails at once every time it is tried: the server pauses between tries,
-// reports at most once a second, and serves again once descriptors are free.
+// reports at most once a second, and serves again once descriptors are free. (The sanitizer build
+// runs its copy of the server without the vptr check, which needs a free descriptor of its own.)
 TEST(ServerBinary, OutOfDescriptorsTheAcceptLoopPausesAndRecovers) {
     ScratchDir scratch("fd-limit");
     std::filesystem::create_directories(scratch.path() / "web");
     unsigned short port = freePort();
-    ChildProcess server({"/bin/sh", "-c", "ulimit -n 40 && exec \"$0\" \"$@\"", VELMORA_SERVER_BINARY, "--listen",
-                         "127.0.0.1:" + std::to_string(port), "--store", "sqlite:" + (scratch.path() / "b.db").string(),
-                         "--web", (scratch.path() / "web").string(), "--threads", "2", "--log-level", "warn",
-                         // A cap above the limit, as an operator may set it: the default stays under it.
-                         "--max-connections", "1000"},
-                        scratch.path() / "server.log");
+    ChildProcess server(
+        {"/bin/sh", "-c", "ulimit -n 40 && exec \"$0\" \"$@\"", VELMORA_SERVER_AT_LIMIT_BINARY, "--listen",
+         "127.0.0.1:" + std::to_string(port), "--store", "sqlite:" + (scratch.path() / "b.db").string(), "--web",
+         (scratch.path() / "web").string(), "--threads", "2", "--log-level", "warn",
+         // A cap above the limit, as an operator may set it: the default stays under it.
+         "--max-connections", "1000"},
+        scratch.path() / "server.log");
     ASSERT_TRUE(waitForPort(port, std::chrono::seconds(10))) << readAll(scratch.path() / "server.log");
     std::vector<int> held;
     for (int i = 0; i < 80; ++i) {

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <fstream>
+#include <map>
 #include <future>
 #include <thread>
 
@@ -40,21 +41,39 @@ constexpr const char* boardTable =
 
 // What a kill -9 leaves: a board whose last `commits` transactions (one player each) are only in
 // the log. Written by a plain connection that never checkpoints, copied while it is still open.
-void crashImage(const fs::path& dir, const fs::path& into, int commits) {
+// `indexAfter`: the log's index (-shm) is copied as it stood after that many commits (none: -1);
+// `boardId`: the id in the header's user version, as the store stamps it.
+struct Image {
+    int commits = 0;
+    int indexAfter = -1;
+    int boardId = 0;
+};
+void crashImage(const fs::path& dir, const fs::path& into, Image image) {
     fs::create_directories(dir);
     fs::create_directories(into);
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open((dir / "live.db").c_str(), &db), SQLITE_OK);
     sql(db, "PRAGMA page_size=1024; PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0");
     sql(db, boardTable);
+    sql(db, "PRAGMA user_version=" + std::to_string(image.boardId));
     sql(db, "PRAGMA wal_checkpoint(TRUNCATE)");
-    for (int i = 0; i < commits; ++i) {
+    for (int i = 0; i < image.commits; ++i) {
         sql(db, "INSERT INTO players VALUES ('p" + std::to_string(i) + "', " + std::to_string(100 + i) + ", " +
                     std::to_string(i + 1) + ", 1, " + std::to_string(100 + i) + ", 0)");
+        if (i + 1 == image.indexAfter)
+            fs::copy_file(dir / "live.db-shm", into / "board.db-shm", fs::copy_options::overwrite_existing);
     }
     fs::copy_file(dir / "live.db", into / "board.db", fs::copy_options::overwrite_existing);
     fs::copy_file(dir / "live.db-wal", into / "board.db-wal", fs::copy_options::overwrite_existing);
     sqlite3_close(db);
+}
+void crashImage(const fs::path& dir, const fs::path& into, int commits) { crashImage(dir, into, Image{commits}); }
+
+// Every file in a folder, by name, with its bytes.
+std::map<std::string, std::string> folderOf(const fs::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(dir)) files[entry.path().filename().string()] = bytesOf(entry);
+    return files;
 }
 
 std::string refusalOf(const fs::path& db) {
@@ -175,6 +194,49 @@ TEST(SqliteFiles, DamagedOrForeignFilesAreRefusedUnchanged) {
              fs::remove(dir / "board.db");
          },
          "board.db-wal", "without its database"},
+        {"log cut at a frame boundary, its index left beside it",
+         [&](const fs::path& dir) {
+             crashImage(scratch.path() / "live5", dir, Image{30, 30});
+             fs::resize_file(dir / "board.db-wal", 32 + 20 * (24 + 1024));  // 20 whole frames of 30
+         },
+         "board.db-wal", "cut short"},
+        {"log emptied, its index left beside it",
+         [&](const fs::path& dir) {
+             crashImage(scratch.path() / "live6", dir, Image{30, 30});
+             fs::resize_file(dir / "board.db-wal", 0);
+         },
+         "board.db-wal", "records 30 committed frames"},
+        {"another board's log beside this one's index",
+         [&](const fs::path& dir) {
+             crashImage(scratch.path() / "live7", dir, Image{30, 30});
+             crashImage(scratch.path() / "live8", scratch.path() / "other8", Image{10, 10});
+             fs::copy_file(scratch.path() / "other8" / "board.db-wal", dir / "board.db-wal",
+                           fs::copy_options::overwrite_existing);
+         },
+         "board.db-wal", "not the one its index"},
+        {"another board's log, no index",
+         [&](const fs::path& dir) {
+             crashImage(scratch.path() / "live9", dir, Image{30, -1, 1111});
+             crashImage(scratch.path() / "live10", scratch.path() / "other10", Image{300, -1, 2222});
+             fs::copy_file(scratch.path() / "other10" / "board.db-wal", dir / "board.db-wal",
+                           fs::copy_options::overwrite_existing);
+         },
+         "board.db-wal", "another board (board id 2222, this database's 1111)"},
+        {"database damaged all over",
+         [&](const fs::path& dir) {
+             crashImage(scratch.path() / "live11", dir, 3000);
+             sqlite3* db = nullptr;
+             sqlite3_open((dir / "board.db").c_str(), &db);
+             sql(db, "PRAGMA wal_checkpoint(TRUNCATE)");
+             sqlite3_close(db);
+             fs::remove(dir / "board.db-wal");
+             fs::remove(dir / "board.db-shm");
+             std::string bytes = bytesOf(dir / "board.db");
+             for (std::size_t page = 2; page * 1024 < bytes.size(); ++page)
+                 for (std::size_t i = page * 1024 + 8; i < page * 1024 + 24; ++i) bytes[i] = '\x7f';
+             writeBytes(dir / "board.db", bytes);
+         },
+         "board.db", "more lines left out"},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -182,33 +244,82 @@ TEST(SqliteFiles, DamagedOrForeignFilesAreRefusedUnchanged) {
         fs::path dir = scratch.path() / ("case" + std::to_string(n++));
         fs::create_directories(dir);
         c.make(dir);
-        const std::string db = bytesOf(dir / "board.db"), wal = bytesOf(dir / "board.db-wal");
+        const auto before = folderOf(dir);
         std::string message = refusalOf(dir / "board.db");
         EXPECT_NE(message.find((dir / c.file).string() + ":"), std::string::npos) << message;
         EXPECT_NE(message.find(c.fault), std::string::npos) << message;
         EXPECT_NE(message.find(".recover"), std::string::npos) << message;
         EXPECT_NE(message.find("velmora-server backup"), std::string::npos) << message;
-        EXPECT_EQ(bytesOf(dir / "board.db"), db) << "the refused database was changed";
-        EXPECT_EQ(bytesOf(dir / "board.db-wal"), wal) << "the refused log was changed";
+        EXPECT_LE(std::count(message.begin(), message.end(), '\n'), 6) << message;
+        // No file made (no log, index or journal), and each one there before byte for byte as it was.
+        const auto after = folderOf(dir);
+        EXPECT_EQ(after.size(), before.size()) << "files beside the refused database were made or removed";
+        for (const auto& [name, bytes] : before) {
+            auto it = after.find(name);
+            EXPECT_TRUE(it != after.end() && it->second == bytes) << name << " was changed";
+        }
     }
 }
 
-// What a kill -9 really leaves is taken: the whole log, or a last frame cut short (that commit
-// was never acknowledged, SQLite drops it).
+// What a kill -9 really leaves is taken, with its index or without: the whole log; a kill after the
+// last commit's frames were written but before the index recorded them; or a last frame cut short
+// (that commit was never acknowledged, and its index never recorded it: SQLite drops it).
 TEST(SqliteFiles, SoundCrashImagesOpenWithEveryCommit) {
     ScratchDir scratch("sqlite-crash-image");
-    crashImage(scratch.path() / "live", scratch.path() / "whole", 30);
-    crashImage(scratch.path() / "live2", scratch.path() / "torn", 30);
-    fs::path torn = scratch.path() / "torn" / "board.db-wal";
-    fs::resize_file(torn, fs::file_size(torn) - 500);
+    struct Case {
+        std::string name;
+        Image image;
+        std::uintmax_t cut;  // bytes cut off the end of the log
+        std::int64_t players;
+    };
+    const Case cases[] = {
+        {"whole log, no index", {30}, 0, 30},
+        {"whole log and its index", {30, 30, 4242}, 0, 30},
+        {"index one commit behind", {30, 29, 4242}, 0, 30},
+        {"last frame torn, no index", {30}, 500, 29},
+        {"last frame torn, index before it", {30, 29, 4242}, 500, 29},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path dir = scratch.path() / ("case" + std::to_string(n++));
+        crashImage(scratch.path() / ("live" + std::to_string(n)), dir, c.image);
+        fs::path wal = dir / "board.db-wal";
+        fs::resize_file(wal, fs::file_size(wal) - c.cut);
+        auto store = openStore("sqlite:" + (dir / "board.db").string());
+        EXPECT_EQ(store->health().players, c.players);
+        EXPECT_EQ(store->player("p" + std::to_string(c.players - 1))->best, 100 + c.players - 1);
+        store->close();
+    }
+}
 
-    auto whole = openStore("sqlite:" + (scratch.path() / "whole" / "board.db").string());
-    EXPECT_EQ(whole->health().players, 30);
-    EXPECT_EQ(whole->player("p29")->best, 129);
-    whole->close();
-    auto cut = openStore("sqlite:" + (scratch.path() / "torn" / "board.db").string());
-    EXPECT_EQ(cut->health().players, 29);
-    cut->close();
+// A board gets an id of its own at its first start and keeps it; the crash image of a stamped
+// board opens like any other (the kill -9 rounds of ProcessTest run on such boards).
+TEST(SqliteFiles, ABoardKeepsTheIdItGetsAtItsFirstStart) {
+    ScratchDir scratch("sqlite-board-id");
+    const fs::path db = scratch.path() / "board.db";
+    auto idOf = [&] {
+        sqlite3* c = nullptr;
+        sqlite3_open_v2(db.c_str(), &c, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(c, "PRAGMA user_version", -1, &stmt, nullptr);
+        std::int64_t id = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : -1;
+        sqlite3_finalize(stmt);
+        sqlite3_close(c);
+        return id;
+    };
+    std::int64_t first = 0;
+    {
+        auto store = openStore("sqlite:" + db.string());
+        ASSERT_EQ(StoreTest::postAll(*store, {{"one", 10, 1}}), 1u);
+        store->close();
+        first = idOf();
+    }
+    EXPECT_GT(first, 0);
+    auto again = openStore("sqlite:" + db.string());
+    ASSERT_EQ(StoreTest::postAll(*again, {{"two", 20, 1}}), 1u);
+    again->close();
+    EXPECT_EQ(idOf(), first);
 }
 
 TEST(SqliteFiles, BackupOfALiveBoardIsAConsistentBoard) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -94,7 +95,9 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
 bool ChildProcess::running() {
     if (pid_ <= 0) return false;
     int status = 0;
-    return ::waitpid(pid_, &status, WNOHANG) == 0;
+    if (::waitpid(pid_, &status, WNOHANG) == 0) return true;
+    pid_ = -1;  // reaped: the id may be another process's by now
+    return false;
 }
 
 void ChildProcess::signal(int sig) {
@@ -204,6 +207,23 @@ void RedisServer::kill9() {
 }
 
 void RedisServer::signal(int sig) { process_.signal(sig); }
+
+bool RedisServer::stopped() const {
+    std::ifstream in("/proc/" + std::to_string(process_.pid()) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto name = stat.rfind(')');  // the state follows the command name in parentheses
+    return name != std::string::npos && name + 2 < stat.size() && stat[name + 2] == 'T';
+}
+
+bool RedisServer::hang(std::chrono::milliseconds limit) {
+    auto until = std::chrono::steady_clock::now() + limit;
+    process_.signal(SIGSTOP);
+    while (!stopped()) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 void RedisServer::restart() {
     unsigned short port = port_;

@@ -39,7 +39,7 @@ public:
     ChildProcess& operator=(ChildProcess&& other) noexcept;
 
     pid_t pid() const { return pid_; }
-    bool running();
+    bool running();  // false once it has ended (it is then reaped, and nothing is sent to its old id)
     void signal(int sig);
     int wait(std::chrono::milliseconds limit);  // exit status, or -1 if it did not end in time (then killed)
 
@@ -59,6 +59,10 @@ public:
     void kill9();
     void restart();        // same port and files
     void signal(int sig);  // SIGSTOP / SIGCONT: a Redis that hangs and comes back
+    // SIGSTOP, then waits until the kernel shows the process stopped (kill returns before the
+    // target has stopped, and it may still answer meanwhile). False if it never stopped within `limit`.
+    bool hang(std::chrono::milliseconds limit = std::chrono::seconds(5));
+    bool stopped() const;  // the process is stopped now
 
 private:
     void start();

@@ -319,11 +319,13 @@ def level_bar_frame():
 
 
 def level_bar_fill():
+    """A deep blue the white figures over the bar read on (about 4.5 : 1 through its middle), with a
+    thin gloss along its top edge."""
     w, h = 400, 36
-    defs = lin("f", [(0, "#c8fbff"), (0.45, "#35d0ff"), (1, "#0a5ab0")])
-    body = rect(0, 0, w, h, 18, fill="url(#f)") + rect(10, 4, w - 20, 9, 4.5, fill="#fff", opacity=0.5)
+    defs = lin("f", [(0, "#3a9ae6"), (0.45, "#1878c8"), (1, "#0b4f9e")])
+    body = rect(0, 0, w, h, 18, fill="url(#f)") + rect(14, 3, w - 28, 5, 2.5, fill="#fff", opacity=0.35)
     for x in range(30, w, 40):
-        body += path(f"M{x} 0 L{x - 12} {h}", stroke="#fff", stroke_width=6, opacity=0.12)
+        body += path(f"M{x} 0 L{x - 12} {h}", stroke="#fff", stroke_width=6, opacity=0.08)
     return doc(w, h, body, defs)
 
 

@@ -91,11 +91,22 @@ def fade_tail(buf, seconds):
         buf[len(buf) - 1 - i] *= i / k
 
 
-def fade_head(buf, seconds=0.002):
+def fade_head(buf, seconds=0.004):
     k = min(len(buf), n_samples(seconds))
     for i in range(k):
         buf[i] *= i / k
     return buf
+
+
+def trim_tail(buf, floor_db=-60.0, keep=0.03):
+    """Cuts what follows the last sample above floor_db (inaudible under anything else playing),
+    keeping `keep` seconds faded out, so a clip carries no silent bytes at its end."""
+    floor = 10 ** (floor_db / 20)
+    last = max((i for i, v in enumerate(buf) if abs(v) > floor), default=0)
+    end = min(len(buf), last + n_samples(keep))
+    out = buf[:end]
+    fade_tail(out, keep)
+    return out
 
 
 def normalise(buf, peak=0.8):
@@ -625,8 +636,13 @@ def main():
     for name, (make, fmt) in SOUNDS.items():
         buf = make()
         if name not in LOOPS:
-            fade_head(buf)  # one-shots start from silence, so they never click in
+            # One-shots start from silence, so they never click in; 4 ms, as 2 ms still left the
+            # encoder's pre-echo a step at the first sample of a sharp attack.
+            fade_head(buf)
         buf = level_to(buf, MUSIC_LUFS if name in MUSIC else EFFECT_LUFS)
+        # The rules' WAV sounds keep their lengths (the headless platform times by them).
+        if fmt == "ogg" and name not in LOOPS:
+            buf = trim_tail(buf)
         dest = os.path.join(out, f"{name}.{fmt}")
         if fmt == "wav":
             write(dest, buf)
