@@ -118,10 +118,13 @@ private:
     std::string snapshotPath_;
     sqlite3_stmt* journal_ = nullptr;      // insert a batch's row
     sqlite3_stmt* trimJournal_ = nullptr;  // delete a few rows before a batch
-    static constexpr int kTrimRows = 64;   // journal rows deleted at most in one batch
-    std::uint64_t nonce_ = 0;              // this store's, in every journal row it writes
-    std::uint64_t journalBatch_ = 0;       // writer thread: the last batch number written
-    std::uint64_t trimmedTo_ = 0;          // writer thread: no row before this is left
+    // Journal rows deleted at most in one batch: a row of a large batch holds hundreds of kilobytes,
+    // whose pages a delete walks, so a few at a time keep each commit short; still more than the one
+    // row a batch adds.
+    static constexpr int kTrimRows = 4;
+    std::uint64_t nonce_ = 0;         // this store's, in every journal row it writes
+    std::uint64_t journalBatch_ = 0;  // writer thread: the last batch number written
+    std::uint64_t trimmedTo_ = 0;     // writer thread: no row before this is left
     std::atomic<std::uint64_t> trimBelow_{0};
     BoardMark onBoard_;                           // the last batch wholly on the board (indexMutex_)
     std::atomic<std::uint64_t> changedSince_{0};  // players changed on the board since the last snapshot

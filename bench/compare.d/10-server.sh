@@ -301,6 +301,7 @@ if [ "$BIG" != 0 ] && [[ " $STORES " == *" sqlite-full "* ]]; then
     # from before snapshots, or after its snapshot was lost).
     rm -f "$W/big-run.db" "$W/big-run.db-wal" "$W/big-run.db-shm" "$W/big-run.db-board"
     cp "$W/board-$BIG.db" "$W/big-run.db"
+    sync
     port=$(free_port)
     launch_big "$port"
     row "$B: first ranked page after a start without the snapshot" "s" lower "$(first_page "$BIG_SINCE" "$port" "$BIG_PID")" "goal" 2
@@ -309,6 +310,7 @@ if [ "$BIG" != 0 ] && [[ " $STORES " == *" sqlite-full "* ]]; then
     rm -f "$W/big-run.db" "$W/big-run.db-wal" "$W/big-run.db-shm" "$W/big-run.db-board"
     cp "$W/board-$BIG.db" "$W/big-run.db"
     cp "$W/board-$BIG.db-board" "$W/big-run.db-board"
+    sync  # the copies' write-back is not the server's
     port=$(free_port)
     launch_big "$port"
     row "$B: first ranked page after a start" "s" lower "$(first_page "$BIG_SINCE" "$port" "$BIG_PID")" "goal" 2
