@@ -886,6 +886,12 @@ void SqliteStore::keepLogBounded() {
 }
 
 void SqliteStore::checkpointLoop() {
+    const std::string logFile = path_ + "-wal";
+    {
+        std::error_code ec;
+        auto size = std::filesystem::file_size(logFile, ec);  // the log as the start found it, shown meanwhile
+        logBytes_ = ec ? 0 : static_cast<std::int64_t>(size);
+    }
     sqlite3* db = nullptr;
     // Nothing to fold in before the file is known sound (nothing is written), and a refused file
     // must be left with no connection that could.
@@ -901,7 +907,6 @@ void SqliteStore::checkpointLoop() {
         // A connection that has never read has not opened the log, and a checkpoint on it does nothing.
         sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     }
-    const std::string logFile = path_ + "-wal";
     int boardFile = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
     std::unique_lock lock(checkpointMutex_);
     while (!checkpointStop_) {

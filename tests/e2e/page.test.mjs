@@ -126,6 +126,8 @@ export const tests = [
         };
         requestAnimationFrame(step);
       }));
+      // A failure below closes the page under the watcher: report that failure, not the watcher's.
+      seen.catch(() => {});
       // From the tap on, the page's clock moves only as the test drives it: two of the three 500 ms
       // firings by 1.4 s, the third by 1.6 s.
       await page.clock.pauseAt(await page.evaluate(() => Date.now() + 100));
