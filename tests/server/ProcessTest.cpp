@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 
@@ -387,6 +388,13 @@ TEST(ServerBinary, BacksUpALiveBoardAndRefusesADamagedOne) {
         ASSERT_EQ(StoreTest::postAll(*board, posts), posts.size());
         board->close();
     }
+    auto listing = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const auto before = listing();  // the board and the snapshot its clean stop wrote
     std::string bytes = readAll(folder / "board.db");
     for (std::size_t page = 8; page * 1024 < bytes.size(); ++page)
         for (std::size_t i = page * 1024 + 8; i < page * 1024 + 24; ++i) bytes[i] = '\x7f';
@@ -398,9 +406,7 @@ TEST(ServerBinary, BacksUpALiveBoardAndRefusesADamagedOne) {
     message = readAll(scratch.path() / "damaged.txt");
     EXPECT_NE(message.find("board.db: the database is damaged; quick_check says:"), std::string::npos) << message;
     EXPECT_NE(message.find("more lines left out"), std::string::npos) << message;
-    std::vector<std::string> left;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) left.push_back(entry.path().filename());
-    EXPECT_EQ(left, std::vector<std::string>{"board.db"});
+    EXPECT_EQ(listing(), before);
     EXPECT_EQ(readAll(folder / "board.db"), bytes) << "the refused board was changed";
 }
 
