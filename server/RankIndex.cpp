@@ -39,6 +39,10 @@ struct RankIndex::Filler {
     std::deque<Batch> batches;
     std::deque<Batch> deferred;  // past what the table holds without growing: placed at the end
     bool done = false;
+    bool inOrder = false;       // the players come in the rank order: no runs to sort
+    bool joined = false;        // every add is placed in the table (see finishAdds)
+    std::size_t added = 0;      // players added in order before the first amend
+    std::vector<bool> amended;  // of those, the ones amend changed
     Batch current;
     std::vector<std::vector<Key>> runs;  // sorted by the rank order, the last one still filling
     std::thread thread;
@@ -51,8 +55,10 @@ struct RankIndex::Filler {
 RankIndex::RankIndex(std::size_t fillRun)
     : table_(1024, kEmpty), seed_(std::random_device{}()), fillRun_(std::max<std::size_t>(fillRun, 1)) {}
 
-RankIndex::~RankIndex() {
-    if (filler_) {
+RankIndex::~RankIndex() { clear(); }
+
+void RankIndex::clear() {
+    if (filler_ && filler_->thread.joinable()) {
         {
             std::lock_guard lock(filler_->mutex);
             filler_->done = true;
@@ -60,10 +66,23 @@ RankIndex::~RankIndex() {
         filler_->ready.notify_one();
         filler_->thread.join();
     }
+    filler_.reset();
+    records_.clear();
+    arena_.clear();
+    arenaUsed_ = 0;
+    bigLevels_.clear();
+    table_.assign(1024, kEmpty);
+    count_ = 0;
+    ordered_ = 0;
+    blocks_.clear();
+    firstKeys_.clear();
+    counts_.clear();
+    ++version_;
 }
 
-void RankIndex::beginFill() {
+void RankIndex::beginFill(bool inOrder) {
     filler_ = std::make_unique<Filler>();
+    filler_->inOrder = inOrder;
     filler_->current.reserve(Filler::kBatch);
     filler_->thread = std::thread([this] {
         Filler& f = *filler_;
@@ -80,6 +99,7 @@ void RankIndex::beginFill() {
             lock.unlock();
             // Keys in runs, each sorted once full, so that the end of the fill only merges them.
             for (const auto& added : batch) {
+                if (f.inOrder) break;
                 if (f.runs.empty() || f.runs.back().size() == fillRun_) {
                     if (!f.runs.empty()) f.sortLastRun();
                     f.runs.emplace_back();
@@ -122,8 +142,10 @@ void RankIndex::add(std::string_view deviceId, const PlayerRecord& rec) {
     f.current.reserve(Filler::kBatch);
 }
 
-void RankIndex::endFill() {
+// Every player added so far is findable once this returns.
+void RankIndex::finishAdds() {
     Filler& f = *filler_;
+    if (f.joined) return;
     {
         std::lock_guard lock(f.mutex);
         f.batches.push_back(std::move(f.current));
@@ -135,10 +157,43 @@ void RankIndex::endFill() {
         reserve(count_);
         for (auto& batch : f.deferred)
             for (const auto& added : batch) placeInTable(added.hash, added.key.id);
+        f.deferred.clear();
+    }
+    f.joined = true;
+    f.added = count_;
+}
+
+void RankIndex::amend(std::string_view deviceId, const PlayerRecord& rec) {
+    Filler& f = *filler_;
+    if (!f.inOrder) throw StoreError("only a fill in order takes amendments");
+    finishAdds();
+    if (f.amended.size() != f.added) f.amended.assign(f.added, false);
+    if (auto found = lookup(deviceId)) {
+        Record& r = record(*found);
+        r.best = rec.best;
+        r.seq = rec.bestSeq;
+        setLevel(*found, rec.level);
+        if (*found < f.added) f.amended[*found] = true;
+        return;
+    }
+    newPlayer(deviceId, rec);
+}
+
+bool RankIndex::endFill() {
+    finishAdds();
+    Filler& f = *filler_;
+    if (f.inOrder) {
+        auto amended = std::move(f.amended);
+        const std::size_t added = f.added;
+        filler_.reset();
+        if (checkOrder(amended, added)) return true;
+        clear();
+        return false;
     }
     auto runs = std::move(f.runs);
     filler_.reset();
     buildOrder(runs);
+    return true;
 }
 
 void RankIndex::reserve(std::size_t n) {
@@ -372,14 +427,55 @@ void RankIndex::eraseOrdered(Id id) {
     rebuildCounts();
 }
 
-// The order from sorted runs of every player's key, merged straight into the blocks.
-void RankIndex::buildOrder(std::vector<std::vector<Key>>& runs) {
+void RankIndex::startOrder() {
     ++version_;
     blocks_.clear();
     firstKeys_.clear();
-    constexpr std::uint32_t fill = kBlockCapacity / 4 * 3;  // room for inserts before a block splits
-    blocks_.reserve(count_ / fill + 1);
-    firstKeys_.reserve(count_ / fill + 1);
+    blocks_.reserve(count_ / kFill + 1);
+    firstKeys_.reserve(count_ / kFill + 1);
+}
+
+void RankIndex::pushOrdered(const Key& next) {
+    if (blocks_.empty() || blocks_.back().size == kFill) {
+        blocks_.push_back(Block{std::make_unique<Id[]>(kBlockCapacity), 0});
+        firstKeys_.push_back(next);
+    }
+    Block& block = blocks_.back();
+    block.ids[block.size++] = next.id;
+}
+
+void RankIndex::finishOrder() {
+    ordered_ = count_;
+    rebuildCounts();
+}
+
+// The players added in order (ids below `inOrder`) that no amendment moved must already be in the
+// rank order; the amended and the new ones are sorted and merged in among them.
+bool RankIndex::checkOrder(std::vector<bool>& amended, std::size_t inOrder) {
+    std::vector<Key> moved;
+    for (std::size_t id = 0; id < amended.size(); ++id)
+        if (amended[id]) moved.push_back(keyOf(static_cast<Id>(id)));
+    for (std::size_t id = inOrder; id < count_; ++id) moved.push_back(keyOf(static_cast<Id>(id)));
+    std::sort(moved.begin(), moved.end(), [](const Key& a, const Key& b) { return before(a, b); });
+    startOrder();
+    auto next = moved.begin();
+    std::optional<Key> last;
+    for (std::size_t id = 0; id < inOrder; ++id) {
+        if (id < amended.size() && amended[id]) continue;
+        const Key key = keyOf(static_cast<Id>(id));
+        if (last && !before(*last, key)) return false;
+        last = key;
+        for (; next != moved.end() && before(*next, key); ++next) pushOrdered(*next);
+        pushOrdered(key);
+    }
+    for (; next != moved.end(); ++next) pushOrdered(*next);
+    finishOrder();
+    return true;
+}
+
+// The order from sorted runs of every player's key, merged straight into the blocks.
+void RankIndex::buildOrder(std::vector<std::vector<Key>>& runs) {
+    startOrder();
     // A heap of the runs by their next key: the run whose key comes first on top.
     std::vector<std::pair<const Key*, const Key*>> heads;
     for (auto& run : runs)
@@ -391,20 +487,13 @@ void RankIndex::buildOrder(std::vector<std::vector<Key>>& runs) {
     while (!heads.empty()) {
         std::pop_heap(heads.begin(), heads.end(), later);
         auto& head = heads.back();
-        const Key& next = *head.first++;
-        if (blocks_.empty() || blocks_.back().size == fill) {
-            blocks_.push_back(Block{std::make_unique<Id[]>(kBlockCapacity), 0});
-            firstKeys_.push_back(next);
-        }
-        Block& block = blocks_.back();
-        block.ids[block.size++] = next.id;
+        pushOrdered(*head.first++);
         if (head.first == head.second)
             heads.pop_back();
         else
             std::push_heap(heads.begin(), heads.end(), later);
     }
-    ordered_ = count_;
-    rebuildCounts();
+    finishOrder();
 }
 
 BoardEntry RankIndex::entryAt(std::int64_t rank, Id id) const {

@@ -37,9 +37,27 @@ public:
     // order at once instead of inserting one by one: a thread of its own fills the lookup table and
     // sorts the keys in runs of `fillRun` meanwhile, and endFill merges the runs. Nothing else may
     // use the index until endFill returns.
-    void beginFill();
+    // `inOrder`: the players come already in the rank order (a saved copy of an index), so nothing
+    // is sorted; after the last add, `amend` sets the players changed since that copy (or adds them),
+    // and endFill checks the order instead of building it. endFill returns false, and leaves the
+    // index empty, when the players were not in order.
+    void beginFill(bool inOrder = false);
     void add(std::string_view deviceId, const PlayerRecord& record);
-    void endFill();
+    void amend(std::string_view deviceId, const PlayerRecord& record);
+    bool endFill();
+    // Back to an empty index.
+    void clear();
+
+    // Every player in the rank order: f(deviceId, record), `latest` 0.
+    template <class F> void forEachInOrder(F&& f) const {
+        for (const Block& block : blocks_) {
+            for (std::uint32_t i = 0; i < block.size; ++i) {
+                const Id id = block.ids[i];
+                const Record& r = record(id);
+                f(deviceOf(id), PlayerRecord{r.best, r.seq, levelOf(id), 0});
+            }
+        }
+    }
 
 private:
     using Id = std::uint32_t;
@@ -53,6 +71,7 @@ private:
     static constexpr std::size_t kRecordChunk = 1 << 16;
     static constexpr std::size_t kArenaChunk = 1 << 20;
     static constexpr std::size_t kBlockCapacity = 512;
+    static constexpr std::uint32_t kFill = kBlockCapacity / 4 * 3;  // a block's size when the order is built
     struct Key {
         std::int64_t best;
         std::uint64_t seq;
@@ -83,7 +102,12 @@ private:
     Id appendPlayer(std::string_view device, const PlayerRecord& record);
     void placeInTable(std::size_t hash, Id id);
     void growTable();
+    void finishAdds();
     void buildOrder(std::vector<std::vector<Key>>& runs);
+    bool checkOrder(std::vector<bool>& amended, std::size_t inOrder);
+    void startOrder();
+    void pushOrdered(const Key& key);
+    void finishOrder();
 
     // The order: blocks of ids sorted by Key, a block's first key for finding it, and a Fenwick tree
     // over the block sizes for the number of players before a block.

@@ -1,7 +1,10 @@
 #include "SqliteStore.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +23,12 @@ namespace velmora::server {
 namespace {
 
 constexpr std::size_t maxBatch = 8192;
+// The board is copied to its snapshot in the background whenever an eighth of its players (at least
+// kSnapshotEvery) changed since the last copy, so a start after a crash replays at most that much of
+// the journal, and the journal stays as short. A board of kSnapshotPlayers or more without a sound
+// copy is copied at once; a smaller one reads its table quickly enough and waits for a clean stop.
+constexpr std::size_t kSnapshotPlayers = 100000;
+constexpr std::uint64_t kSnapshotEvery = 65536;
 
 std::int64_t unixMillis() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -48,6 +57,8 @@ SqliteStore::SqliteStore(const std::string& path, Sync sync, std::uint64_t logLi
         beside_.restore();
         throw;
     }
+    snapshotPath_ = path + "-board";
+    nonce_ = (std::uint64_t{std::random_device{}()} << 32) ^ std::random_device{}();
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
         std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
@@ -133,6 +144,7 @@ SqliteStore::SqliteStore(const std::string& path, Sync sync, std::uint64_t logLi
         finisher_ = std::thread([this] { finishLoop(); });
     }
     checkpointer_ = std::thread([this] { checkpointLoop(); });
+    snapshotter_ = std::thread([this] { snapshotLoop(); });
 }
 
 SqliteStore::~SqliteStore() {
@@ -140,6 +152,8 @@ SqliteStore::~SqliteStore() {
     sqlite3_finalize(upsert_);
     sqlite3_finalize(guard_);
     sqlite3_finalize(setKey_);
+    sqlite3_finalize(journal_);
+    sqlite3_finalize(trimJournal_);
     sqlite3_finalize(begin_);
     sqlite3_finalize(commit_);
     sqlite3_finalize(rollback_);
@@ -174,11 +188,92 @@ void SqliteStore::exec(const char* sql) {
     }
 }
 
+// The board from its snapshot and the journal's batches after it when the journal still holds the
+// snapshot's last batch, else from the whole table.
+void SqliteStore::load() {
+    std::string why;
+    if (loadSnapshot(why)) {
+        fromSnapshot_ = snapshotCurrent_ = true;
+        return;
+    }
+    if (!why.empty()) logLine(LogLevel::warn, "sqlite: " + why + "; reading the whole table");
+    loadTable();
+    sqlite3_stmt* last = nullptr;
+    if (sqlite3_prepare_v2(db_, "SELECT batch, nonce FROM board_journal ORDER BY batch DESC LIMIT 1", -1, &last,
+                           nullptr) == SQLITE_OK &&
+        sqlite3_step(last) == SQLITE_ROW) {
+        onBoard_ = BoardMark{static_cast<std::uint64_t>(sqlite3_column_int64(last, 0)),
+                             static_cast<std::uint64_t>(sqlite3_column_int64(last, 1))};
+        journalBatch_ = onBoard_.batch;
+    }
+    sqlite3_finalize(last);
+}
+
+// The snapshot holds the board as it was after one batch of the journal; the batches after it are
+// read from the journal and put over it. Anything that does not fit (no such batch in this file,
+// a damaged snapshot or journal row) leaves the index empty and says why.
+bool SqliteStore::loadSnapshot(std::string& why) {
+    auto head = readSnapshotHead(snapshotPath_, why);
+    if (!head) return false;
+    sqlite3_stmt* rows = nullptr;
+    if (sqlite3_prepare_v2(db_, "SELECT batch, nonce, records FROM board_journal WHERE batch >= ?1 ORDER BY batch", -1,
+                           &rows, nullptr) != SQLITE_OK) {
+        why = path_ + " keeps no journal for " + snapshotPath_;
+        return false;
+    }
+    auto fail = [&](std::string message) {
+        sqlite3_finalize(rows);
+        index_.clear();
+        why = std::move(message);
+        return false;
+    };
+    sqlite3_bind_int64(rows, 1, static_cast<sqlite3_int64>(head->mark.batch));
+    if (sqlite3_step(rows) != SQLITE_ROW ||
+        static_cast<std::uint64_t>(sqlite3_column_int64(rows, 0)) != head->mark.batch ||
+        static_cast<std::uint64_t>(sqlite3_column_int64(rows, 1)) != head->mark.nonce)
+        return fail(snapshotPath_ + " is not a state of " + path_);
+    index_.reserve(static_cast<std::size_t>(head->players));
+    index_.beginFill(true);
+    if (!fillFromSnapshot(snapshotPath_, index_, why)) return fail(why);
+    std::uint64_t maxSeq = head->maxSeq, amended = 0;
+    BoardMark last = head->mark;
+    int rc;
+    while ((rc = sqlite3_step(rows)) == SQLITE_ROW) {
+        last = BoardMark{static_cast<std::uint64_t>(sqlite3_column_int64(rows, 0)),
+                         static_cast<std::uint64_t>(sqlite3_column_int64(rows, 1))};
+        const char* at = static_cast<const char*>(sqlite3_column_blob(rows, 2));
+        const char* end = at + sqlite3_column_bytes(rows, 2);
+        std::string_view device;
+        PlayerRecord record;
+        while (at < end) {
+            if (!readPlayerBytes(at, end, device, record))
+                return fail("batch " + std::to_string(last.batch) + " of the journal in " + path_ + " is damaged");
+            index_.amend(device, record);
+            maxSeq = std::max(maxSeq, record.bestSeq);
+            ++amended;
+        }
+    }
+    if (rc != SQLITE_DONE) return fail(std::string("cannot read the journal: ") + sqlite3_errmsg(db_));
+    sqlite3_finalize(rows);
+    if (!index_.endFill()) {
+        why = snapshotPath_ + " is out of order";
+        return false;
+    }
+    seq_ = maxSeq;
+    onBoard_ = last;
+    journalBatch_ = last.batch;
+    trimBelow_ = head->mark.batch;
+    changedSince_ = amended;
+    logLine(LogLevel::info, "sqlite: " + std::to_string(head->players) + " players read from " + snapshotPath_ +
+                                " and " + std::to_string(amended) + " changes after it from the journal");
+    return true;
+}
+
 // Every row in the table's own order (one pass, no sort in SQLite), then the rank order is built
 // once by sorting in memory. Players with the same best and order number (only in a damaged file)
 // keep the table's order between them. The pass reads through a mapping of the file on a
 // connection of its own, which is closed (and the mapping dropped) once it is done.
-void SqliteStore::load() {
+void SqliteStore::loadTable() {
     std::error_code ec;
     auto bytes = std::filesystem::file_size(path_, ec);
     if (ec) bytes = 0;
@@ -297,6 +392,7 @@ void SqliteStore::writerLoop() {
     bool sound = awaitCheck();
     if (sound) sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     if (sound && !prepareKeys()) sound = false;
+    if (sound && !prepareJournal()) sound = false;
     if (sound) stampBoardId();
     while (!sound && queue_.take(batch, batchLimit_)) {
         for (auto& pending : batch) pending.done(false);
@@ -384,10 +480,19 @@ void SqliteStore::finishLoop() {
 void SqliteStore::finish(Flight& flight, bool durable) {
     // Applied in slices so that page readers never wait long behind a large batch.
     constexpr std::size_t slice = 256;
-    auto it = flight.changed.begin();
-    while (it != flight.changed.end()) {
-        std::unique_lock lock(indexMutex_);
-        for (std::size_t n = 0; n < slice && it != flight.changed.end(); ++n, ++it) index_.put(it->first, it->second);
+    {
+        std::lock_guard whole(applyGate_);
+        auto it = flight.changed.begin();
+        while (it != flight.changed.end()) {
+            std::unique_lock lock(indexMutex_);
+            for (std::size_t n = 0; n < slice && it != flight.changed.end(); ++n, ++it)
+                index_.put(it->first, it->second);
+        }
+        if (flight.journalBatch != 0) {
+            std::unique_lock lock(indexMutex_);
+            onBoard_ = BoardMark{flight.journalBatch, nonce_};
+        }
+        changedSince_ += flight.changed.size();
     }
     {
         std::lock_guard lock(stateMutex_);
@@ -498,10 +603,35 @@ bool SqliteStore::writeBatch(Flight& flight) {
     }
     sqlite3_clear_bindings(setKey_);
     sqlite3_clear_bindings(upsert_);
+    // The batch's players as they now stand, for a start from the snapshot; and a few rows that the
+    // latest snapshot holds are let go.
+    std::string journaled;
+    journaled.reserve(changed.size() * 40);
+    for (auto& [device, record] : changed) appendPlayerBytes(journaled, device, record);
+    const std::uint64_t batchNo = journalBatch_ + 1;
+    sqlite3_bind_int64(journal_, 1, static_cast<sqlite3_int64>(batchNo));
+    sqlite3_bind_int64(journal_, 2, static_cast<sqlite3_int64>(nonce_));
+    sqlite3_bind_blob(journal_, 3, journaled.data(), static_cast<int>(journaled.size()), SQLITE_STATIC);
+    int journaledRc = sqlite3_step(journal_);
+    sqlite3_reset(journal_);
+    sqlite3_clear_bindings(journal_);
+    if (journaledRc != SQLITE_DONE) return fail("write failed");
+    const std::uint64_t trimTo = trimBelow_.load();
+    bool trimmed = false;
+    if (trimmedTo_ < trimTo) {
+        sqlite3_bind_int64(trimJournal_, 1, static_cast<sqlite3_int64>(trimTo));
+        int trimRc = sqlite3_step(trimJournal_);
+        sqlite3_reset(trimJournal_);
+        if (trimRc != SQLITE_DONE) return fail("write failed");
+        trimmed = sqlite3_changes(db_) < kTrimRows;
+    }
     int rc = sqlite3_step(commit_);
     sqlite3_reset(commit_);
     if (rc != SQLITE_DONE) return fail("commit failed");
     gate.unlock();
+    journalBatch_ = batchNo;
+    flight.journalBatch = batchNo;
+    if (trimmed) trimmedTo_ = trimTo;
 
     seq_ = seq;
     keepLogBounded();
@@ -532,6 +662,115 @@ bool SqliteStore::prepareKeys() {
         state_ = message;
     }
     return ok;
+}
+
+// The journal's table (created once the file is known sound) and its statements.
+bool SqliteStore::prepareJournal() {
+    bool ok = sqlite3_exec(db_,
+                           "CREATE TABLE IF NOT EXISTS board_journal (batch INTEGER PRIMARY KEY, nonce INTEGER NOT "
+                           "NULL, records BLOB NOT NULL)",
+                           nullptr, nullptr, nullptr) == SQLITE_OK;
+    ok = ok && sqlite3_prepare_v3(db_, "INSERT INTO board_journal (batch, nonce, records) VALUES (?1, ?2, ?3)", -1,
+                                  SQLITE_PREPARE_PERSISTENT, &journal_, nullptr) == SQLITE_OK;
+    ok = ok && sqlite3_prepare_v3(db_,
+                                  ("DELETE FROM board_journal WHERE batch IN (SELECT batch FROM board_journal WHERE "
+                                   "batch < ?1 ORDER BY batch LIMIT " +
+                                   std::to_string(kTrimRows) + ")")
+                                      .c_str(),
+                                  -1, SQLITE_PREPARE_PERSISTENT, &trimJournal_, nullptr) == SQLITE_OK;
+    if (!ok) {
+        std::string message = std::string("cannot prepare the journal: ") + sqlite3_errmsg(db_);
+        logLine(LogLevel::error, "sqlite: " + message);
+        std::lock_guard lock(stateMutex_);
+        state_ = message;
+    }
+    return ok;
+}
+
+// Copies the board to its snapshot in the background once enough of it changed (see kSnapshotEvery).
+void SqliteStore::snapshotLoop() {
+    if (!awaitCheck()) return;
+    ::unlink((snapshotPath_ + ".tmp").c_str());  // left by a copy that was cut off
+    std::unique_lock lock(snapshotMutex_);
+    while (!snapshotStop_) {
+        snapshotWake_.wait_for(lock, std::chrono::seconds(1), [&] { return snapshotStop_; });
+        if (snapshotStop_) break;
+        std::size_t players;
+        {
+            std::shared_lock index(indexMutex_);
+            players = index_.size();
+        }
+        const bool due = snapshotCurrent_ ? changedSince_.load() >= std::max<std::uint64_t>(kSnapshotEvery, players / 8)
+                                          : players >= kSnapshotPlayers || changedSince_.load() >= kSnapshotEvery;
+        if (!due) continue;
+        lock.unlock();
+        bool written = writeSnapshot();
+        lock.lock();
+        snapshotCurrent_ = snapshotCurrent_ || written;
+    }
+}
+
+// The copy is written by a child process, which holds the board as it was at the fork without
+// holding up the posts and pages that change it meanwhile; the store waits for it and learns
+// whether it succeeded. The child dies with the store's process.
+bool SqliteStore::writeSnapshot() {
+    std::lock_guard one(snapshotRun_);
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC) != 0) return false;
+    BoardMark mark;
+    std::uint64_t changed;
+    pid_t child;
+    const pid_t self = ::getpid();
+    {
+        // No batch half on the board: the copy is the board after its mark's batch, exactly.
+        std::lock_guard whole(applyGate_);
+        std::shared_lock lock(indexMutex_);
+        mark = onBoard_;
+        changed = changedSince_.load();
+        child = mark.batch == 0 ? -1 : ::fork();
+        if (child == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            ::signal(SIGINT, SIG_DFL);
+            ::signal(SIGTERM, SIG_DFL);
+            if (::getppid() != self) ::_exit(1);
+            // Nothing of the server's (sockets, the database) stays open in the copy.
+            ::close_range(3, static_cast<unsigned>(pipe[1]) - 1, 0);
+            ::close_range(static_cast<unsigned>(pipe[1]) + 1, ~0u, 0);
+            std::string error;
+            try {
+                writeBoardSnapshot(snapshotPath_, index_, mark);
+                ::_exit(0);
+            } catch (const std::exception& e) {
+                error = e.what();
+            }
+            [[maybe_unused]] auto written = ::write(pipe[1], error.data(), error.size());
+            ::_exit(1);
+        }
+    }
+    ::close(pipe[1]);
+    std::string error;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        error.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(pipe[0]);
+    if (mark.batch == 0) return false;
+    int status = 0;
+    if (child < 0) {
+        error = std::string("cannot start it: ") + std::strerror(errno);
+    } else {
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+    }
+    if (child < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        errors_.line(LogLevel::warn,
+                     "sqlite: the board's snapshot was not written: " + (error.empty() ? "the copy failed" : error));
+        return false;
+    }
+    changedSince_ -= changed;
+    trimBelow_ = mark.batch;
+    return true;
 }
 
 // Once per board: a random id in the database header's user version, which every later copy of
@@ -647,6 +886,12 @@ void SqliteStore::keepLogBounded() {
 }
 
 void SqliteStore::checkpointLoop() {
+    const std::string logFile = path_ + "-wal";
+    {
+        std::error_code ec;
+        auto size = std::filesystem::file_size(logFile, ec);  // the log as the start found it, shown meanwhile
+        logBytes_ = ec ? 0 : static_cast<std::int64_t>(size);
+    }
     sqlite3* db = nullptr;
     // Nothing to fold in before the file is known sound (nothing is written), and a refused file
     // must be left with no connection that could.
@@ -662,7 +907,6 @@ void SqliteStore::checkpointLoop() {
         // A connection that has never read has not opened the log, and a checkpoint on it does nothing.
         sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     }
-    const std::string logFile = path_ + "-wal";
     int boardFile = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
     std::unique_lock lock(checkpointMutex_);
     while (!checkpointStop_) {
@@ -718,6 +962,12 @@ void SqliteStore::close() {
     if (syncer_.joinable()) syncer_.join();
     if (finisher_.joinable()) finisher_.join();
     {
+        std::lock_guard lock(snapshotMutex_);
+        snapshotStop_ = true;
+    }
+    snapshotWake_.notify_all();
+    if (snapshotter_.joinable()) snapshotter_.join();
+    {
         std::lock_guard lock(checkpointMutex_);
         checkpointStop_ = true;
     }
@@ -725,8 +975,18 @@ void SqliteStore::close() {
     if (checkpointer_.joinable()) {
         checkpointer_.join();
         if (!awaitCheck()) return;
-        // Fold the log into the database on a clean stop, so the next start reads one file.
+        // Fold the log into the database on a clean stop, so the next start reads one file, and
+        // copy the board once more if it changed since its last copy.
         sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        if (onBoard_.batch != 0 && (!snapshotCurrent_ || changedSince_.load() != 0)) {
+            try {
+                writeBoardSnapshot(snapshotPath_, index_, onBoard_);
+                snapshotCurrent_ = true;
+                changedSince_ = 0;
+            } catch (const StoreError& e) {
+                logLine(LogLevel::warn, std::string("sqlite: the board's snapshot was not written: ") + e.what());
+            }
+        }
     }
 }
 

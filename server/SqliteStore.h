@@ -12,6 +12,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "BoardSnapshot.h"
 #include "Log.h"
 #include "RankIndex.h"
 #include "PostQueue.h"
@@ -45,6 +46,11 @@ public:
     void close() override;
     // Waits for the file's integrity check; throws StoreError with the refusal if it failed.
     void waitUntilChecked();
+    // Whether the start read the board from its snapshot (FILE-board) and the journal after it,
+    // instead of the whole table.
+    bool startedFromSnapshot() const { return fromSnapshot_; }
+    // Writes the board's snapshot now (in a child process) and waits for it; false if it failed.
+    bool writeSnapshot();
 
 private:
     using Pending = PostQueue::Pending;
@@ -55,6 +61,7 @@ private:
         std::unordered_map<std::string_view, PlayerRecord> changed;
         std::unordered_map<std::string_view, std::string> newKeys;  // key hashes first stored by this batch
         std::size_t refused = 0;                                    // posts checkPost refused (answered already)
+        std::uint64_t journalBatch = 0;                             // its number in the journal (0: none)
         bool durable = false;                                       // set by the syncer
     };
     // What the board file holds beside a player's record: its key hash and its last post's time.
@@ -68,6 +75,10 @@ private:
 
     void exec(const char* sql);
     void load();
+    void loadTable();
+    bool loadSnapshot(std::string& why);
+    bool prepareJournal();
+    void snapshotLoop();
     void checkLoop();
     void closeRefused();
     bool awaitCheck();  // true once the check passed, false once it refused the file
@@ -100,6 +111,31 @@ private:
     mutable std::shared_mutex indexMutex_;
     RankIndex index_;
     std::uint64_t seq_ = 0;  // writer thread only
+
+    // The journal: each committed batch's changed players, in the batch's own transaction, so that a
+    // start can read the snapshot and the batches after it instead of the whole table. Rows before
+    // the latest snapshot's batch are deleted by the writer, a few a batch.
+    std::string snapshotPath_;
+    sqlite3_stmt* journal_ = nullptr;      // insert a batch's row
+    sqlite3_stmt* trimJournal_ = nullptr;  // delete a few rows before a batch
+    // Journal rows deleted at most in one batch: a row of a large batch holds hundreds of kilobytes,
+    // whose pages a delete walks, so a few at a time keep each commit short; still more than the one
+    // row a batch adds.
+    static constexpr int kTrimRows = 4;
+    std::uint64_t nonce_ = 0;         // this store's, in every journal row it writes
+    std::uint64_t journalBatch_ = 0;  // writer thread: the last batch number written
+    std::uint64_t trimmedTo_ = 0;     // writer thread: no row before this is left
+    std::atomic<std::uint64_t> trimBelow_{0};
+    BoardMark onBoard_;                           // the last batch wholly on the board (indexMutex_)
+    std::atomic<std::uint64_t> changedSince_{0};  // players changed on the board since the last snapshot
+    bool snapshotCurrent_ = false;                // the snapshot file holds a batch this file still has
+    bool fromSnapshot_ = false;
+    std::mutex snapshotRun_;  // one copy at a time
+    std::mutex applyGate_;    // held while a batch goes on the board, so a copy never holds half of one
+    std::mutex snapshotMutex_;
+    std::condition_variable snapshotWake_;
+    bool snapshotStop_ = false;
+    std::thread snapshotter_;
 
     enum class Check { pending, passed, refused };
     std::mutex checkMutex_;

@@ -5,9 +5,10 @@
 #   COMPARE_BIG_BOARD=10000000            the large board: score posts at sync=full only (0: none;
 #                                         --quick skips it). Filled once into the build folder and
 #                                         copied for every run, so later runs skip the fill. Also the
-#                                         first ranked page after a start and after a kill -9 under
-#                                         posts, bytes a player, posts at 256 connections and at
-#                                         5,000/s, and the share of the disk's own sync rate used.
+#                                         first ranked page after a start (with and without the
+#                                         board's snapshot) and after a kill -9 under posts, bytes a
+#                                         player, posts at 256 connections and at 5,000/s, and the
+#                                         share of the disk's own sync rate used.
 # nginx runs twice: as configured before (no sendfile, no open file cache) and tuned as nginx is
 # run in production (sendfile, tcp_nopush, open_file_cache); static files and pages are set
 # against both. The Redis rows count Redis's own CPU with the server's.
@@ -204,10 +205,12 @@ done
 if [ "$BIG" != 0 ] && [[ " $STORES " == *" sqlite-full "* ]]; then
   write_scripts "$BIG"
   cached="$COMPARE_BUILD/bench-boards/board-$BIG.db"
-  if [ ! -f "$cached" ]; then
+  # The loader's store leaves the board's snapshot beside it at its clean stop (FILE-board); a board
+  # filled before there were snapshots is filled again.
+  if [ ! -f "$cached" ] || [ ! -f "$cached-board" ]; then
     echo "server section: filling SQLite with $BIG players (kept in $cached)" >&2
     mkdir -p "$(dirname "$cached")"
-    rm -f "$cached.part" "$cached.part-wal" "$cached.part-shm"
+    rm -f "$cached.part" "$cached.part-wal" "$cached.part-shm" "$cached.part-board"
     # Its summary line to the log; on a terminal, its progress line there (the loader draws it
     # only when its stderr is a terminal).
     if [ "${COMPARE_TTY:-0}" = 1 ] && [ -w /dev/tty ]; then
@@ -216,8 +219,10 @@ if [ "$BIG" != 0 ] && [[ " $STORES " == *" sqlite-full "* ]]; then
       taskset -c "$CCPU" "$LOADER" --store "sqlite:$cached.part" --players "$BIG" >&2
     fi
     mv "$cached.part" "$cached"
+    mv "$cached.part-board" "$cached-board"
   fi
   cp "$cached" "$W/board-$BIG.db"
+  cp "$cached-board" "$W/board-$BIG.db-board"
   echo "server section: starting on $BIG players" >&2
   start_ours "full$BIG" "sqlite:$W/board-$BIG.db" warn
   configs+=("full$BIG:$BIG:SQLite sync=full:posts")
@@ -292,8 +297,20 @@ if [ "$BIG" != 0 ] && [[ " $STORES " == *" sqlite-full "* ]]; then
   }
   printf 'note\tthe large board, in rounds of its own: a fresh copy of the board each round; wrk -t4 on cores %s; 256 connections for the sync share; paced: 52 connections, each pausing 10 ms after an answer; resident memory is VmRSS over the players\n' "$CCPU"
   for round in $(seq 1 "$COMPARE_ROUNDS"); do
-    rm -f "$W/big-run.db" "$W/big-run.db-wal" "$W/big-run.db-shm"
+    # A start on the board without its snapshot reads the whole table (the first start of a board
+    # from before snapshots, or after its snapshot was lost).
+    rm -f "$W/big-run.db" "$W/big-run.db-wal" "$W/big-run.db-shm" "$W/big-run.db-board"
     cp "$W/board-$BIG.db" "$W/big-run.db"
+    sync
+    port=$(free_port)
+    launch_big "$port"
+    row "$B: first ranked page after a start without the snapshot" "s" lower "$(first_page "$BIG_SINCE" "$port" "$BIG_PID")" "goal" 2
+    kill -9 "$BIG_PID"
+    wait "$BIG_PID" 2>/dev/null || true
+    rm -f "$W/big-run.db" "$W/big-run.db-wal" "$W/big-run.db-shm" "$W/big-run.db-board"
+    cp "$W/board-$BIG.db" "$W/big-run.db"
+    cp "$W/board-$BIG.db-board" "$W/big-run.db-board"
+    sync  # the copies' write-back is not the server's
     port=$(free_port)
     launch_big "$port"
     row "$B: first ranked page after a start" "s" lower "$(first_page "$BIG_SINCE" "$port" "$BIG_PID")" "goal" 2

@@ -131,7 +131,6 @@ export const tests = [
       await page.clock.runFor(5000);
       assert((await bets(page)).length >= 2, `spins follow without a tap (${await bets(page)})`);
       assert(await running(page), 'the run goes on');
-      assertEq(await element(page, 'gameFive.donGame'), null, 'it never gambles');
     },
   })),
   {
@@ -156,7 +155,7 @@ export const tests = [
       const spins = c.spins || 1;
       // The run ends once its cause comes (after 25 spins for the boxes) ...
       await runClockUntil(page, () => !window.velmoraTest.element('gameFive.buttonCont.spinStopBtn')?.visible, null,
-        { maxMs: spins * 3000 + 1000 });
+        { maxMs: spins * 3000 + 1000, stepMs: spins > 1 ? 500 : 100 });
       if (c.shows) {
         const e = await element(page, c.shows);
         assert(e && (!c.when || c.when(e)), `${c.shows} is up: ${JSON.stringify(e)}`);
@@ -183,6 +182,9 @@ export const tests = [
       assertEq(await bets(page), [3], 'no spin while it was up');
       await runClockUntil(page, () => window.velBets.length >= 2, null, { maxMs: 3000 });
       assert(await running(page), 'the run goes on');
+      // A won spin may be doubled by a tap; the run never takes the offer and spins on.
+      assertEq(await element(page, 'gameFive.DONGame'), null, 'it never gambles the win');
+      assertEq(await balance(page), 5000 - 6 + 30, 'the 30 kept');
     },
   },
   {

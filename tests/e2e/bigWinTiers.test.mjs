@@ -73,6 +73,35 @@ export const tests = [
     },
   })),
   {
+    // The banner hides under the celebration and its band carries on the stage's bottom edge: the
+    // coins falling past that edge must not be drawn out down the band as pillars.
+    name: 'the coin shower leaves no pillars in the banner\'s band below the stage',
+    async run({ page, url, shot }) {
+      await openFive(page, url, stops(3, 0, 7));
+      await tap(page, 'gameFive.buttonCont.spinBtn');
+      await runClockUntil(page, up, null, { maxMs: 12000 });
+      const band = await page.evaluate(() => window.velmoraTest.bannerRect());
+      assert(band && band.height > 10, `a band below the stage (${JSON.stringify(band)})`);
+      const gold = [];
+      for (let i = 0; i < 12; i++) {
+        await page.clock.runFor(250);
+        gold.push(...await page.evaluate((b) => {
+          const c = document.getElementById('stage'), k = c.width / c.getBoundingClientRect().width;
+          const y = Math.floor((b.top + b.height / 2) * k);
+          const d = c.getContext('2d').getImageData(0, y, c.width, 1).data;
+          const out = [];
+          for (let x = 0; x < c.width; x++) {
+            const [r, g, bl] = [d[4 * x], d[4 * x + 1], d[4 * x + 2]];
+            if (r > 150 && g > 100 && bl < 110) out.push(Math.round(x / k));
+          }
+          return out;
+        }, band));
+      }
+      await shot('bigwin-band');
+      assertEq(gold.slice(0, 10), [], 'no coin-gold in the band (client x of the first few)');
+    },
+  },
+  {
     name: 'a 6 x win, below the first tier, gets no celebration',
     async run({ page, url }) {
       await openFive(page, url, stops(2, 2, 2));  // three 1bar

@@ -179,16 +179,18 @@ export const tests = [
         { kind: PICTURE, m: [1, 0, 0, 1, -100, 400], x: 0, y: 0, w: 400, h: 100, res: 99 },
         { kind: POP },
         rect(1508, 600, 300, 200, RED),  // unclipped, past the right edge
+        rect(1668, 100, 80, 60, RED),  // a coin-sized thing past the right edge: cut there
       ];
       const got = await page.evaluate(async ([f]) => {
         for (let i = 0; i < 3; i++) await window.drawAndProbe([f, []]);
         const g = document.getElementById('stage').getContext('2d');
-        return [[10, 150], [10, 330], [1590, 525], [459, 150], [346, 330], [10, 450], [10, 547], [160, 450]]
+        return [[10, 150], [10, 330], [1590, 525], [459, 150], [346, 330], [10, 450], [10, 547], [160, 450], [1590, 97], [1425, 97]]
           .map(([x, y]) => [...g.getImageData(x, y, 1, 1).data].slice(0, 3));
       }, [frame]);
-      assertEq(got, [[0, 0, 255], [0, 0, 255], [255, 0, 0], [255, 0, 0], [255, 0, 0], [0, 0, 255], [255, 0, 0], [255, 0, 0]],
+      assertEq(got, [[0, 0, 255], [0, 0, 255], [255, 0, 0], [255, 0, 0], [255, 0, 0], [0, 0, 255], [255, 0, 0], [255, 0, 0],
+        [0, 0, 255], [255, 0, 0]],
         'left margin beside the clipped rectangle and picture, right margin beside the open one, inside both windows; ' +
-        'left margin beside the spot, beside the bar, and the spot itself');
+        'left margin beside the spot, beside the bar, and the spot itself; right margin beside the small thing, and the thing itself');
     },
   },
   {

@@ -5,7 +5,7 @@
 // collect comes half a minute into a minute and the clock then moves only as the test moves it, so
 // the next bonus and the countdown's first reading are known. Space spins, a letter does nothing,
 // Escape leaves the machine. Screenshots at 1280x720 and 844x390 (3x).
-import { assert, assertEq, element, gameAddress, tap, waitElement, waitReady } from './lib.mjs';
+import { assert, assertEq, element, gameAddress, pauseClock, tap, waitElement, waitReady } from './lib.mjs';
 
 async function open(page, url, query = {}) {
   await page.goto(gameAddress(url, query));
@@ -32,6 +32,7 @@ async function collectAndWatch(page) {
     };
     requestAnimationFrame(step);
   }));
+  watch.catch(() => {});  // a failure before it is awaited is the one to report
   await tap(page, 'lobby.hourlyBonusMc.collectBtn');
   return watch;
 }
@@ -50,8 +51,7 @@ export const tests = [
       // The collect at the next half minute (10:00:30, unless opening took longer); from then on the
       // clock moves only here. The next bonus is an hour on, at the start of its minute.
       const MINUTE = 60000;
-      const collectAt = Math.ceil((await page.evaluate(() => Date.now()) - MINUTE / 2) / MINUTE) * MINUTE + MINUTE / 2;
-      await page.clock.pauseAt(collectAt);
+      const collectAt = await pauseClock(page, (t) => Math.ceil((t - MINUTE / 2) / MINUTE) * MINUTE + MINUTE / 2);
       const seen = collectAndWatch(page);
       await page.clock.runFor(700);
       await shot('hourly-coins-1280');
@@ -167,20 +167,24 @@ export const tests = [
     name: 'notifications: shown through the service worker in their rhythm, asked for only from a tap',
     context: { viewport: { width: 1280, height: 720 }, permissions: ['notifications'] },
     async run({ page, url }) {
+      await page.clock.install();
       await open(page, url, { sw: '1' });
       await page.evaluate(() => navigator.serviceWorker.ready);
       assertEq(await page.evaluate(() => window.velmoraTest.notifications().permission), 'granted', 'permission');
-      // A repeating notification every 400 ms from 300 ms on: each delivery keeps the first's rhythm.
-      const t0 = await page.evaluate(() => {
-        const at = Date.now() + 300;
-        window.VelmoraHost.scheduleNotification(77, at, 400, 'Velmora', 'Test', 'Play Now', '{"coins":2}');
-        return at;
-      });
-      await page.waitForTimeout(1500);
-      const shown = (await page.evaluate(() => window.velmoraTest.notifications().shown)).filter((n) => n.id === 77);
-      assert(shown.length >= 3, `three deliveries or more (${shown.length})`);
-      // Each delivery is due on the first's rhythm (first + k x interval, k rising), never early;
-      // how late a busy machine's timers fire is not the page's to decide.
+      // A repeating notification every 400 ms from 300 ms on, on the page's clock driven for 1.5 s:
+      // deliveries due at 300, 700, 1100 and 1500 ms, each keeping the first's rhythm.
+      const t0 = (await pauseClock(page)) + 300;
+      await page.evaluate((at) => window.VelmoraHost.scheduleNotification(77, at, 400, 'Velmora', 'Test', 'Play Now',
+        '{"coins":2}'), t0);
+      await page.clock.runFor(1500);
+      // Each is on screen once the worker has shown it.
+      let shown = [];
+      for (let tries = 0; tries < 100 && shown.length < 4; tries++) {
+        if (tries) await page.waitForTimeout(50);
+        shown = (await page.evaluate(() => window.velmoraTest.notifications().shown)).filter((n) => n.id === 77);
+      }
+      assertEq(shown.length, 4, 'four deliveries in 1.5 s');
+      // Each delivery is due on the first's rhythm (first + k x interval, k rising), never early.
       shown.forEach((n, i) => {
         const k = (n.due - t0) / 400;
         assert(Number.isInteger(k) && k >= i && (i === 0 || n.due > shown[i - 1].due) && n.at >= n.due,
@@ -190,6 +194,7 @@ export const tests = [
         .then((l) => l.map((n) => ({ title: n.title, body: n.body, tag: n.tag }))));
       assert(list.some((n) => n.tag === 'velmora-77' && n.body === 'Test'), 'on screen through the worker');
       await page.evaluate(() => window.VelmoraHost.cancelNotification(77));
+      await page.clock.resume();
 
       // The collect schedules the hourly reminder; a tap on a delivered notification (the worker's
       // message to the tab) reaches the game, which cancels the reminder.

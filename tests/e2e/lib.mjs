@@ -123,12 +123,37 @@ export async function driveDate(context, iso) {
   }, [start, Date.now()]);
 }
 
+// Stops the page's clock (installed with page.clock.install) at a moment of the test's choosing, a
+// little ahead of the page's time so that it is not already past when the pause comes; returns it.
+// `at` picks the moment from the page's time plus the margin. A pause that came too late is tried
+// again from the page's time then.
+export async function pauseClock(page, at = (t) => t) {
+  for (;;) {
+    const when = at((await page.evaluate(() => Date.now())) + 1000);
+    try {
+      await page.clock.pauseAt(when);
+      return when;
+    } catch (e) {
+      if (!/past/.test(String(e && e.message))) throw e;
+    }
+  }
+}
+
 // Takes the page's clock over (Playwright's clock: performance.now, timers and animation frames),
 // stopped where it stands: from here on the page's time moves only by page.clock.runFor, so a test
 // plays seconds of the game in a fraction of them and never reads the wall clock.
 export async function driveClock(page) {
   await page.clock.install();
-  await page.clock.pauseAt(Date.now() + 1000);
+  // Stopped a moment ahead of the page's own clock, which runs on while this asks: on a busy machine
+  // the moment may have passed by the time it arrives, and then a later one is asked for.
+  for (let ahead = 200; ; ahead *= 4) {
+    try {
+      await page.clock.pauseAt((await page.evaluate(() => Date.now())) + ahead);
+      return;
+    } catch (e) {
+      if (!/to the past/.test(e.message) || ahead > 60000) throw e;
+    }
+  }
 }
 
 // Runs the driven clock in steps of stepMs until fn(arg) holds in the page; fails after maxMs of it.

@@ -1,6 +1,6 @@
 // Drawing and input: the page fills the window at the device's pixel ratio, the stage scaled
 // uniformly into it, and real mouse and touch input reaches elements through the runtime's hit testing.
-import { assert, assertEq, element, near, openPage, stagePixel, statusIs, tap, waitElement } from './lib.mjs';
+import { assert, assertEq, element, near, openPage, pauseClock, stagePixel, statusIs, tap, waitElement } from './lib.mjs';
 
 const BG = [0x1b, 0x23, 0x33];
 const ORANGE = [0xff, 0x88, 0x00];
@@ -75,7 +75,7 @@ export const tests = [
       // far as the test moves it.
       await page.clock.install({ time: new Date('2027-03-01T10:00:00Z') });
       await openPage(page, url);
-      await page.clock.pauseAt(await page.evaluate(() => Date.now() + 100));
+      await pauseClock(page);
       await tap(page, 'testScreen.buttons.timerBtn');
       await statusIs(page, 'timer running');
       // 2.5 s without a frame, then a few frames: the three 500 ms firings are not made up at once.
@@ -126,9 +126,11 @@ export const tests = [
         };
         requestAnimationFrame(step);
       }));
+      // A failure below closes the page under the watcher: report that failure, not the watcher's.
+      seen.catch(() => {});
       // From the tap on, the page's clock moves only as the test drives it: two of the three 500 ms
       // firings by 1.4 s, the third by 1.6 s.
-      await page.clock.pauseAt(await page.evaluate(() => Date.now() + 100));
+      await pauseClock(page);
       await tap(page, 'testScreen.buttons.timerBtn', { touch: true });
       await page.clock.runFor(1400);
       assertEq((await element(page, 'testScreen.counter')).text, '2', 'two firings by 1.4 s');

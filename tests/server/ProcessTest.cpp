@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 
@@ -162,6 +163,12 @@ TEST_P(ProcessTest, Kill9RoundsLoseNoAcknowledgedPost) {
             if (want < 0) continue;
             if (!record || record->latest < want) ++lost;
             if (record) EXPECT_LE(record->latest, std::max(want, from) + 1) << "client " << c << " round " << round;
+            // The board read at start (from the last clean stop's snapshot and the journal after it,
+            // once there is one) shows what the table holds.
+            if (!record || GetParam() == "redis") continue;
+            BoardView own = store->board(PostStream::device(c), 0, 0);  // the player's own row only
+            ASSERT_EQ(own.around.size(), 1u) << "client " << c << " round " << round;
+            EXPECT_EQ(own.around[0].best, record->best) << "client " << c << " round " << round;
         }
         store->close();
     }
@@ -370,6 +377,37 @@ TEST(ServerBinary, BacksUpALiveBoardAndRefusesADamagedOne) {
     std::string message = readAll(scratch.path() / "refused.txt");
     EXPECT_NE(message.find("junk.db: not a SQLite database"), std::string::npos) << message;
     EXPECT_NE(message.find(".recover"), std::string::npos) << message;
+
+    // A board whose damage only the whole file's check finds is refused after the server has begun:
+    // the folder is left as it was (no log or index of its own), the check's answer cut short.
+    const auto folder = scratch.path() / "damaged";
+    {
+        auto board = openStore("sqlite:" + (folder / "board.db").string());
+        std::vector<ScorePost> posts;
+        for (int i = 0; i < 3000; ++i) posts.push_back({"d-" + std::to_string(i), i, 1});
+        ASSERT_EQ(StoreTest::postAll(*board, posts), posts.size());
+        board->close();
+    }
+    auto listing = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const auto before = listing();  // the board and the snapshot its clean stop wrote
+    std::string bytes = readAll(folder / "board.db");
+    for (std::size_t page = 8; page * 1024 < bytes.size(); ++page)
+        for (std::size_t i = page * 1024 + 8; i < page * 1024 + 24; ++i) bytes[i] = '\x7f';
+    std::ofstream(folder / "board.db", std::ios::binary) << bytes;
+    ChildProcess damaged({VELMORA_SERVER_BINARY, "--listen", "127.0.0.1:" + std::to_string(freePort()), "--store",
+                          "sqlite:" + (folder / "board.db").string(), "--web", (scratch.path() / "web").string()},
+                         scratch.path() / "damaged.txt");
+    EXPECT_EQ(damaged.wait(std::chrono::seconds(20)), 1);
+    message = readAll(scratch.path() / "damaged.txt");
+    EXPECT_NE(message.find("board.db: the database is damaged; quick_check says:"), std::string::npos) << message;
+    EXPECT_NE(message.find("more lines left out"), std::string::npos) << message;
+    EXPECT_EQ(listing(), before);
+    EXPECT_EQ(readAll(folder / "board.db"), bytes) << "the refused board was changed";
 }
 
 TEST(ServerBinary, HelpListsEveryFlagAndBadSettingsFail) {

@@ -120,3 +120,52 @@ TEST(RankIndex, EqualKeysInAFileAreBothRanked) {
     EXPECT_EQ(index.rankOf("a"), 3);
     EXPECT_EQ(index.board("a", 100, 2).top.size(), 3u);
 }
+
+// A fill from a saved copy: the players come in the rank order, then the ones changed since the
+// copy (raised, lowered, new) are amended; the result is the same order, and takes updates as ever.
+TEST(RankIndex, FilledInOrderAndAmendedMatchesTheReference) {
+    std::mt19937_64 rng(8);
+    Reference ref;
+    std::uint64_t seq = 0;
+    for (int i = 0; i < 5000; ++i)
+        ref.players["copy-" + std::to_string(i)] =
+            PlayerRecord{std::int64_t(rng() % 300), ++seq, std::int64_t(1 + rng() % 40), 0};
+    RankIndex index;
+    index.reserve(100);  // far too small: placing the players waits for the end of the adds
+    index.beginFill(true);
+    for (const auto& id : ref.order()) index.add(id, ref.players.at(id));
+    for (int n = 0; n < 800; ++n) {
+        std::string id = n % 3 == 0 ? "new-" + std::to_string(n) : "copy-" + std::to_string(rng() % 5000);
+        PlayerRecord next = ref.players.count(id) ? ref.players.at(id) : PlayerRecord{0, 0, 1, 0};
+        if (n % 2 == 0 || next.bestSeq == 0) next = PlayerRecord{std::int64_t(rng() % 300), ++seq, next.level, 0};
+        next.level = rng() % 10 == 0 ? (std::int64_t(1) << 40) + n : std::int64_t(1 + n % 40);
+        index.amend(id, next);
+        ref.players[id] = next;
+    }
+    ASSERT_TRUE(index.endFill());
+    expectSame(index, ref, rng);
+    for (int n = 0; n < 2000; ++n) {
+        std::string id = "copy-" + std::to_string(rng() % 5000);
+        PlayerRecord next{ref.players.at(id).best + std::int64_t(rng() % 50), ++seq, 3, 0};
+        index.put(id, next);
+        ref.players[id] = next;
+    }
+    expectSame(index, ref, rng);
+}
+
+// Players that are not in the rank order are refused whole: the index is left empty and usable.
+TEST(RankIndex, AFillInOrderRefusesPlayersOutOfOrder) {
+    RankIndex index;
+    index.beginFill(true);
+    index.add("low", PlayerRecord{1, 1, 1, 0});
+    index.add("high", PlayerRecord{9, 2, 1, 0});
+    EXPECT_FALSE(index.endFill());
+    EXPECT_EQ(index.size(), 0u);
+    EXPECT_FALSE(index.find("low"));
+    index.beginFill();
+    index.add("low", PlayerRecord{1, 1, 1, 0});
+    index.add("high", PlayerRecord{9, 2, 1, 0});
+    EXPECT_TRUE(index.endFill());
+    EXPECT_EQ(index.rankOf("high"), 1);
+    EXPECT_EQ(index.rankOf("low"), 2);
+}

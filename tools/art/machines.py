@@ -346,10 +346,12 @@ def background(key):
     body = rect(0, 0, W, H, fill="url(#bg)") + '<use href="#pat"/>'
     # left bay
     body += rect(10, 20, 318, 570, 26, fill="#000", opacity=0.35, stroke="url(#rim)", stroke_width=4)
-    # wheel bay
+    # wheel bay: its rim stays 9 units inside the stage's right edge and its glow fades out by the edge,
+    # since the page carries the picture's edge pixels out over the margins of a wide window (a rim
+    # touching the edge was drawn out into a gold band)
     cx, cy = WHEEL_C
-    body += circle(cx, cy, 240, fill="url(#halo)")
-    body += circle(cx, cy, 196, fill="url(#bay)", stroke="url(#rim)", stroke_width=6)
+    body += circle(cx, cy, 210, fill="url(#halo)")
+    body += circle(cx, cy, 188, fill="url(#bay)", stroke="url(#rim)", stroke_width=6)
     body += rect(cx - 130, 520, 260, 44, 22, fill="#000", opacity=0.5, stroke="url(#rim)", stroke_width=3)
     body += text(cx, 551, "BONUS WHEEL", 24, fill=P["accent"], extra='letter-spacing="3"')
     # cabinet

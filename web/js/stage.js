@@ -110,7 +110,9 @@ export function onLayout(fn) { layoutListeners.push(fn); }
 // The margins around the stage carry the screen's edges outwards: each picture raster or filled
 // rectangle of the frame that reaches the stage's edge is noted as it is drawn, and its edge pixels are
 // stretched over the margin beside it, in drawing order (the background, a header bar across the top,
-// a dimming rectangle over everything; small things crossing the edge are left out, see edgeStrip).
+// a dimming rectangle over everything; small things crossing the edge are left out: a layer whose
+// visible part is under SMALL_LAYER units on both sides, and a small detail of a larger one, see
+// edgeStrip).
 // No bars, no second copy of the picture, and no read of the canvas itself (which would copy the
 // whole frame).
 const marginLayers = [];
@@ -125,6 +127,8 @@ export function pushMarginClip(x0, y0, x1, y1) {
 export function popMarginClip() { marginClips.pop(); }
 // Notes a layer drawn at device rectangle (dx, dy, w, h): a raster at its own pixel size, or a CSS
 // colour, when the part of it that shows reaches an edge that has a margin beside it.
+// Stage units: the longer side a layer's visible part must have to be carried over the margins.
+const SMALL_LAYER = 120;
 export function noteMarginLayer(src, dx, dy, w, h, alpha) {
   const { x0, y0, sw, sh } = view;
   if (!(x0 > 0 || y0 > 0)) return;
@@ -133,7 +137,13 @@ export function noteMarginLayer(src, dx, dy, w, h, alpha) {
   const vx0 = Math.max(dx, x0, clip ? clip[0] : -Infinity), vx1 = Math.min(dx + w, x0 + sw, clip ? clip[2] : Infinity);
   const vy0 = Math.max(dy, y0, clip ? clip[1] : -Infinity), vy1 = Math.min(dy + h, y0 + sh, clip ? clip[3] : Infinity);
   if (vx1 <= vx0 || vy1 <= vy0) return;
-  if (x0 > 0 ? !(vx0 <= x0 + 0.5 || vx1 >= x0 + sw - 0.5) : !(vy0 <= y0 + 0.5 || vy1 >= y0 + sh - 0.5)) return;
+  const reachesMargin = x0 > 0 ? vx0 <= x0 + 0.5 || vx1 >= x0 + sw - 0.5 : vy0 <= y0 + 0.5 || vy1 >= y0 + sh - 0.5;
+  // With margins at the sides, the banner's band below takes what reaches the stage's bottom edge.
+  const reachesBand = bandCss > 0 && x0 > 0 && vy1 >= y0 + sh - 0.5;
+  if (!reachesMargin && !reachesBand) return;
+  // A small thing crossing the edge (a coin of a shower, a spark) is cut at the edge: drawn out over
+  // the margin it would stand there as a pillar of its edge pixels.
+  if (Math.max(vx1 - vx0, vy1 - vy0) < SMALL_LAYER * (sw / STAGE_W)) return;
   marginLayers.push({ src, dx, dy, w, h, alpha, vx0, vx1, vy0, vy1 });
 }
 
@@ -214,12 +224,27 @@ export function extendMargins(ctx) {
   // The banner's band below a stage with margins at its sides: while the banner is hidden (an
   // interstitial or an overlay game is up, or none was filled) the bottom line, margins included,
   // carries on down into it, as the margins carry the stage's edges; the banner covers it when shown.
+  // Below the stage, each layer that reaches its bottom edge then carries on its own bottom line
+  // over that, in drawing order, so a small thing on the bottom line (a coin of a shower) is left
+  // out of the band instead of standing in it as a pillar.
   const bottom = y0 + sh;
   if (bandCss && x0 > 0 && bottom < H) {
     ctx.save();
     ctx.setTransform(1, 0, 0, 1, 0, 0);
     ctx.imageSmoothingEnabled = false;
     ctx.drawImage(canvas, 0, bottom - 1, W, 1, 0, bottom, W, H - bottom);
+    for (const l of marginLayers) {
+      const a0 = Math.max(l.vx0, x0), a1 = Math.min(l.vx1, x0 + sw);
+      if (l.vy1 < bottom - 0.5 || a1 <= a0) continue;
+      ctx.globalAlpha = l.alpha;
+      if (typeof l.src === 'string') {
+        ctx.fillStyle = l.src;
+        ctx.fillRect(a0, bottom, a1 - a0, H - bottom);
+        continue;
+      }
+      const e = Math.min(l.h - 1, Math.max(0, Math.floor(bottom - 1 - l.dy)));
+      ctx.drawImage(l.src, a0 - l.dx, e, a1 - a0, 1, a0, bottom, a1 - a0, H - bottom);
+    }
     ctx.restore();
   }
 }
