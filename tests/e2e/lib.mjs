@@ -144,16 +144,7 @@ export async function pauseClock(page, at = (t) => t) {
 // plays seconds of the game in a fraction of them and never reads the wall clock.
 export async function driveClock(page) {
   await page.clock.install();
-  // Stopped a moment ahead of the page's own clock, which runs on while this asks: on a busy machine
-  // the moment may have passed by the time it arrives, and then a later one is asked for.
-  for (let ahead = 200; ; ahead *= 4) {
-    try {
-      await page.clock.pauseAt((await page.evaluate(() => Date.now())) + ahead);
-      return;
-    } catch (e) {
-      if (!/to the past/.test(e.message) || ahead > 60000) throw e;
-    }
-  }
+  await pauseClock(page);
 }
 
 // Runs the driven clock in steps of stepMs until fn(arg) holds in the page; fails after maxMs of it.
